@@ -1,0 +1,15 @@
+# One INTERFACE target carries the language standard and the warning flags for every target.
+add_library(quorvel_options INTERFACE)
+target_compile_features(quorvel_options INTERFACE cxx_std_20)
+target_compile_options(quorvel_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wnon-virtual-dtor
+  -Wold-style-cast -Woverloaded-virtual -Wimplicit-fallthrough
+  $<$<BOOL:${QUORVEL_WERROR}>:-Werror>)
+
+# Sanitizer builds: QUORVEL_SANITIZE=address;undefined or thread.
+set(QUORVEL_SANITIZE "" CACHE STRING "Sanitizers to build with (address;undefined or thread)")
+if(QUORVEL_SANITIZE)
+  list(JOIN QUORVEL_SANITIZE "," _san)
+  add_compile_options(-fsanitize=${_san} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${_san})
+endif()

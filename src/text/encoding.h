@@ -1,0 +1,25 @@
+#pragma once
+// Conversions between CP936 texts and Unicode, done only at the edges (widgets, regex engine,
+// charset decoding). Characters that CP936 lacks become "?".
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "text/text.h"
+
+namespace quorvel {
+
+std::u16string Cp936ToUtf16(std::string_view text);
+Text Utf16ToCp936(std::u16string_view text);
+std::string Cp936ToUtf8(std::string_view text);
+Text Utf8ToCp936(std::string_view utf8);
+
+// A literal written in the UTF-8 source, as CP936 bytes. Every Chinese text the logic uses goes
+// through here; hold the result in a function-local static where it is used often.
+inline Text Gbk(std::string_view utf8) { return Utf8ToCp936(utf8); }
+
+// Decodes `bytes` from the named charset (IANA names and aliases) into CP936. Empty when the
+// charset is unknown or the bytes cannot be converted at all.
+std::optional<Text> DecodeToCp936(std::string_view bytes, std::string_view charset);
+
+}  // namespace quorvel
