@@ -4,6 +4,8 @@ target_compile_features(quorvel_options INTERFACE cxx_std_20)
 target_compile_options(quorvel_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wnon-virtual-dtor
   -Wold-style-cast -Woverloaded-virtual -Wimplicit-fallthrough
+  # Options structs are filled with designated initialisers that name only what differs.
+  -Wno-missing-field-initializers
   $<$<BOOL:${QUORVEL_WERROR}>:-Werror>)
 
 # Sanitizer builds: QUORVEL_SANITIZE=address;undefined or thread.

@@ -30,7 +30,8 @@ UConverter* Cp936() {
 }
 
 bool IsAscii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 std::u16string ToUtf16(UConverter* conv, std::string_view bytes, bool* ok = nullptr) {
@@ -55,9 +56,8 @@ Text FromUtf16(UConverter* conv, std::u16string_view text) {
   // A CP936 character is at most two bytes for every UTF-16 unit.
   Text out(text.size() * 2 + 2, '\0');
   UErrorCode status = U_ZERO_ERROR;
-  const int32_t n =
-      ucnv_fromUChars(conv, out.data(), static_cast<int32_t>(out.size()), text.data(),
-                      static_cast<int32_t>(text.size()), &status);
+  const int32_t n = ucnv_fromUChars(conv, out.data(), static_cast<int32_t>(out.size()), text.data(),
+                                    static_cast<int32_t>(text.size()), &status);
   if (U_FAILURE(status)) return {};
   out.resize(static_cast<std::size_t>(n));
   return out;

@@ -17,8 +17,8 @@ Text UnquoteMarker(std::string_view marker) {
 
 }  // namespace
 
-Text ExtractBetween(std::string_view text, std::string_view startMarker,
-                    std::string_view endMarker, int startPosition, bool ignoreCase) {
+Text ExtractBetween(std::string_view text, std::string_view startMarker, std::string_view endMarker,
+                    int startPosition, bool ignoreCase) {
   const Text start = UnquoteMarker(startMarker);
   const Text end = UnquoteMarker(endMarker);
   const std::size_t found = FindText(text, start, StartIndex(startPosition), ignoreCase);

@@ -9,8 +9,8 @@ namespace quorvel {
 
 // The text between the first `startMarker` at or after `startPosition` and the first `endMarker`
 // after it; empty when either is missing. In both markers "#引号" stands for a double quote.
-Text ExtractBetween(std::string_view text, std::string_view startMarker,
-                    std::string_view endMarker, int startPosition = 1, bool ignoreCase = false);
+Text ExtractBetween(std::string_view text, std::string_view startMarker, std::string_view endMarker,
+                    int startPosition = 1, bool ignoreCase = false);
 
 // The part of `text` in front of the first `marker` at or after byte position `start`.
 Text TextBefore(std::string_view text, std::string_view marker, int start = 1,

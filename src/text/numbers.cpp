@@ -1,8 +1,8 @@
 #include "text/numbers.h"
 
-#include <cmath>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <string>
 
 namespace quorvel {

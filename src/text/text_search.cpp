@@ -136,11 +136,12 @@ Text RemoveSpaces(std::string_view text) {
   return out;
 }
 
-Text ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+Text ReplaceAll(std::string_view text, std::string_view from, std::string_view to,
+                bool ignoreCase) {
   Text out;
   std::size_t copied = 0;
-  for (std::size_t pos = FindText(text, from); pos != kNotFound;
-       pos = FindText(text, from, pos + from.size())) {
+  for (std::size_t pos = FindText(text, from, 0, ignoreCase); pos != kNotFound;
+       pos = FindText(text, from, pos + from.size(), ignoreCase)) {
     out.append(text.substr(copied, pos - copied)).append(to);
     copied = pos + from.size();
   }

@@ -30,7 +30,8 @@ Text TrimSpaces(std::string_view text);
 Text RemoveSpaces(std::string_view text);
 
 // Every occurrence of `from` replaced by `to`, left to right, on character boundaries.
-Text ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
+Text ReplaceAll(std::string_view text, std::string_view from, std::string_view to,
+                bool ignoreCase = false);
 
 // Pieces between separators: an empty piece between two adjacent separators and before a leading
 // one, none after a trailing separator, none at all for an empty text.

@@ -41,8 +41,13 @@ TEST(ExtractBetween, Table) {
 
 TEST(ExtractBetween, NeverMatchesInsideADoubleByteCharacter) {
   // 0xB1 0x5B is one character whose trail byte is '['; the real marker comes later.
-  const std::string text = "\xB1[x]\x5B" "y]";
-  EXPECT_EQ(ExtractBetween("\xB1" "[a]", "[", "]"), "");  // "\xB1[" is one character, no start
+  const std::string text =
+      "\xB1[x]\x5B"
+      "y]";
+  EXPECT_EQ(ExtractBetween("\xB1"
+                           "[a]",
+                           "[", "]"),
+            "");  // "\xB1[" is one character, no start
   EXPECT_EQ(ExtractBetween(text, "[", "]"), "y");
   // A lone lead byte at the very end must not read past the text.
   EXPECT_EQ(ExtractBetween("[ab\xB1", "[", "\xB1\xB1"), "");

@@ -1,0 +1,55 @@
+# Everyday entry points. Each target installs what it needs first (quietly when all is there).
+.PHONY: deps run test asan tsan bench fuzz format format-check tidy package clean
+
+JOBS ?= 2
+
+deps:
+	@scripts/install-deps
+
+# Build the program and start it. Without a display it runs under Xvfb.
+run: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release --target quorvel -j $(JOBS)
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ] || [ -n "$$QT_QPA_PLATFORM" ]; then \
+	  build/release/bin/quorvel; \
+	else \
+	  echo "No display: starting under Xvfb (set QT_QPA_PLATFORM=offscreen to skip it)"; \
+	  xvfb-run -a build/release/bin/quorvel; \
+	fi
+
+# The whole test suite.
+test: deps
+	@cmake --preset dev >/dev/null
+	@cmake --build --preset dev -j $(JOBS)
+	@ctest --preset dev
+
+asan: deps
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan -j $(JOBS)
+	@ctest --preset asan
+
+tsan: deps
+	@cmake --preset tsan >/dev/null
+	@cmake --build --preset tsan -j $(JOBS)
+	@ctest --preset tsan
+
+bench: deps
+	@cmake --preset bench >/dev/null
+	@cmake --build --preset bench -j $(JOBS)
+	@bench/run-all
+
+fuzz: deps
+	@scripts/run-fuzzers
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+format-check:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+tidy: deps
+	@cmake --preset dev >/dev/null
+	@scripts/run-tidy build/dev
+
+clean:
+	@rm -rf build

@@ -1,0 +1,41 @@
+#pragma once
+// MainWindow's handlers: the created sequence, the address labels, the help panel, saving the
+// settings and copying a link from the list. They run on the window's thread.
+#include <functional>
+
+#include "app/app_state.h"
+#include "app/runtime.h"
+
+namespace quorvel {
+
+inline constexpr const char* kSettingsFileName = "info.ini";
+
+// The parts of start-up and of a run that other modules provide.
+struct MainWindowHooks {
+  std::function<void()> usageHit;     // runs on a thread of its own at start
+  std::function<void()> updateCheck;  // runs on the window's thread, blocking, at start
+  std::function<void()> startRun;     // "提 交" clicked
+};
+
+class MainWindow {
+ public:
+  MainWindow(Runtime& runtime, AppState& state, MainWindowHooks hooks);
+
+  void OnCreated();
+  // 标签11, 标签12 or 标签13: put the stored address into 编辑框6, empty the log and the list.
+  void OnChooseAddress(MainCtl label);
+  void OnShowHelp();
+  void OnHideHelp();
+  void OnSave();
+  void OnListClick();
+  void OnSubmit();
+  // 时钟1: the status line creeps right and jumps back (the timer has period 0 unless started).
+  void OnStatusTimer();
+
+ private:
+  Runtime& rt_;
+  AppState& state_;
+  MainWindowHooks hooks_;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,186 @@
+#include "qt/main_window_form.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <limits>
+
+#include "build_config.h"
+#include "qt/qt_runtime.h"
+#include "qt/qt_text.h"
+
+namespace quorvel {
+namespace {
+
+const QColor kRed(255, 0, 0);
+const QColor kGreen(0, 128, 0);
+const QColor kBlue(0, 0, 255);
+
+const char* const kHelpText =
+    "\r\n\r\n\r\n\r\n  帮助：\r\n\r\n  1.在采集网址框，填写您自己要提交网址的页面地址！\r\n\r\n  "
+    "2.在百度API接口地址框，填写您自己的百度提交接口调用地址\r\n\r\n  "
+    "3.在网址主域名框，填写您自己的网站主域名，也可以不用填写，如果您的网址已经有包含主域名，"
+    "这里就不用填！\r\n\r\n  4.附加协议头可不填和post提交协议头没出错就不要改。\r\n\r\n  "
+    "5.采集网址规则，更具自己网站代码来填！（.*?）第一个就是地址，这个是必须的";
+
+const char* const kDefaultHeaderText =
+    "User-Agent: curl/7.12.1 \r\nHost: data.zz.baidu.com \r\nContent-Type: text/plain \r\n"
+    "Content-Length: 83 ";
+
+template <typename W>
+W* Place(QWidget* parent, MainCtl id, int x, int y, int w, int h) {
+  auto* widget = new W(parent);
+  const std::string_view name = FormName(id);
+  widget->setObjectName(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+  widget->setGeometry(x, y, w, h);
+  return widget;
+}
+
+QLineEdit* LineEdit(QWidget* parent, MainCtl id, int x, int y, int w, int h) {
+  auto* edit = Place<QLineEdit>(parent, id, x, y, w, h);
+  edit->setMaxLength(std::numeric_limits<int>::max());  // Qt's default cut would lose text
+  return edit;
+}
+
+QPlainTextEdit* TextBox(QWidget* parent, MainCtl id, int x, int y, int w, int h) {
+  auto* edit = Place<QPlainTextEdit>(parent, id, x, y, w, h);
+  edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  return edit;
+}
+
+QLabel* Label(QWidget* parent, MainCtl id, int x, int y, int w, int h, const char* utf8,
+              const QColor& color = Qt::black) {
+  auto* label = Place<QLabel>(parent, id, x, y, w, h);
+  label->setText(QString::fromUtf8(utf8).replace(u"\r\n"_qs, u"\n"_qs));
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  return label;
+}
+
+}  // namespace
+
+MainWindowForm::MainWindowForm(QtRuntime& runtime, MainWindow& logic)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      runtime_(runtime),
+      logic_(logic) {
+  setObjectName(u"MainWindow"_qs);
+  setWindowTitle(u"Quorvel"_qs);
+  setFixedSize(kClientWidth, kClientHeight);
+  Build();
+  runtime_.RegisterForm(Form::Main, this);
+}
+
+MainWindowForm::~MainWindowForm() { runtime_.UnregisterForm(Form::Main); }
+
+void MainWindowForm::Build() {
+  auto* list = Place<QTreeWidget>(this, MainCtl::超级列表框1, 8, 8, 224, 424);
+  list->setColumnCount(3);
+  list->setHeaderLabels({u"id"_qs, u"dizhi"_qs, u"是否成功"_qs});
+  list->setColumnWidth(0, 50);
+  list->setColumnWidth(1, 100);
+  list->setColumnWidth(2, 70);
+  list->setRootIsDecorated(false);
+  list->header()->setStretchLastSection(false);
+  list->setUniformRowHeights(true);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  list->viewport()->installEventFilter(this);
+  list_ = list->viewport();
+
+  TextBox(this, MainCtl::编辑框3, 240, 8, 168, 80);
+  Label(this, MainCtl::标签9, 240, 72, 168, 16, "采集网址规则");
+  auto* headers = TextBox(this, MainCtl::编辑框2, 240, 96, 168, 80);
+  headers->setPlainText(QString::fromUtf8(kDefaultHeaderText).replace(u"\r\n"_qs, u"\n"_qs));
+  Label(this, MainCtl::标签8, 240, 160, 168, 16, "默认post提交协议头");
+  LineEdit(this, MainCtl::编辑框1, 240, 180, 168, 32);
+  Label(this, MainCtl::标签7, 240, 214, 168, 16, "附加协议头可不填");
+  LineEdit(this, MainCtl::编辑框7, 240, 233, 168, 32);
+  Label(this, MainCtl::标签6, 240, 268, 168, 16, "网站主域名地址");
+  LineEdit(this, MainCtl::编辑框9, 240, 288, 168, 32)->hide();
+  LineEdit(this, MainCtl::编辑框10, 240, 288, 168, 32)->hide();
+  LineEdit(this, MainCtl::编辑框6, 240, 288, 168, 32);
+  Label(this, MainCtl::标签5, 234, 320, 70, 16, "API接口地址");
+  Label(this, MainCtl::标签12, 306, 320, 38, 16, "熊掌天", kGreen)
+      ->setCursor(Qt::PointingHandCursor);
+  Label(this, MainCtl::标签13, 348, 320, 44, 16, "熊掌周", kBlue)
+      ->setCursor(Qt::PointingHandCursor);
+  Label(this, MainCtl::标签11, 393, 320, 25, 16, "站长", kRed)->setCursor(Qt::PointingHandCursor);
+  LineEdit(this, MainCtl::编辑框5, 236, 341, 176, 32);
+  Label(this, MainCtl::标签4, 240, 376, 168, 16, "采集网址");
+  Label(this, MainCtl::标签1, 236, 400, 36, 32, "帮助", kRed)->setCursor(Qt::WhatsThisCursor);
+  auto* button = Place<QPushButton>(this, MainCtl::按钮1, 280, 400, 96, 32);
+  button->setText(u"提 交"_qs);
+  Label(this, MainCtl::标签10, 379, 398, 36, 32, "保存", kRed)->setCursor(Qt::BusyCursor);
+  TextBox(this, MainCtl::编辑框4, 416, 8, 208, 424);
+  LineEdit(this, MainCtl::编辑框8, 568, 8, 56, 72)->hide();
+  auto* help = Label(this, MainCtl::标签2, 120, 72, 416, 232, kHelpText);
+  help->setWordWrap(true);
+  help->setAutoFillBackground(true);  // the panel covers the middle column while shown
+  help->hide();
+  Label(this, MainCtl::标签3, 488, 80, 40, 24, "关闭", kRed)->hide();
+  Label(this, MainCtl::标签14, 0, 432, 632, 18, "标签");
+  const std::string maker = std::string("官方网址：") + QUORVEL_PUBLISHER_SITE;
+  Label(this, MainCtl::标签15, 417, 435, 216, 24, maker.c_str(), kRed)->hide();
+
+  auto* timer = new QTimer(this);
+  timer->setObjectName(QString::fromUtf8(FormName(MainCtl::时钟1).data()));
+  connect(timer, &QTimer::timeout, this, [this] { logic_.OnStatusTimer(); });
+  connect(button, &QPushButton::clicked, this, [this] { logic_.OnSubmit(); });
+
+  for (const MainCtl id : {MainCtl::标签1, MainCtl::标签3, MainCtl::标签10, MainCtl::标签11,
+                           MainCtl::标签12, MainCtl::标签13, MainCtl::标签14}) {
+    const std::string_view name = FormName(id);
+    findChild<QLabel*>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())))
+        ->installEventFilter(this);
+  }
+}
+
+bool MainWindowForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == list_ && event->type() == QEvent::MouseButtonPress) {
+    // A press on empty space deselects, as in a report-style list view.
+    auto* tree = qobject_cast<QTreeWidget*>(list_->parent());
+    const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+    if (tree != nullptr && tree->itemAt(pos) == nullptr) tree->clearSelection();
+  }
+  if (watched == list_ && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    // Selection follows the press; the click is handled on release, after it.
+    QTimer::singleShot(0, this, [this] { logic_.OnListClick(); });
+    return false;
+  }
+  if (event->type() != QEvent::MouseButtonPress ||
+      static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
+    return QWidget::eventFilter(watched, event);
+  }
+  const QString name = watched->objectName();
+  const auto is = [&](MainCtl id) {
+    const std::string_view n = FormName(id);
+    return name == QString::fromUtf8(n.data(), static_cast<qsizetype>(n.size()));
+  };
+  if (is(MainCtl::标签11))
+    logic_.OnChooseAddress(MainCtl::标签11);
+  else if (is(MainCtl::标签12))
+    logic_.OnChooseAddress(MainCtl::标签12);
+  else if (is(MainCtl::标签13))
+    logic_.OnChooseAddress(MainCtl::标签13);
+  else if (is(MainCtl::标签1))
+    logic_.OnShowHelp();
+  else if (is(MainCtl::标签3))
+    logic_.OnHideHelp();
+  else if (is(MainCtl::标签10))
+    logic_.OnSave();
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,19 @@
+#pragma once
+// CP936 texts of the logic <-> QString of the widgets.
+#include <QString>
+
+#include "text/encoding.h"
+
+namespace quorvel {
+
+inline QString ToQString(const Text& text) {
+  const std::u16string wide = Cp936ToUtf16(text);
+  return QString(reinterpret_cast<const QChar*>(wide.data()), static_cast<qsizetype>(wide.size()));
+}
+
+inline Text FromQString(const QString& text) {
+  return Utf16ToCp936(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                          static_cast<std::size_t>(text.size())));
+}
+
+}  // namespace quorvel

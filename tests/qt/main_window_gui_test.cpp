@@ -1,0 +1,211 @@
+// The real MainWindow under the offscreen platform: widgets found by their form names.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "app/settings_file.h"
+#include "qt/main_window_form.h"
+#include "qt/program.h"
+#include "qt/qt_runtime.h"
+#include "text/encoding.h"
+
+namespace quorvel {
+namespace {
+
+QString Name(MainCtl id) {
+  const std::string_view n = FormName(id);
+  return QString::fromUtf8(n.data(), static_cast<qsizetype>(n.size()));
+}
+
+class MainWindowGuiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("quorvel-gui-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+    std::filesystem::current_path(dir_);
+    const Text file = SettingsFileText({.网址 = "http://127.0.0.1:1/list",
+                                        .站长工具 = "http://127.0.0.1:1/w",
+                                        .熊掌天工具 = "http://127.0.0.1:1/d",
+                                        .采集 = Gbk("<a href=\"(.*?)\">标题")});
+    std::ofstream(dir_ / "info.ini", std::ios::binary) << file;
+    program_.Start();
+  }
+  void TearDown() override {
+    program_.Shutdown();
+    std::filesystem::current_path("/");
+    std::filesystem::remove_all(dir_);
+  }
+
+  template <typename W>
+  W* Find(MainCtl id) {
+    W* w = program_.Window().findChild<W*>(Name(id));
+    EXPECT_NE(w, nullptr) << FormName(id);
+    return w;
+  }
+  void Press(MainCtl id) { QTest::mouseClick(Find<QWidget>(id), Qt::LeftButton); }
+
+  std::filesystem::path dir_;
+  Program program_;
+};
+
+TEST_F(MainWindowGuiTest, LayoutAsTheForm) {
+  MainWindowForm& w = program_.Window();
+  EXPECT_EQ(w.windowTitle(), u"Quorvel"_qs);
+  EXPECT_EQ(w.minimumSize(), w.maximumSize());  // fixed border
+  EXPECT_TRUE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+
+  const struct {
+    MainCtl id;
+    QRect rect;
+    bool visible;
+  } controls[] = {
+      {MainCtl::超级列表框1, {8, 8, 224, 424}, true},
+      {MainCtl::编辑框3, {240, 8, 168, 80}, true},
+      {MainCtl::标签9, {240, 72, 168, 16}, true},
+      {MainCtl::编辑框2, {240, 96, 168, 80}, true},
+      {MainCtl::标签8, {240, 160, 168, 16}, true},
+      {MainCtl::编辑框1, {240, 180, 168, 32}, true},
+      {MainCtl::标签7, {240, 214, 168, 16}, true},
+      {MainCtl::编辑框7, {240, 233, 168, 32}, true},
+      {MainCtl::标签6, {240, 268, 168, 16}, true},
+      {MainCtl::编辑框6, {240, 288, 168, 32}, true},
+      {MainCtl::编辑框9, {240, 288, 168, 32}, false},
+      {MainCtl::编辑框10, {240, 288, 168, 32}, false},
+      {MainCtl::标签5, {234, 320, 70, 16}, true},
+      {MainCtl::标签12, {306, 320, 38, 16}, true},
+      {MainCtl::标签13, {348, 320, 44, 16}, true},
+      {MainCtl::标签11, {393, 320, 25, 16}, true},
+      {MainCtl::编辑框5, {236, 341, 176, 32}, true},
+      {MainCtl::标签4, {240, 376, 168, 16}, true},
+      {MainCtl::标签1, {236, 400, 36, 32}, true},
+      {MainCtl::按钮1, {280, 400, 96, 32}, true},
+      {MainCtl::标签10, {379, 398, 36, 32}, true},
+      {MainCtl::编辑框4, {416, 8, 208, 424}, true},
+      {MainCtl::编辑框8, {568, 8, 56, 72}, false},
+      {MainCtl::标签2, {120, 72, 416, 232}, false},
+      {MainCtl::标签3, {488, 80, 40, 24}, false},
+      {MainCtl::标签14, {0, 432, 632, 18}, true},
+      {MainCtl::标签15, {417, 435, 216, 24}, false},
+  };
+  for (const auto& c : controls) {
+    QWidget* widget = Find<QWidget>(c.id);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->geometry(), c.rect) << FormName(c.id);
+    EXPECT_EQ(widget->isVisible(), c.visible) << FormName(c.id);
+  }
+  auto* list = Find<QTreeWidget>(MainCtl::超级列表框1);
+  EXPECT_EQ(list->headerItem()->text(0), u"id"_qs);
+  EXPECT_EQ(list->headerItem()->text(1), u"dizhi"_qs);
+  EXPECT_EQ(list->headerItem()->text(2), u"是否成功"_qs);
+  EXPECT_EQ(list->columnWidth(0), 50);
+  EXPECT_EQ(list->columnWidth(1), 100);
+  EXPECT_EQ(list->columnWidth(2), 70);
+  EXPECT_EQ(Find<QPushButton>(MainCtl::按钮1)->text(), u"提 交"_qs);
+  EXPECT_EQ(Find<QLabel>(MainCtl::标签12)->palette().color(QPalette::WindowText),
+            QColor(0, 128, 0));
+  EXPECT_EQ(Find<QLabel>(MainCtl::标签11)->cursor().shape(), Qt::PointingHandCursor);
+  QTimer* timer = w.findChild<QTimer*>(Name(MainCtl::时钟1));
+  ASSERT_NE(timer, nullptr);
+  EXPECT_FALSE(timer->isActive());
+
+  QtRuntime& rt = program_.Runtime();
+  EXPECT_EQ(rt.GetText(MainCtl::编辑框2),
+            "User-Agent: curl/7.12.1 \r\nHost: data.zz.baidu.com \r\nContent-Type: text/plain "
+            "\r\nContent-Length: 83 ");
+  EXPECT_EQ(
+      rt.GetText(MainCtl::标签2),
+      Gbk("\r\n\r\n\r\n\r\n  帮助：\r\n\r\n  "
+          "1.在采集网址框，填写您自己要提交网址的页面地址！\r\n\r\n  "
+          "2.在百度API接口地址框，填写您自己的百度提交接口调用地址\r\n\r\n  "
+          "3.在网址主域名框，填写您自己的网站主域名，也可以不用填写，如果您的网址已经有包含主域名，"
+          "这里就不用填！\r\n\r\n  4.附加协议头可不填和post提交协议头没出错就不要改。\r\n\r\n  "
+          "5.采集网址规则，更具自己网站代码来填！（.*?）第一个就是地址，这个是必须的"));
+}
+
+TEST_F(MainWindowGuiTest, StartUpFillsBoxesFromSettings) {
+  QtRuntime& rt = program_.Runtime();
+  EXPECT_EQ(rt.GetText(MainCtl::编辑框5), "http://127.0.0.1:1/list");
+  EXPECT_EQ(rt.GetText(MainCtl::编辑框6), "http://127.0.0.1:1/w");
+  EXPECT_EQ(rt.GetText(MainCtl::编辑框3), Gbk("<a href=\"(.*?)\">标题"));
+  EXPECT_EQ(Find<QLabel>(MainCtl::标签14)->text(), u"当前版本：2.0.0.0"_qs);
+}
+
+TEST_F(MainWindowGuiTest, ClicksReachTheHandlers) {
+  QtRuntime& rt = program_.Runtime();
+  rt.SetText(MainCtl::编辑框4, "page");
+  Press(MainCtl::标签12);
+  EXPECT_EQ(Find<QLineEdit>(MainCtl::编辑框6)->text(), u"http://127.0.0.1:1/d"_qs);
+  EXPECT_TRUE(Find<QPlainTextEdit>(MainCtl::编辑框4)->toPlainText().isEmpty());
+
+  Press(MainCtl::标签1);
+  EXPECT_TRUE(Find<QLabel>(MainCtl::标签2)->isVisible());
+  EXPECT_TRUE(Find<QLabel>(MainCtl::标签3)->isVisible());
+  Press(MainCtl::标签3);
+  EXPECT_FALSE(Find<QLabel>(MainCtl::标签2)->isVisible());
+  EXPECT_FALSE(Find<QLabel>(MainCtl::标签3)->isVisible());
+
+  auto* list = Find<QTreeWidget>(MainCtl::超级列表框1);
+  for (int i = 0; i < 3; ++i) {
+    const int n = rt.ListInsert(MainCtl::超级列表框1);
+    rt.ListSetText(MainCtl::超级列表框1, n, 0, std::to_string(i + 1));
+    rt.ListSetText(MainCtl::超级列表框1, n, 1, "http://site.test/" + std::to_string(i));
+  }
+  const QRect third = list->visualItemRect(list->topLevelItem(2));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third.center());
+  QTRY_COMPARE(QGuiApplication::clipboard()->text(), u"http://site.test/2"_qs);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(100, 400));  // empty space
+  QTRY_COMPARE(QGuiApplication::clipboard()->text(), QString());
+}
+
+TEST_F(MainWindowGuiTest, CallsFromOtherThreadsAndShutdown) {
+  QtRuntime& rt = program_.Runtime();
+  std::atomic<bool> done = false;
+  std::thread worker([&] {
+    rt.SetText(MainCtl::编辑框4, "from worker\r\nline 2");
+    rt.Append(MainCtl::编辑框4, "+");
+    done = true;
+  });
+  QTRY_VERIFY(done.load());
+  worker.join();
+  EXPECT_EQ(rt.GetText(MainCtl::编辑框4), "from worker\r\nline 2+");
+
+  // A worker waiting on the window's thread is released by shutdown; later calls return at once.
+  std::atomic<bool> released = false;
+  std::thread late([&] {
+    (void)rt.GetText(MainCtl::编辑框5);  // queued; the window thread is not processing events
+    released = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  program_.Shutdown();
+  late.join();
+  EXPECT_TRUE(released.load());
+  std::thread after([&] { EXPECT_EQ(rt.GetText(MainCtl::编辑框5), ""); });
+  after.join();
+}
+
+TEST_F(MainWindowGuiTest, SettingsRoundTripThroughTheHiddenBox) {
+  QtRuntime& rt = program_.Runtime();
+  rt.SetText(MainCtl::编辑框3, "<li>\r\n(.*?)\r\n</li>");
+  const Text big(100000, 'x');
+  rt.SetText(MainCtl::编辑框5, big);
+  EXPECT_EQ(rt.GetText(MainCtl::编辑框5), big);  // no length cut in single-line boxes
+  rt.SetText(MainCtl::编辑框8, "a\r\nb");
+  EXPECT_EQ(rt.GetText(MainCtl::编辑框8), "a\r\nb");
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,150 @@
+#pragma once
+// The in-memory run time: every control, file and dialog lives in plain data, sleeps take no real
+// time, and everything the logic did is recorded for the tests to read. Safe to call from any
+// thread; threads started through it are real and joined by JoinThreads() or the destructor.
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+#include <utility>
+
+#include "app/runtime.h"
+
+namespace quorvel::test {
+
+struct ListWrite {
+  int item;
+  int column;
+  Text text;
+  bool operator==(const ListWrite&) const = default;
+};
+
+struct MessageBoxCall {
+  Text text;
+  int flags;
+  Text caption;
+};
+
+class FakeRuntime : public Runtime {
+ public:
+  FakeRuntime();
+  ~FakeRuntime() override;
+
+  // --- Controls
+  Text GetText(ControlId id) override;
+  void SetText(ControlId id, const Text& text) override;
+  bool IsVisible(ControlId id) override;
+  void SetVisible(ControlId id, bool visible) override;
+  void SetEnabled(ControlId id, bool enabled) override;
+  void BringToFront(ControlId id) override;
+  int Left(ControlId id) override;
+  void SetLeft(ControlId id, int x) override;
+  int WindowWidth(Form form) override;
+  void SetTimerPeriod(ControlId timer, int milliseconds) override;
+  int TimerPeriod(ControlId timer) override;
+  void SetProgress(ControlId bar, int position) override;
+  void SetBarColor(ControlId bar, std::uint32_t rgb) override;
+  int ListInsert(ControlId list) override;
+  void ListSetText(ControlId list, int item, int column, const Text& text) override;
+  Text ListGetText(ControlId list, int item, int column) override;
+  int ListCount(ControlId list) override;
+  void ListClear(ControlId list) override;
+  int ListSelection(ControlId list) override;
+  void Append(ControlId edit, const Text& text) override;
+
+  // --- Dialogs
+  void MessageBox(const Text& text, int flags, const Text& caption) override;
+  void SetClipboard(const Text& text) override;
+  void ShowUpdateWindow() override;
+
+  // --- Threads
+  void StartThread(std::function<void()> routine) override;
+  void Sleep(int milliseconds) override;
+  void WaitProcessingEvents(int milliseconds) override;
+
+  // --- Files (in memory; paths compared as given)
+  Bytes ReadFile(const std::filesystem::path& path) override;
+  bool WriteFile(const std::filesystem::path& path, const Bytes& bytes) override;
+  bool DeleteFile(const std::filesystem::path& path) override;
+  bool Exists(const std::filesystem::path& path) override;
+  bool ReplaceFile(const std::filesystem::path& replacement,
+                   const std::filesystem::path& target) override;
+
+  // --- Process
+  bool RunProgram(const std::filesystem::path& program) override;
+  void EndProcess(int code) override;
+  std::filesystem::path RunDirectory() override;
+  std::filesystem::path ExecutableName() override;
+  std::array<Text, 11> VersionTexts(const std::filesystem::path& file) override;
+
+  // --- HTTP reader: answers from the map set with SetHttpResponse, else empty.
+  Bytes HttpRead(const std::string& url) override;
+
+  // --- Test controls and records
+  void JoinThreads();
+  void SetFile(const std::filesystem::path& path, const Bytes& bytes);
+  std::optional<Bytes> File(const std::filesystem::path& path);
+  void SetWriteFails(bool fails);
+  void SetVersion(const Text& fileVersion);
+  void SetHttpResponse(const std::string& url, const Bytes& body);
+  void SetListSelection(ControlId list, int item);
+  void SetShowUpdateWindowHandler(std::function<void()> handler);
+  // Called (without the lock held) whenever a control's text changes: tests use it to act at a
+  // given moment of a run.
+  void SetTextObserver(std::function<void(ControlId, const Text&)> observer);
+
+  bool IsEnabled(ControlId id);
+  bool IsOnTop(ControlId id);
+  std::uint32_t BarColor(ControlId id);
+  int Progress(ControlId id);
+  Text Clipboard();
+  std::vector<Text> TextHistory(ControlId id);  // every text set, in order
+  std::vector<int> Sleeps();
+  std::vector<int> Waits();
+  std::vector<MessageBoxCall> MessageBoxes();
+  std::vector<std::filesystem::path> ProgramsRun();
+  std::vector<int> EndedWith();
+  int UpdateWindowsShown();
+  std::vector<std::vector<Text>> ListItems(ControlId list);
+  // Every cell write to an existing item, in order (the list itself may be empty by now).
+  std::vector<ListWrite> ListWrites(ControlId list);
+  std::vector<std::string> HttpReads();
+
+ private:
+  struct ControlState {
+    Text text;
+    bool visible = true;
+    bool enabled = true;
+    int left = 0;
+    int timerPeriod = 0;
+    int progress = 0;
+    std::uint32_t barColor = 0;
+    std::vector<Text> history;
+    std::vector<std::vector<Text>> items;  // list views
+    std::vector<ListWrite> writes;
+    int selection = -1;
+  };
+  ControlState& State(ControlId id);  // mutex held
+
+  std::mutex mutex_;
+  std::map<std::pair<int, int>, ControlState> controls_;
+  std::vector<std::pair<int, int>> zOrder_;
+  Text clipboard_;
+  std::map<std::filesystem::path, Bytes> files_;
+  bool writeFails_ = false;
+  Text version_ = "2.0.0.0";
+  std::map<std::string, Bytes> http_;
+  std::vector<std::string> httpReads_;
+  std::vector<int> sleeps_;
+  std::vector<int> waits_;
+  std::vector<MessageBoxCall> messageBoxes_;
+  std::vector<std::filesystem::path> programsRun_;
+  std::vector<int> endedWith_;
+  int updateWindowsShown_ = 0;
+  std::function<void()> showUpdateWindow_;
+  std::function<void(ControlId, const Text&)> textObserver_;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace quorvel::test

@@ -1,0 +1,234 @@
+#include "support/loopback_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace quorvel::test {
+namespace {
+
+bool IEquals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+void WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    if (n <= 0) return;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+RecordedRequest Parse(std::string raw, std::size_t headerEnd) {
+  RecordedRequest r;
+  const std::string head = raw.substr(0, headerEnd);
+  const std::size_t lineEnd = head.find("\r\n");
+  r.requestLine = head.substr(0, lineEnd);
+  r.headerBlock = lineEnd == std::string::npos ? "" : head.substr(lineEnd + 2);
+  const std::size_t sp1 = r.requestLine.find(' ');
+  const std::size_t sp2 = r.requestLine.rfind(' ');
+  r.method = r.requestLine.substr(0, sp1);
+  if (sp1 != std::string::npos && sp2 > sp1)
+    r.target = r.requestLine.substr(sp1 + 1, sp2 - sp1 - 1);
+  r.body = raw.substr(headerEnd + 4);
+  r.raw = std::move(raw);
+  return r;
+}
+
+}  // namespace
+
+std::string RecordedRequest::Header(std::string_view name) const {
+  std::size_t begin = 0;
+  while (begin <= headerBlock.size()) {
+    std::size_t end = headerBlock.find("\r\n", begin);
+    if (end == std::string::npos) end = headerBlock.size();
+    const std::string_view line(headerBlock.data() + begin, end - begin);
+    const std::size_t colon = line.find(':');
+    if (colon != std::string_view::npos && IEquals(line.substr(0, colon), name)) {
+      std::string_view value = line.substr(colon + 1);
+      while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+      return std::string(value);
+    }
+    begin = end + 2;
+  }
+  return {};
+}
+
+bool RecordedRequest::HasHeader(std::string_view name) const {
+  std::size_t begin = 0;
+  while (begin < headerBlock.size()) {
+    std::size_t end = headerBlock.find("\r\n", begin);
+    if (end == std::string::npos) end = headerBlock.size();
+    const std::string_view line(headerBlock.data() + begin, end - begin);
+    const std::size_t colon = line.find(':');
+    if (colon != std::string_view::npos && IEquals(line.substr(0, colon), name)) return true;
+    begin = end + 2;
+  }
+  return false;
+}
+
+Reply Reply::Http(std::string_view statusLine, std::string_view body,
+                  std::string_view extraHeaders) {
+  Reply reply;
+  reply.bytes = "HTTP/1.1 " + std::string(statusLine) + "\r\n";
+  reply.bytes += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n";
+  reply.bytes += std::string(extraHeaders) + "\r\n";
+  reply.bytes += body;
+  return reply;
+}
+
+Reply Reply::Ok(std::string_view body, std::string_view extraHeaders) {
+  return Http("200 OK", body, extraHeaders);
+}
+
+LoopbackServer::LoopbackServer(Responder responder) : responder_(std::move(responder)) {
+  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listenFd_ < 0) throw std::runtime_error("socket failed");
+  const int one = 1;
+  ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(listenFd_, 64) != 0) {
+    ::close(listenFd_);
+    throw std::runtime_error("bind/listen failed");
+  }
+  socklen_t len = sizeof addr;
+  ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+  port_ = ntohs(addr.sin_port);
+  acceptThread_ = std::thread([this] { AcceptLoop(); });
+}
+
+LoopbackServer::~LoopbackServer() { Stop(); }
+
+void LoopbackServer::Stop() {
+  if (stopping_.exchange(true)) return;
+  ::shutdown(listenFd_, SHUT_RDWR);
+  {
+    std::lock_guard lock(mutex_);
+    for (const int fd : openFds_) ::shutdown(fd, SHUT_RDWR);
+  }
+  changed_.notify_all();
+  if (acceptThread_.joinable()) acceptThread_.join();
+  std::vector<std::thread> workers;
+  {
+    std::lock_guard lock(mutex_);
+    workers.swap(workers_);
+  }
+  for (auto& t : workers) t.join();
+  ::close(listenFd_);
+}
+
+std::string LoopbackServer::Url(std::string_view path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+}
+
+std::vector<RecordedRequest> LoopbackServer::Requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+std::size_t LoopbackServer::RequestCount() const {
+  std::lock_guard lock(mutex_);
+  return requests_.size();
+}
+
+bool LoopbackServer::WaitForRequests(std::size_t count, int timeoutMs) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [&] { return requests_.size() >= count; });
+}
+
+void LoopbackServer::AcceptLoop() {
+  while (!stopping_) {
+    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (stopping_) return;
+      continue;
+    }
+    std::lock_guard lock(mutex_);
+    if (stopping_) {
+      ::close(fd);
+      return;
+    }
+    openFds_.push_back(fd);
+    workers_.emplace_back([this, fd] { Serve(fd); });
+  }
+}
+
+void LoopbackServer::Serve(int fd) {
+  std::string raw;
+  std::size_t headerEnd = std::string::npos;
+  std::size_t wanted = 0;
+  char buf[16384];
+  for (;;) {
+    if (headerEnd == std::string::npos) {
+      headerEnd = raw.find("\r\n\r\n");
+      if (headerEnd != std::string::npos) {
+        const RecordedRequest head = Parse(raw, headerEnd);
+        const std::string length = head.Header("Content-Length");
+        wanted = headerEnd + 4 + (length.empty() ? 0 : std::strtoul(length.c_str(), nullptr, 10));
+      }
+    }
+    if (headerEnd != std::string::npos && raw.size() >= wanted) break;
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    raw.append(buf, static_cast<std::size_t>(n));
+  }
+
+  Reply reply;
+  if (headerEnd != std::string::npos) {
+    RecordedRequest request = Parse(raw, headerEnd);
+    reply = responder_(request);
+    {
+      std::lock_guard lock(mutex_);
+      requests_.push_back(std::move(request));
+    }
+    changed_.notify_all();
+  } else {
+    reply.closeAtOnce = true;
+  }
+
+  if (!reply.closeAtOnce) {
+    if (reply.chunkSize == 0) {
+      WriteAll(fd, reply.bytes);
+    } else {
+      for (std::size_t i = 0; i < reply.bytes.size() && !stopping_; i += reply.chunkSize) {
+        WriteAll(fd, std::string_view(reply.bytes).substr(i, reply.chunkSize));
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::milliseconds(reply.chunkDelayMs),
+                          [&] { return stopping_.load(); });
+      }
+    }
+    if (reply.stall) {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return stopping_.load(); });
+    }
+    if (reply.reset) {
+      const linger hard{1, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    } else {
+      ::shutdown(fd, SHUT_WR);
+      // Drain what the client still sends so that close() does not turn into a reset.
+      while (::recv(fd, buf, sizeof buf, 0) > 0) {
+      }
+    }
+  }
+  std::lock_guard lock(mutex_);
+  openFds_.erase(std::remove(openFds_.begin(), openFds_.end(), fd), openFds_.end());
+  ::close(fd);
+}
+
+}  // namespace quorvel::test

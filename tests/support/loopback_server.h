@@ -1,0 +1,76 @@
+#pragma once
+// A raw-socket HTTP server on 127.0.0.1 for tests: records the exact bytes of every request and
+// answers with scripted replies, including faults (stall, reset, early close, slow chunks).
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace quorvel::test {
+
+struct RecordedRequest {
+  std::string raw;          // request line, header block and body, byte for byte
+  std::string requestLine;  // e.g. "POST /api HTTP/1.1"
+  std::string method;
+  std::string target;
+  std::string headerBlock;  // the header lines after the request line, CR LF joined, no final CR LF
+  std::string body;
+
+  // Value of the first header with this name (ASCII case ignored), without leading blanks.
+  std::string Header(std::string_view name) const;
+  bool HasHeader(std::string_view name) const;
+};
+
+struct Reply {
+  std::string bytes;          // written as they are
+  bool closeAtOnce = false;   // close the connection without writing anything
+  bool stall = false;         // after `bytes`, keep the connection open and silent until stopped
+  bool reset = false;         // after `bytes`, reset the connection (RST)
+  std::size_t chunkSize = 0;  // when set, `bytes` go out in pieces of this size ...
+  int chunkDelayMs = 0;       // ... with this pause between them
+
+  // "HTTP/1.1 <statusLine>" with Content-Length and Connection: close, then the body.
+  static Reply Http(std::string_view statusLine, std::string_view body,
+                    std::string_view extraHeaders = "");
+  static Reply Ok(std::string_view body, std::string_view extraHeaders = "");
+};
+
+class LoopbackServer {
+ public:
+  using Responder = std::function<Reply(const RecordedRequest&)>;
+
+  explicit LoopbackServer(Responder responder);
+  ~LoopbackServer();
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+  int Port() const { return port_; }
+  std::string Url(std::string_view path = "/") const;
+  std::vector<RecordedRequest> Requests() const;
+  std::size_t RequestCount() const;
+  // Blocks until `count` requests have been recorded or `timeoutMs` passed; true when reached.
+  bool WaitForRequests(std::size_t count, int timeoutMs = 10000) const;
+  void Stop();
+
+ private:
+  void AcceptLoop();
+  void Serve(int fd);
+
+  Responder responder_;
+  int listenFd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::vector<RecordedRequest> requests_;
+  std::vector<int> openFds_;
+  std::vector<std::thread> workers_;
+  std::thread acceptThread_;
+};
+
+}  // namespace quorvel::test
