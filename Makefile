@@ -33,6 +33,14 @@ tsan: deps
 	@cmake --build --preset tsan -j $(JOBS)
 	@ctest --preset tsan
 
+# The release archive build/release/dist/quorvel-<version>-linux-<arch>.tar.gz (scripts/test-package
+# checks it).
+package: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS)
+	@rm -f build/release/dist/quorvel-*.tar.gz
+	@cd build/release && cpack --config CPackConfig.cmake
+
 bench: deps
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench -j $(JOBS)

@@ -26,10 +26,7 @@
 #include <thread>
 
 #include "build_config.h"
-#if __has_include("net/http_reader.h")
 #include "net/http_reader.h"
-#define TMP_HAVE_READER 1
-#endif
 #include "qt/qt_text.h"
 
 namespace quorvel {
@@ -399,10 +396,6 @@ std::array<Text, 11> QtRuntime::VersionTexts(const std::filesystem::path& file) 
   return texts;
 }
 
-#ifdef TMP_HAVE_READER
 Bytes QtRuntime::HttpRead(const std::string& url) { return HttpReadUrl(url); }
-#else
-Bytes QtRuntime::HttpRead(const std::string&) { return {}; }
-#endif
 
 }  // namespace quorvel

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -91,7 +92,7 @@ Reply Reply::Ok(std::string_view body, std::string_view extraHeaders) {
   return Http("200 OK", body, extraHeaders);
 }
 
-LoopbackServer::LoopbackServer(Responder responder) : responder_(std::move(responder)) {
+LoopbackServer::LoopbackServer(Responder responder, int port) : responder_(std::move(responder)) {
   listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listenFd_ < 0) throw std::runtime_error("socket failed");
   const int one = 1;
@@ -99,7 +100,7 @@ LoopbackServer::LoopbackServer(Responder responder) : responder_(std::move(respo
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
   if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
       ::listen(listenFd_, 64) != 0) {
     ::close(listenFd_);

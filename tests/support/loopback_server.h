@@ -44,7 +44,9 @@ class LoopbackServer {
  public:
   using Responder = std::function<Reply(const RecordedRequest&)>;
 
-  explicit LoopbackServer(Responder responder);
+  // On an ephemeral port, or on `port` when one is given (a build that has the address compiled
+  // in); throws when the port cannot be had.
+  explicit LoopbackServer(Responder responder, int port = 0);
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;

@@ -1,0 +1,153 @@
+// Link collection speed: RegexObject (conversion included) beside std::regex on the same page,
+// plus the time a pathological rule takes to be rejected. bench/regex_compare.py runs this beside
+// Python's re on one generated page; run alone, the program generates a similar page itself.
+//
+//   regex_bench [--page=<CP936 file>] [Google Benchmark flags]
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+
+#include "regex/regex_object.h"
+#include "text/encoding.h"
+
+namespace {
+
+using quorvel::RegexObject;
+
+constexpr const char* kRule = "<a href=\"(.*?)\">";
+constexpr int kLinks = 50000;
+
+std::string& Page() {
+  static std::string page;
+  return page;
+}
+
+// About 5 MB: 50,000 list items with a link each, a paragraph of Chinese text every 25.
+std::string GeneratePage() {
+  static const std::string kTitles[] = {
+      quorvel::Gbk("最新网站收录技巧"), quorvel::Gbk("百度推送接口说明"),
+      quorvel::Gbk("站长工具使用教程"), quorvel::Gbk("熊掌号每日提交")};
+  static const std::string kParagraph = quorvel::Gbk(
+      "这是一段用于测试的正文内容，包含中文标点、数字123和英文words，模拟真实页面中的文章摘要。"
+      "搜索引擎会抓取页面并分析其中的链接，规则只取出地址部分。这是一段用于测试的正文内容，"
+      "包含中文标点。");
+  std::string page = "<html><head><meta charset=\"gbk\"><title>list</title></head><body><ul>\r\n";
+  std::uint32_t seed = 12345;
+  for (int i = 0; i < kLinks; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    page += "<li class=\"item\"><a href=\"/post/" + std::to_string(10000 + seed % 90000) +
+            ".html\">" + kTitles[i % 4] + "</a><span>2024-05-0" + std::to_string(i % 9 + 1) +
+            "</span></li>\r\n";
+    if (i % 25 == 24) page += "<p>" + kParagraph + "</p>\r\n";
+  }
+  page += "</ul></body></html>\r\n";
+  return page;
+}
+
+void CollectWithRegexObject(benchmark::State& state) {
+  const std::string& page = Page();
+  for (auto _ : state) {
+    RegexObject re;
+    if (!re.Run(kRule, page)) {
+      state.SkipWithError("rule rejected");
+      return;
+    }
+    const int count = re.MatchCount();
+    std::size_t bytes = 0;
+    for (int i = 1; i <= count; ++i) bytes += re.SubMatchText(i, 1).size();
+    benchmark::DoNotOptimize(bytes);
+    state.counters["matches"] = count;
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(page.size()));
+}
+
+// The same rule and options (ignore case, multiline) on the CP936 bytes, no conversion at all.
+void CollectWithStdRegex(benchmark::State& state) {
+  const std::string& page = Page();
+  const std::regex rule(kRule, std::regex::ECMAScript | std::regex::icase | std::regex::multiline);
+  for (auto _ : state) {
+    int count = 0;
+    std::size_t bytes = 0;
+    for (std::sregex_iterator it(page.begin(), page.end(), rule), end; it != end; ++it) {
+      bytes += (*it)[1].str().size();
+      ++count;
+    }
+    benchmark::DoNotOptimize(bytes);
+    state.counters["matches"] = count;
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(page.size()));
+}
+
+void ConvertPage(benchmark::State& state) {
+  const std::string& page = Page();
+  for (auto _ : state) benchmark::DoNotOptimize(quorvel::Cp936ToUtf16(page));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(page.size()));
+}
+
+// 1 MB on which the rule explodes: one run of 'a' (a single attempt hits the match limit), or
+// short lines (every attempt stays under the limit; the time budget ends the run).
+void RejectPathologicalRule(benchmark::State& state, const char* rule, bool shortLines) {
+  std::string subject;
+  if (shortLines) {
+    while (subject.size() < (1u << 20)) subject += std::string(30, 'a') + "!\r\n";
+  } else {
+    subject = std::string(1u << 20, 'a') + "!";
+  }
+  for (auto _ : state) {
+    RegexObject re;
+    if (re.Run(rule, subject)) {
+      state.SkipWithError("pathological rule was not rejected");
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string pagePath;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--page=", 7) == 0) {
+      pagePath = argv[i] + 7;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  if (pagePath.empty()) {
+    Page() = GeneratePage();
+  } else {
+    std::ifstream in(pagePath, std::ios::binary);
+    Page().assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (Page().empty()) return 1;
+  }
+
+  benchmark::RegisterBenchmark("collect/RegexObject", CollectWithRegexObject)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("collect/std_regex", CollectWithStdRegex)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("convert/Cp936ToUtf16", ConvertPage)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("pathological/(a+)+$ one line", RejectPathologicalRule, "(a+)+$",
+                               false)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(3);
+  benchmark::RegisterBenchmark("pathological/(a|aa)+$ short lines", RejectPathologicalRule,
+                               "(a|aa)+$", true)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(3);
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,27 @@
+# `cmake --install` lays out one self-contained folder that runs from wherever it is put:
+#
+#   quorvel                  the program (info.ini is read and written beside it)
+#   quorvel.desktop          desktop entry (Exec and Icon by name)
+#   quorvel.svg              the icon
+#   install-desktop-entry    adds the entry to the user's application menu, pointing into the folder
+#   doc/USER-GUIDE.md        the user guide (Chinese) and its screenshot
+#
+# The program links only system libraries (Qt, libcurl, ICU, PCRE2); ours are static, so the
+# installed executable carries no RPATH. CPack packs the folder as quorvel-<version>-linux-<arch>.tar.gz.
+if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
+  set(CMAKE_INSTALL_PREFIX "/opt/quorvel" CACHE PATH "Folder the program is installed into" FORCE)
+endif()
+
+install(TARGETS quorvel RUNTIME DESTINATION .)
+install(FILES packaging/quorvel.desktop packaging/quorvel.svg DESTINATION .)
+install(PROGRAMS packaging/install-desktop-entry DESTINATION .)
+install(FILES docs/USER-GUIDE.md docs/main-window.png DESTINATION doc)
+
+set(CPACK_PACKAGE_NAME quorvel)
+set(CPACK_PACKAGE_VENDOR Quorvel)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Collects the links of a web page and submits them to Baidu")
+set(CPACK_PACKAGE_FILE_NAME "quorvel-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR}")
+set(CPACK_GENERATOR TGZ)
+set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}/dist")
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -1,0 +1,94 @@
+#include "net/http_reader.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+#include "text/text_search.h"
+
+namespace quorvel {
+namespace {
+
+struct EasyDeleter {
+  void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct UrlDeleter {
+  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+struct TextDeleter {
+  void operator()(char* s) const { curl_free(s); }
+};
+using CurlEasy = std::unique_ptr<CURL, EasyDeleter>;
+using CurlUrl = std::unique_ptr<CURLU, UrlDeleter>;
+using CurlText = std::unique_ptr<char, TextDeleter>;
+
+struct Sink {
+  Bytes body;
+  std::size_t maxBytes = 0;
+  bool overflow = false;
+};
+
+std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* sink = static_cast<Sink*>(user);
+  const std::size_t n = size * count;
+  if (sink->body.size() + n > sink->maxBytes) {
+    sink->overflow = true;
+    return 0;  // ends the transfer with a write error
+  }
+  sink->body.append(data, n);
+  return n;
+}
+
+}  // namespace
+
+bool IsReservedInvalidHost(std::string_view host) {
+  while (!host.empty() && host.back() == '.') host.remove_suffix(1);
+  const Text lower = AsciiLower(host);
+  return lower == "invalid" || lower.ends_with(".invalid");
+}
+
+bool IsFetchableHttpUrl(const std::string& url) {
+  CurlUrl parsed(curl_url());
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+    return false;
+  }
+  char* scheme = nullptr;
+  char* host = nullptr;
+  if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return false;
+  const CurlText schemeOwner(scheme);
+  if (curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) return false;
+  const CurlText hostOwner(host);
+  const Text lowerScheme = AsciiLower(scheme);
+  return (lowerScheme == "http" || lowerScheme == "https") && host[0] != '\0' &&
+         !IsReservedInvalidHost(host);
+}
+
+Bytes HttpReadUrl(const std::string& url, const HttpReadLimits& limits) {
+  if (!IsFetchableHttpUrl(url)) return {};
+  CurlEasy curl(curl_easy_init());
+  if (!curl) return {};
+  CURL* h = curl.get();
+  char error[CURL_ERROR_SIZE] = {};
+  Sink sink;
+  sink.maxBytes = limits.maxBytes;
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_PROXY, "");  // direct: no proxy from the environment
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Collect);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+  if (curl_easy_perform(h) != CURLE_OK) return {};
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  if (status < 200 || status > 299 || sink.overflow) return {};
+  return std::move(sink.body);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,315 @@
+#include "net/inet_request.h"
+
+#include <curl/curl.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "net/cookies.h"
+#include "net/headers.h"
+#include "net/http_reader.h"
+#include "net/url.h"
+#include "text/extract.h"
+#include "text/text_search.h"
+
+namespace quorvel {
+namespace {
+
+struct EasyDeleter {
+  void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+using CurlEasy = std::unique_ptr<CURL, EasyDeleter>;
+using CurlList = std::unique_ptr<curl_slist, ListDeleter>;
+
+constexpr std::array<std::string_view, 8> kVerbs = {"GET",     "POST",   "HEAD",  "PUT",
+                                                    "OPTIONS", "DELETE", "TRACE", "CONNECT"};
+
+// WinInet's own limits are of this order: a minute to connect, 30 s without data.
+constexpr long kConnectTimeoutMs = 60000;
+constexpr long kIdleTimeoutSeconds = 30;
+
+// What the request handle is given once all the parameters have been worked out.
+struct WireRequest {
+  int method = 0;
+  bool secure = false;
+  Text agent;
+  InetAccess access;
+  Text host;
+  int port = 0;
+  Text path;
+  std::uint32_t flags = 0;
+  Text headerBlock;
+  const Bytes* body = nullptr;  // nullptr: no body at all (GET)
+};
+
+struct WireResult {
+  Bytes body;
+  std::optional<Text> rawHeaders;  // the last response's block; none without any response
+};
+
+struct Exchange {
+  Bytes body;
+  Text headers;
+  bool anyResponse = false;
+};
+
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+  static_cast<Exchange*>(user)->body.append(data, size * count);
+  return size * count;
+}
+
+// Every response (redirects and interim answers included) starts a new block, so the block
+// that remains is the final response's, each line closed by CR LF and the whole by an empty line.
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* exchange = static_cast<Exchange*>(user);
+  std::string_view line(data, size * count);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (line.starts_with("HTTP/")) {
+    exchange->headers.clear();
+    exchange->anyResponse = true;
+  }
+  exchange->headers.append(line);
+  exchange->headers.append("\r\n");
+  return size * count;
+}
+
+bool IsHostName(std::string_view host) {
+  if (host.empty()) return false;
+  for (const char c : host) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '.' || c == '-' || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// Bytes a request line cannot carry as they are (controls, blanks, non-ASCII) are escaped; the
+// rest of the path goes out unchanged.
+std::string EncodePath(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : path) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b <= 0x20 || b >= 0x7F) {
+      out.push_back('%');
+      out.push_back(kHex[b >> 4]);
+      out.push_back(kHex[b & 0x0F]);
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+Text LineName(std::string_view line) {
+  return AsciiLower(TrimSpaces(line.substr(0, line.find(':'))));
+}
+
+// The header block as curl header lines. Lines that are no header line, or that would break the
+// request apart (a lone CR or LF), are not sent. curl's own Accept, Expect and Content-Type are
+// switched off unless the block has them, so what goes out is the block and nothing else.
+CurlList HeaderList(const Text& block, bool hasBody) {
+  curl_slist* list = nullptr;
+  bool accept = false;
+  bool expect = false;
+  bool contentType = false;
+  for (const Text& line : SplitText(block, "\r\n")) {
+    if (line.empty() || line.find_first_of(std::string_view("\r\n\0", 3)) != Text::npos) continue;
+    const std::size_t colon = line.find(':');
+    if (colon == Text::npos || colon == 0) continue;
+    const Text name = LineName(line);
+    accept = accept || name == "accept";
+    expect = expect || name == "expect";
+    contentType = contentType || name == "content-type";
+    list = curl_slist_append(list, line.c_str());
+  }
+  if (!accept) list = curl_slist_append(list, "Accept:");
+  if (!expect) list = curl_slist_append(list, "Expect:");
+  if (hasBody && !contentType) list = curl_slist_append(list, "Content-Type:");
+  return CurlList(list);
+}
+
+WireResult Send(CURL* h, const WireRequest& request) {
+  WireResult result;
+  // Through a proxy the name is the proxy's to resolve; a direct request never looks up a
+  // reserved name.
+  const bool viaProxy = request.access.accessType == kInetOpenTypeProxy;
+  const bool reachable = IsHostName(request.host) &&
+                         (viaProxy || !IsReservedInvalidHost(request.host)) && request.port >= 0 &&
+                         request.port <= 65535;
+  if (!reachable) return result;  // like a name that does not resolve: the send fails
+
+  // Port 0 stands for the scheme's own port, as it does for WinInet.
+  const int defaultPort = request.secure ? 443 : 80;
+  std::string url = std::string(request.secure ? "https://" : "http://") + request.host;
+  if (request.port != 0 && request.port != defaultPort) url += ":" + std::to_string(request.port);
+  url += EncodePath(request.path);
+  char error[CURL_ERROR_SIZE] = {};
+  Exchange exchange;
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(kInetReadBuffer));
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kIdleTimeoutSeconds);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &exchange);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &exchange);
+  if (!request.agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, request.agent.c_str());
+
+  // Access: a direct connection ignores any proxy of the environment; "http=" names a proxy for
+  // plain http requests, which is what this request is when it carries that form.
+  std::string proxy;
+  if (request.access.accessType == kInetOpenTypeProxy) {
+    proxy = request.access.proxyName;
+    if (StartsWithText(proxy, "http=")) proxy.erase(0, 5);
+  }
+  curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+
+  // Flags: no cache exists here, so RELOAD and NEED_FILE need nothing. Without NO_COOKIES the
+  // library keeps cookies itself for this request (across its redirects).
+  if ((request.flags & kInetFlagNoCookies) == 0) curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
+  if ((request.flags & kInetFlagNoAutoRedirect) == 0) {
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  }
+  // A secure request never follows a redirect down to plain http; a plain one may go up.
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR,
+                   (request.flags & kInetFlagIgnoreRedirectToHttps) != 0 ? "http,https" : "https");
+
+  const bool hasBody = request.body != nullptr;
+  const CurlList headers = HeaderList(request.headerBlock, hasBody);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  if (request.method == 0) {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  } else {
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body->data());
+    if (request.method != 1) {
+      // The verbs are literals, so their data is zero-terminated.
+      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, InetVerb(request.method).data());
+    }
+    // HEAD: the answer has no body to wait for.
+    if (request.method == 2) curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  }
+  curl_easy_perform(h);  // the outcome shows in what arrived
+  result.body = std::move(exchange.body);
+  if (exchange.anyResponse) result.rawHeaders = TextFromBytes(exchange.headers);
+  return result;
+}
+
+}  // namespace
+
+int InetMethodIndex(int method) { return method < 0 || method > 7 ? 0 : method; }
+
+std::string_view InetVerb(int method) {
+  return kVerbs[static_cast<std::size_t>(InetMethodIndex(method))];
+}
+
+bool InetIsSecure(std::string_view url) { return AsciiLower(url.substr(0, 8)) == "https://"; }
+
+Text InetAgent(std::string_view headers) {
+  if (!ContainsText(headers, "User-Agent:", true)) return Text(kInetDefaultAgent);
+  const Text block = Text(headers) + "\r\n";
+  Text agent = TrimSpaces(ExtractBetween(block, "User-Agent:", "\r\n"));
+  if (agent.empty()) agent = TrimSpaces(ExtractBetween(block, "User-Agent:", "\r\n", 1, true));
+  return agent;
+}
+
+InetAccess InetAccessFor(bool secure, std::string_view proxy) {
+  if (proxy.empty()) return {};
+  return {.accessType = kInetOpenTypeProxy,
+          .proxyName = secure ? Text(proxy) : "http=" + Text(proxy),
+          .hasBypass = true};
+}
+
+std::uint32_t InetRequestFlags(bool secure, bool cookiesSupplied, bool noRedirect) {
+  std::uint32_t flags = kInetFlagReload | kInetFlagNeedFile;
+  if (cookiesSupplied) flags |= kInetFlagNoCookies;
+  if (noRedirect) flags |= kInetFlagNoAutoRedirect;
+  flags |= secure ? kInetFlagSecure : kInetFlagIgnoreRedirectToHttps;
+  return flags;
+}
+
+Text InetHeaderBlock(std::string_view headers, std::string_view url, int method,
+                     std::string_view cookies, bool addDefaultHeaders, bool normalizeHeaders) {
+  Text block(headers);
+  if (addDefaultHeaders) {
+    if (block.empty()) block = "Accept: */*";
+    if (!ContainsText(block, "Accept:", true)) block += "\r\nAccept: */*";
+    if (!ContainsText(block, "Referer:", true)) block += "\r\nReferer: " + Text(url);
+    if (!ContainsText(block, "Accept-Language:", true)) block += "\r\nAccept-Language: zh-cn";
+    if (InetMethodIndex(method) == 1 && !ContainsText(block, "Content-Type:", true)) {
+      block += "\r\nContent-Type: application/x-www-form-urlencoded";
+    }
+  }
+  if (normalizeHeaders) block = NormalizeHeaders(block);
+  if (!cookies.empty()) {
+    block += ContainsText(cookies, "Cookie:") ? "\r\n" : "\r\nCookie: ";
+    block += cookies;
+  }
+  return block;
+}
+
+Text InetResponseHeaderText(const Text* rawBlock) {
+  if (rawBlock == nullptr || rawBlock->size() + 1 > kInetHeaderBuffer) {
+    return Text(kInetHeaderBuffer, ' ');
+  }
+  return *rawBlock;
+}
+
+Bytes InetRequest(const InetRequestParams& params) {
+  const int method = InetMethodIndex(params.method);
+  const bool secure = InetIsSecure(params.url);
+  const Text headersIn = params.headers != nullptr ? *params.headers : Text();
+
+  WireRequest request;
+  request.method = method;
+  request.secure = secure;
+  request.agent = InetAgent(headersIn);
+  request.access = InetAccessFor(secure, params.proxy);
+  request.host = UrlHost(params.url);
+  request.port = UrlPort(params.url);
+  request.path = UrlPath(params.url);
+  request.flags = InetRequestFlags(secure, params.cookies != nullptr, params.noRedirect);
+
+  // The request handle: from here on the out-parameters are written.
+  const CurlEasy curl(curl_easy_init());
+  if (!curl) return {};
+
+  const Text cookiesIn = params.cookies != nullptr ? *params.cookies : Text();
+  request.headerBlock = InetHeaderBlock(headersIn, params.url, method, cookiesIn,
+                                        params.addDefaultHeaders, params.normalizeHeaders);
+  if (params.headers != nullptr) *params.headers = request.headerBlock;
+
+  Bytes ownBody;
+  Bytes& bodyBytes = params.bodyBytes != nullptr ? *params.bodyBytes : ownBody;
+  if (method != 0) {
+    if (bodyBytes.empty()) bodyBytes = params.body;
+    request.body = &bodyBytes;
+  }
+
+  WireResult result = Send(curl.get(), request);
+
+  const Text responseHeaders =
+      InetResponseHeaderText(result.rawHeaders ? &*result.rawHeaders : nullptr);
+  Text responseCookies = CollectSetCookies(responseHeaders);
+  if (params.mergeCookies && params.cookies != nullptr) {
+    responseCookies = MergeCookies(*params.cookies, responseCookies);
+  }
+  if (params.responseHeaders != nullptr) *params.responseHeaders = responseHeaders;
+  if (params.responseCookies != nullptr) *params.responseCookies = responseCookies;
+  return std::move(result.body);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,501 @@
+#include "net/web_request.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "net/charset.h"
+#include "net/cookies.h"
+#include "net/web_request_headers.h"
+#include "net/web_request_redirect.h"
+#include "net/web_request_url.h"
+#include "text/encoding.h"
+#include "text/text_search.h"
+
+namespace quorvel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr long long kDefaultTimeoutMs = 30000;
+
+enum class Failure {
+  kPlatform,        // 700
+  kUrl,             // 701
+  kSession,         // 702
+  kRequest,         // 704
+  kTimeouts,        // 705
+  kCredentials,     // 707
+  kCookieOption,    // 708
+  kRedirectOption,  // 709
+  kHeaders,         // 710
+  kSend,            // 711
+  kNoResponse,      // 712
+  kRead,            // 713
+};
+
+const Text& Message(Failure failure) {
+  static const std::vector<Text> kMessages = {
+      Gbk("700 当前系统不支持WinHttp服务!"),
+      Gbk("701 解析URL地址失败!"),
+      Gbk("702 创建WinHttp会话失败!"),
+      Gbk("704 创建WinHttp请求失败!"),
+      Gbk("705 设置超时时间失败!"),
+      Gbk("707 设置代理凭证失败!"),
+      Gbk("708 禁止自动设置Cookies失败!"),
+      Gbk("709 重定向设置失败!"),
+      Gbk("710 设置协议头失败!"),
+      Gbk("711 发送请求失败!"),
+      Gbk("712 服务器未响应!"),
+      Gbk("713 读取数据失败!"),
+  };
+  return kMessages[static_cast<std::size_t>(failure)];
+}
+
+struct EasyCleanup {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
+
+struct SlistCleanup {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistCleanup>;
+
+bool HttpSupported() {
+  static const bool supported = [] {
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    for (const char* const* p = info->protocols; p != nullptr && *p != nullptr; ++p) {
+      if (std::string_view(*p) == "http") return true;
+    }
+    return false;
+  }();
+  return supported;
+}
+
+// What one request/response exchange (one redirect hop) brought back. The callbacks fill it.
+struct Exchange {
+  std::uint64_t maxBodyBytes = 0;
+  Clock::duration silenceLimit{};
+  bool headOnly = false;  // a HEAD sent with a body: no response body will follow the headers
+
+  Bytes body;
+  std::string rawHeaders;  // the latest header section, CR LF lines, blank line included
+  int statusCode = 0;
+  bool sectionClosed = true;
+  bool headersComplete = false;  // a final (non-1xx) header section has ended
+  bool connected = false;        // connection, TLS and proxy tunnel are up
+  bool bodyTooLarge = false;
+  bool silent = false;  // ended because nothing moved for the time-out
+  Clock::time_point lastMove{};
+  curl_off_t lastUploaded = -1;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto* ex = static_cast<Exchange*>(user);
+  const std::size_t n = size * count;
+  ex->lastMove = Clock::now();
+  if (ex->body.size() + n > ex->maxBodyBytes) {
+    ex->bodyTooLarge = true;
+    return 0;  // ends the transfer with a write error
+  }
+  ex->body.append(data, n);
+  return n;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto* ex = static_cast<Exchange*>(user);
+  const std::size_t n = size * count;
+  ex->lastMove = Clock::now();
+  if (ex->headersComplete) return n;  // trailers of a chunked body are no response headers
+  std::string_view line(data, n);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (ex->sectionClosed) {
+    // An interim (1xx) response is followed by the real one; only the last section is kept.
+    ex->rawHeaders.clear();
+    ex->sectionClosed = false;
+    const std::size_t space = line.find(' ');
+    ex->statusCode = 0;
+    for (std::size_t i = space == std::string_view::npos ? line.size() : space + 1;
+         i < line.size() && line[i] >= '0' && line[i] <= '9' && ex->statusCode < 1000; ++i) {
+      ex->statusCode = ex->statusCode * 10 + (line[i] - '0');
+    }
+  }
+  ex->rawHeaders.append(line).append("\r\n");
+  if (line.empty()) {
+    ex->sectionClosed = true;
+    if (ex->statusCode < 100 || ex->statusCode >= 200) {
+      ex->headersComplete = true;
+      if (ex->headOnly) return 0;  // stop here: the answer to HEAD has no body to wait for
+    }
+  }
+  return n;
+}
+
+int OnPrereq(void* user, char*, char*, int, int) {
+  auto* ex = static_cast<Exchange*>(user);
+  ex->connected = true;
+  ex->lastMove = Clock::now();
+  return CURL_PREREQFUNC_OK;
+}
+
+// The wait for data is limited per wait, as the Windows service limits each receive: a silent
+// peer ends the call after the time-out, a slow but steady one never does. Connecting has its
+// own limit.
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
+  auto* ex = static_cast<Exchange*>(user);
+  const Clock::time_point now = Clock::now();
+  if (!ex->connected || uploaded != ex->lastUploaded) {
+    ex->lastUploaded = uploaded;
+    ex->lastMove = now;
+    return 0;
+  }
+  if (now - ex->lastMove >= ex->silenceLimit) {
+    ex->silent = true;
+    return 1;
+  }
+  return 0;
+}
+
+// Collects the first failing setopt of a group.
+class OptionSetter {
+ public:
+  explicit OptionSetter(CURL* handle) : handle_(handle) {}
+  template <typename T>
+  OptionSetter& Set(CURLoption option, T value) {
+    if (result_ == CURLE_OK) result_ = curl_easy_setopt(handle_, option, value);
+    return *this;
+  }
+  bool Failed() {
+    const bool failed = result_ != CURLE_OK;
+    result_ = CURLE_OK;
+    return failed;
+  }
+
+ private:
+  CURL* handle_;
+  CURLcode result_ = CURLE_OK;
+};
+
+// One request of the call: the first one, or one that follows a redirect.
+struct Hop {
+  Text url;     // handed to libcurl; it also resolves relative redirect targets against it
+  Text target;  // request target of the first hop; later hops let libcurl derive it
+  bool first = true;
+  bool secure = false;
+  bool sameOrigin = true;  // same scheme, host and port as the first hop
+  std::string_view verb;
+  bool sendBody = false;
+};
+
+struct CallSettings {
+  const WebRequestOptions& options;
+  std::string_view body;
+  const std::vector<Text>& headerLines;
+  bool blockHasAccept;
+  bool blockHasContentType;
+  bool blockHasExpect;
+  bool blockHasProxyConnection;
+  bool cookieEngine;
+  bool firstSecure;
+  long long timeoutMs;
+  std::uint64_t maxBodyBytes;
+};
+
+Text CookieValue(std::string_view line) {
+  std::string_view value = line.substr(line.find(':') + 1);
+  while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+  return Text(value);
+}
+
+// Sets every option of one hop on a fresh (first hop) or reset handle. Returns the failure a
+// rejected option stands for.
+std::optional<Failure> Configure(CURL* handle, const Hop& hop, const CallSettings& call,
+                                 Exchange& ex, char* errorBuffer, Slist& headerList) {
+  const WebRequestOptions& o = call.options;
+  if (!hop.first) curl_easy_reset(handle);
+  OptionSetter set(handle);
+
+  // The proxy serves the first hop's scheme only, so an http call that is redirected to https
+  // goes there directly; an https call can only stay on https.
+  const bool useProxy = !o.proxy.empty() && (call.firstSecure || !hop.secure);
+  set.Set(CURLOPT_PROXY, useProxy ? o.proxy.c_str() : "")
+      .Set(CURLOPT_NOPROXY, "")  // neither proxy variables nor no_proxy from the environment
+      .Set(CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+  if (set.Failed()) return Failure::kSession;
+
+  set.Set(CURLOPT_ERRORBUFFER, errorBuffer)
+      .Set(CURLOPT_URL, hop.url.c_str())
+      .Set(CURLOPT_PROTOCOLS_STR, "http,https")
+      .Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1))
+      .Set(CURLOPT_NOSIGNAL, 1L)
+      .Set(CURLOPT_TCP_NODELAY, 1L)
+      .Set(CURLOPT_PATH_AS_IS, 1L)
+      .Set(CURLOPT_SSL_VERIFYPEER, 1L)
+      .Set(CURLOPT_SSL_VERIFYHOST, 2L)
+      .Set(CURLOPT_HTTP_CONTENT_DECODING, 0L)
+      .Set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L)
+      .Set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(call.maxBodyBytes))
+      .Set(CURLOPT_WRITEFUNCTION, &OnBody)
+      .Set(CURLOPT_WRITEDATA, &ex)
+      .Set(CURLOPT_HEADERFUNCTION, &OnHeader)
+      .Set(CURLOPT_HEADERDATA, &ex)
+      .Set(CURLOPT_PREREQFUNCTION, &OnPrereq)
+      .Set(CURLOPT_PREREQDATA, &ex)
+      .Set(CURLOPT_NOPROGRESS, 0L)
+      .Set(CURLOPT_XFERINFOFUNCTION, &OnProgress)
+      .Set(CURLOPT_XFERINFODATA, &ex);
+  if (!hop.target.empty()) set.Set(CURLOPT_REQUEST_TARGET, hop.target.c_str());
+
+  // The verb and the body. libcurl sends no body with NOBODY, so a HEAD with a body is sent as a
+  // custom verb and the transfer stops after the response headers.
+  const auto size = static_cast<curl_off_t>(call.body.size());
+  ex.headOnly = false;
+  if (hop.verb == "HEAD" && !hop.sendBody) {
+    set.Set(CURLOPT_NOBODY, 1L);
+  } else if (hop.verb == "GET" && !hop.sendBody) {
+    set.Set(CURLOPT_HTTPGET, 1L);
+  } else if (hop.verb == "POST") {
+    set.Set(CURLOPT_POSTFIELDSIZE_LARGE, hop.sendBody ? size : curl_off_t{0})
+        .Set(CURLOPT_POSTFIELDS, call.body.data());
+  } else {
+    if (hop.sendBody || hop.verb == "PUT") {
+      set.Set(CURLOPT_POSTFIELDSIZE_LARGE, hop.sendBody ? size : curl_off_t{0})
+          .Set(CURLOPT_POSTFIELDS, call.body.data());
+    } else {
+      set.Set(CURLOPT_HTTPGET, 1L);
+    }
+    set.Set(CURLOPT_CUSTOMREQUEST, Text(hop.verb).c_str());
+    ex.headOnly = hop.verb == "HEAD";
+  }
+  if (set.Failed()) return Failure::kRequest;
+
+  set.Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(call.timeoutMs));
+  if (set.Failed()) return Failure::kTimeouts;
+  ex.silenceLimit = std::chrono::milliseconds(call.timeoutMs);
+
+  // Basic credentials go out with the first request, and only to the first hop's origin.
+  if (!o.userName.empty() && !o.password.empty() && hop.sameOrigin) {
+    set.Set(CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC))
+        .Set(CURLOPT_USERNAME, o.userName.c_str())
+        .Set(CURLOPT_PASSWORD, o.password.c_str());
+  }
+  if (useProxy && !o.proxyUserName.empty() && !o.proxyPassword.empty()) {
+    set.Set(CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC))
+        .Set(CURLOPT_PROXYUSERNAME, o.proxyUserName.c_str())
+        .Set(CURLOPT_PROXYPASSWORD, o.proxyPassword.c_str());
+  }
+  if (set.Failed()) return Failure::kCredentials;
+
+  // With cookies given, cookies set during redirects are kept for the following hops (the jar
+  // lives in this call's handle only); without, no cookie is stored or sent automatically.
+  if (call.cookieEngine) set.Set(CURLOPT_COOKIEFILE, "");
+  if (set.Failed()) return Failure::kCookieOption;
+
+  set.Set(CURLOPT_FOLLOWLOCATION, 0L);
+  if (set.Failed()) return Failure::kRedirectOption;
+
+  // The block goes out as built. Lines libcurl would add on its own are switched off by an
+  // empty entry; Host and Content-Length are the transport's and stay.
+  curl_slist* list = nullptr;
+  Text jarCookies;
+  auto append = [&list](const char* line) {
+    curl_slist* grown = curl_slist_append(list, line);
+    if (grown == nullptr) return false;
+    list = grown;
+    return true;
+  };
+  bool ok = true;
+  for (const Text& line : call.headerLines) {
+    // After the first hop the jar may add cookies of its own; they join the block's cookie
+    // line so that the request still carries one Cookie header.
+    if (call.cookieEngine && !hop.first && StartsWithText(line, "Cookie:", true)) {
+      jarCookies += (jarCookies.empty() ? "" : "; ") + CookieValue(line);
+      continue;
+    }
+    ok = ok && append(line.c_str());
+  }
+  if (!call.blockHasAccept) ok = ok && append("Accept:");
+  if (!call.blockHasExpect) ok = ok && append("Expect:");
+  if (!call.blockHasContentType) ok = ok && append("Content-Type:");
+  if (!call.blockHasProxyConnection) ok = ok && append("Proxy-Connection:");
+  headerList.reset(list);
+  if (!ok) return Failure::kHeaders;
+  set.Set(CURLOPT_HTTPHEADER, list);
+  if (!jarCookies.empty()) set.Set(CURLOPT_COOKIE, jarCookies.c_str());
+  if (set.Failed()) return Failure::kHeaders;
+  return std::nullopt;
+}
+
+// Maps a transfer that ended without a complete response to the step of the Windows service
+// that would have failed: sending (resolve, connect, TLS, proxy, upload) or receiving.
+Failure TransferFailure(CURL* handle, CURLcode code, const Exchange& ex, bool firstHop,
+                        std::size_t bodySize) {
+  if (!firstHop) return Failure::kNoResponse;  // redirects are followed inside the receive step
+  if (!ex.connected || code == CURLE_SEND_ERROR) return Failure::kSend;
+  if (ex.silent) {
+    curl_off_t uploaded = 0;
+    curl_easy_getinfo(handle, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+    return uploaded < static_cast<curl_off_t>(bodySize) ? Failure::kSend : Failure::kNoResponse;
+  }
+  return Failure::kNoResponse;
+}
+
+struct Origin {
+  std::string scheme;
+  std::string host;
+  std::string port;
+  bool operator==(const Origin&) const = default;
+};
+
+std::optional<Origin> OriginOf(const Text& url) {
+  struct UrlCleanup {
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+  };
+  const std::unique_ptr<CURLU, UrlCleanup> parsed(curl_url());
+  if (parsed == nullptr || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  Origin origin;
+  for (auto [part, out] :
+       {std::pair{CURLUPART_SCHEME, &origin.scheme}, std::pair{CURLUPART_HOST, &origin.host},
+        std::pair{CURLUPART_PORT, &origin.port}}) {
+    char* value = nullptr;
+    if (curl_url_get(parsed.get(), part, &value, CURLU_DEFAULT_PORT) != CURLUE_OK) {
+      return std::nullopt;
+    }
+    *out = AsciiLower(value);
+    curl_free(value);
+  }
+  return origin;
+}
+
+// The response side once the final response is in: status text, headers, cookies, location,
+// body and page text.
+Text Deliver(const WebRequestOptions& o, Exchange& ex) {
+  const Text headers = TextFromBytes(ex.rawHeaders);
+  if (o.status != nullptr) {
+    // The status line from its 10th byte on: "HTTP/1.1 200 OK" gives "200 OK".
+    constexpr std::size_t kStatusStart = 9;
+    const std::size_t end =
+        headers.size() > kStatusStart ? FindText(headers, "\r\n", kStatusStart) : kNotFound;
+    *o.status = end == kNotFound ? Text() : headers.substr(kStatusStart, end - kStatusStart);
+  }
+  if (o.responseHeaders != nullptr) *o.responseHeaders = headers;
+  if (o.location != nullptr) {
+    constexpr std::string_view kLocation = "Location: ";
+    for (const Text& line : SplitText(headers, "\r\n")) {
+      if (StartsWithText(line, kLocation, true)) *o.location = line.substr(kLocation.size());
+    }
+  }
+  Text received = CollectSetCookies(headers);
+  if (o.mergeCookies && o.cookies != nullptr && !o.cookies->empty()) {
+    received = MergeCookies(*o.cookies, received);
+  }
+  if (o.responseCookies != nullptr) *o.responseCookies = std::move(received);
+  Text page = PageText(ex.body);
+  if (o.responseBytes != nullptr) *o.responseBytes = std::move(ex.body);
+  return page;
+}
+
+}  // namespace
+
+Text WebRequest(const WebRequestOptions& options) {
+  return WebRequestWithBodyLimit(options, kMaxResponseBodyBytes);
+}
+
+Text WebRequestWithBodyLimit(const WebRequestOptions& options, std::uint64_t maxBodyBytes) {
+  const auto fail = [&options](Failure failure) {
+    if (options.status != nullptr) *options.status = Message(failure);
+    return Text();
+  };
+  if (!HttpSupported()) return fail(Failure::kPlatform);
+  const std::optional<RequestUrl> url = CrackRequestUrl(options.url);
+  if (!url) return fail(Failure::kUrl);
+
+  const Text cookies = options.cookies != nullptr ? *options.cookies : Text();
+  const Text block = BuildHeaderBlock(options.headers, options.method, cookies,
+                                      options.addDefaultHeaders, options.normalizeHeaders);
+  const std::optional<std::vector<Text>> lines = TransportHeaderLines(block);
+  if (!lines) return fail(Failure::kHeaders);
+
+  const EasyHandle handle(curl_easy_init());
+  if (handle == nullptr) return fail(Failure::kSession);
+
+  const std::string_view body = !options.bodyBytes.empty() ? std::string_view(options.bodyBytes)
+                                                           : std::string_view(options.body);
+  const CallSettings call{
+      .options = options,
+      .body = body,
+      .headerLines = *lines,
+      .blockHasAccept = HasHeaderLine(*lines, "Accept"),
+      .blockHasContentType = HasHeaderLine(*lines, "Content-Type"),
+      .blockHasExpect = HasHeaderLine(*lines, "Expect"),
+      .blockHasProxyConnection = HasHeaderLine(*lines, "Proxy-Connection"),
+      .cookieEngine = !cookies.empty(),
+      .firstSecure = url->secure,
+      .timeoutMs =
+          options.timeoutSeconds >= 1 ? options.timeoutSeconds * 1000LL : kDefaultTimeoutMs,
+      .maxBodyBytes = maxBodyBytes,
+  };
+
+  const Text target = RequestTarget(url->objectName);
+  // A plain request through a proxy names the whole URL; through a tunnel, the path only.
+  const bool viaProxy = !options.proxy.empty() && !url->secure;
+  Hop hop{
+      .url = AbsoluteUrl(*url, target.substr(0, target.find('#'))),
+      .target = viaProxy ? AbsoluteUrl(*url, target) : target,
+      .first = true,
+      .secure = url->secure,
+      .sameOrigin = true,
+      .verb = MethodVerb(options.method),
+      .sendBody = !body.empty(),
+  };
+  const Text firstUrl = hop.url;
+
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+  Exchange ex;
+  for (int redirects = 0;; ++redirects) {
+    Slist headerList;
+    ex = Exchange{.maxBodyBytes = maxBodyBytes};
+    if (const std::optional<Failure> failure =
+            Configure(handle.get(), hop, call, ex, errorBuffer, headerList)) {
+      return fail(*failure);
+    }
+    const CURLcode code = curl_easy_perform(handle.get());
+
+    // Past the body limit the call fails as a read failure, never as a truncated success.
+    if (ex.bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED) return fail(Failure::kRead);
+    if (!ex.headersComplete) {
+      return fail(TransferFailure(handle.get(), code, ex, redirects == 0, body.size()));
+    }
+    // A body that breaks off after the headers arrived is delivered as far as it came; the
+    // status text then stands where the read failure was noted.
+    const bool bodyComplete = code == CURLE_OK || (ex.headOnly && code == CURLE_WRITE_ERROR);
+
+    if (options.noRedirect) break;
+    char* next = nullptr;
+    if (curl_easy_getinfo(handle.get(), CURLINFO_REDIRECT_URL, &next) != CURLE_OK) next = nullptr;
+    const Text nextUrl = next != nullptr ? Text(next) : Text();
+    const RedirectPlan plan =
+        PlanRedirect(ex.statusCode, nextUrl, hop.secure, redirects, hop.verb, hop.sendBody);
+    if (plan.action == RedirectAction::kDeliver) break;
+    // A redirect whose own body broke off fails like the Windows service's receive step.
+    if (plan.action == RedirectAction::kFail || !bodyComplete) return fail(Failure::kNoResponse);
+    hop.verb = plan.verb;
+    hop.sendBody = plan.sendBody;
+    hop.url = nextUrl;
+    hop.target.clear();
+    hop.first = false;
+    hop.secure = StartsWithText(nextUrl, "https://", true);
+    const std::optional<Origin> firstOrigin = OriginOf(firstUrl);
+    hop.sameOrigin = firstOrigin.has_value() && OriginOf(nextUrl) == firstOrigin;
+  }
+  return Deliver(options, ex);
+}
+
+}  // namespace quorvel

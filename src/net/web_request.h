@@ -1,0 +1,48 @@
+#pragma once
+// WebRequest: one synchronous HTTP or HTTPS request with browser-like default headers, optional
+// cookies, credentials, proxy and time-out; the page comes back decoded by its declared charset.
+// Nothing is shared between calls: every call has its own connection, cookies and credentials.
+// curl_global_init must have run (once, in main) before the first call.
+#include <cstdint>
+
+#include "text/text.h"
+
+namespace quorvel {
+
+struct WebRequestOptions {
+  Text url;                 // http or https
+  int method = 0;           // 0 GET, 1 POST, 2 HEAD, 3 PUT, 4 OPTIONS, 5 DELETE, 6 TRACE, 7 CONNECT
+  Text body;                // sent when `bodyBytes` is empty, whatever the verb
+  Text* cookies = nullptr;  // in/out: "a=1; b=2" or a whole "Cookie: ..." line; gets the merge
+  Text* responseCookies = nullptr;  // out
+  Text headers;                     // extra request header lines, CR LF separated
+  Text* responseHeaders = nullptr;  // out: raw header block of the final response
+  bool noRedirect = false;
+  Text userName;  // Basic credentials, used only when both are given
+  Text password;
+  Text proxy;  // "host:port"; empty: no proxy
+  Text proxyUserName;
+  Text proxyPassword;
+  int timeoutSeconds = 0;    // per phase (resolve, connect, send, each wait for data); < 1: 30
+  Text* location = nullptr;  // out: the final response's "Location: " value
+  Text* status = nullptr;    // out: "200 OK", or one of the numbered failure messages
+  Bytes* responseBytes = nullptr;  // out: the body exactly as received
+  bool mergeCookies = true;
+  bool addDefaultHeaders = true;
+  Bytes bodyBytes;
+  bool normalizeHeaders = true;
+};
+
+// Largest response body kept; a longer one ends the call as a read failure. Pages are far
+// smaller; the limit keeps an endless or enormous reply from exhausting memory.
+inline constexpr std::uint64_t kMaxResponseBodyBytes = std::uint64_t{256} << 20;
+
+// Returns the page text, or empty text on failure, with the failure message in `status`.
+// `responseCookies`, `responseHeaders`, `location` and `responseBytes` are written only when a
+// response arrived; `cookies` changes only through the merge.
+Text WebRequest(const WebRequestOptions& options);
+
+// WebRequest with another body limit, for tests of the limit.
+Text WebRequestWithBodyLimit(const WebRequestOptions& options, std::uint64_t maxBodyBytes);
+
+}  // namespace quorvel

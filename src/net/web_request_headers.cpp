@@ -1,0 +1,96 @@
+#include "net/web_request_headers.h"
+
+#include <array>
+
+#include "net/headers.h"
+#include "text/text_search.h"
+
+namespace quorvel {
+namespace {
+
+constexpr std::string_view kLineBreak = "\r\n";
+constexpr int kPost = 1;
+
+struct DefaultLine {
+  std::string_view searchKey;
+  std::string_view line;
+  bool postOnly;
+};
+
+constexpr std::array<DefaultLine, 6> kDefaultLines = {{
+    {"User-Agent: ",
+     "User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)\r\n",
+     false},
+    {"Accept: ", "Accept: text/html, application/xhtml+xml, */*\r\n", false},
+    {"Accept-Encoding: ", "Accept-Encoding: gbk, GB2312\r\n", false},
+    {"Accept-Language: ", "Accept-Language: zh-cn\r\n", false},
+    {"Content-Type:", "Content-Type: application/x-www-form-urlencoded\r\n", true},
+    {"Cache-Control: ", "Cache-Control: no-cache\r\n", false},
+}};
+
+bool IsBlank(std::string_view text) {
+  return text.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string_view MethodVerb(int method) {
+  static constexpr std::array<std::string_view, 8> kVerbs = {
+      "GET", "POST", "HEAD", "PUT", "OPTIONS", "DELETE", "TRACE", "CONNECT"};
+  if (method < 0 || method >= static_cast<int>(kVerbs.size())) return kVerbs[0];
+  return kVerbs[static_cast<std::size_t>(method)];
+}
+
+Text BuildHeaderBlock(std::string_view headers, int method, std::string_view cookies,
+                      bool addDefaultHeaders, bool normalizeHeaders) {
+  Text block;
+  if (!headers.empty()) block.append(headers).append(kLineBreak);
+  if (addDefaultHeaders) {
+    for (const DefaultLine& row : kDefaultLines) {
+      if (row.postOnly && method != kPost) continue;
+      if (!ContainsText(block, row.searchKey, true)) block.append(row.line);
+    }
+  }
+  if (normalizeHeaders) block = NormalizeHeaders(block);
+  if (ContainsText(block, "Connection") && HeaderValue(block, "Connection") == "keep-alive") {
+    block = ReplaceAll(block, "Connection: keep-alive\r\n", "");
+  }
+  if (!ContainsText(block, "Cookie:", true) && !cookies.empty()) {
+    if (ContainsText(cookies, "Cookie:", true)) {
+      block.append(kLineBreak).append(cookies).append(kLineBreak);
+    } else {
+      block.append("\r\nCookie: ").append(cookies).append(kLineBreak);
+    }
+  }
+  return block;
+}
+
+std::optional<std::vector<Text>> TransportHeaderLines(std::string_view block) {
+  std::vector<Text> lines;
+  for (Text& line : SplitText(block, kLineBreak)) {
+    if (line.empty()) continue;
+    const std::size_t colon = line.find(':');
+    if (colon == Text::npos || colon == 0 || IsBlank(line.substr(0, 1)) ||
+        line.find_first_of("\r\n") != Text::npos) {
+      return std::nullopt;
+    }
+    if (IsBlank(std::string_view(line).substr(colon + 1))) {
+      line.resize(colon);
+      line.push_back(';');
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+bool HasHeaderLine(const std::vector<Text>& lines, std::string_view name) {
+  for (const Text& line : lines) {
+    if (line.size() > name.size() && StartsWithText(line, name, true) &&
+        (line[name.size()] == ':' || line[name.size()] == ';')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,95 @@
+#include "qt/update_window.h"
+
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+
+#include "qt/qt_runtime.h"
+
+namespace quorvel {
+namespace {
+
+// The outer 430 x 140 of a fixed dialog frame with a title bar leaves this client area (the same
+// frame sizes as MainWindow's).
+constexpr int kClientWidth = 424;
+constexpr int kClientHeight = 112;
+constexpr int kTimerPeriod = 1000;
+
+QString Name(UpdateCtl id) {
+  const std::string_view name = FormName(id);
+  return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+template <typename W>
+W* Place(QWidget* parent, UpdateCtl id, int x, int y, int w, int h) {
+  auto* widget = new W(parent);
+  widget->setObjectName(Name(id));
+  widget->setGeometry(x, y, w, h);
+  return widget;
+}
+
+// Labels draw on a transparent background, so the "transparent" ones need nothing more.
+QLabel* Label(QWidget* parent, UpdateCtl id, int x, int y, int w, int h, const char* utf8) {
+  auto* label = Place<QLabel>(parent, id, x, y, w, h);
+  label->setText(QString::fromUtf8(utf8));
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  label->setWordWrap(true);
+  return label;
+}
+
+QTimer* Timer(QObject* parent, UpdateCtl id) {
+  auto* timer = new QTimer(parent);
+  timer->setObjectName(Name(id));
+  timer->start(kTimerPeriod);  // running from the moment the window exists
+  return timer;
+}
+
+}  // namespace
+
+void ShowUpdateWindowDialog(QtRuntime& runtime, UpdateWindowLogic& logic) {
+  QDialog dialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                              Qt::MSWindowsFixedSizeDialogHint);
+  dialog.setObjectName(u"UpdateWindow"_qs);
+  dialog.setWindowTitle(u"发现新版本"_qs);
+  dialog.setFixedSize(kClientWidth, kClientHeight);
+  dialog.move(50, 50);
+
+  Label(&dialog, UpdateCtl::透明标签4, 8, 0, 256, 32, "");
+  Label(&dialog, UpdateCtl::标签1, 24, 80, 48, 32, "软件大小");
+  Label(&dialog, UpdateCtl::透明标签1, 80, 80, 56, 32, "0KB");
+  auto* frame = Place<QGroupBox>(&dialog, UpdateCtl::分组框1, 8, 33, 416, 95);
+  auto* bar = Place<QProgressBar>(frame, UpdateCtl::进度条1, 8, 15, 400, 16);
+  bar->setRange(0, 100);
+  bar->setValue(0);
+  bar->setTextVisible(false);
+  auto* figures = Place<QGroupBox>(frame, UpdateCtl::分组框2, 8, 39, 400, 48);
+  Label(figures, UpdateCtl::标签3, 136, 8, 48, 32, "已下载");
+  Label(figures, UpdateCtl::透明标签2, 189, 8, 48, 33, "1");
+  Label(figures, UpdateCtl::标签4, 248, 8, 48, 32, "当前速度");
+  Label(figures, UpdateCtl::透明标签3, 303, 7, 56, 34, "1");
+
+  QObject::connect(Timer(frame, UpdateCtl::时钟1), &QTimer::timeout, &dialog,
+                   [&logic] { logic.OnTimer1(); });
+  QObject::connect(Timer(&dialog, UpdateCtl::时钟2), &QTimer::timeout, &dialog,
+                   [&logic] { logic.OnTimer2(); });
+  QObject::connect(Timer(&dialog, UpdateCtl::时钟3), &QTimer::timeout, &dialog,
+                   [&logic] { logic.OnTimer3(); });
+
+  runtime.RegisterForm(Form::Update, &dialog);
+  // The close comes from the download's thread: it is posted to the dialog, and the logic holds
+  // it back once the dialog is gone.
+  QDialog* const target = &dialog;
+  logic.SetCloseWindow([target] {
+    QMetaObject::invokeMethod(
+        target, [target] { target->reject(); }, Qt::QueuedConnection);
+  });
+  logic.OnCreated();
+  dialog.exec();
+  logic.SetCloseWindow(nullptr);
+  runtime.UnregisterForm(Form::Update);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,15 @@
+#pragma once
+// UpdateWindow: the small modal dialog that shows the new version's download. Its widgets are
+// built in code at the places of the form and carry their form names; the logic in
+// update/update_window reaches them through the run time.
+#include "update/update_window.h"
+
+namespace quorvel {
+
+class QtRuntime;
+
+// Builds the dialog (no owner), runs its created handling and shows it modally; returns when it
+// has closed, by the user or by a failed update.
+void ShowUpdateWindowDialog(QtRuntime& runtime, UpdateWindowLogic& logic);
+
+}  // namespace quorvel

@@ -1,0 +1,16 @@
+#pragma once
+// SHA-256 of downloaded files, to compare with the checksum an update manifest may give.
+#include <string_view>
+
+#include "text/text.h"
+
+namespace quorvel {
+
+// 64 lower-case hex digits.
+Text Sha256Hex(std::string_view bytes);
+
+// True when `expected` is 64 hex digits (either case) equal to the digest of `bytes`. A malformed
+// checksum never matches.
+bool Sha256Matches(std::string_view bytes, std::string_view expected);
+
+}  // namespace quorvel

@@ -1,0 +1,44 @@
+#include "update/usage_hit.h"
+
+#include <chrono>
+
+#include "net/inet_request.h"
+#include "text/numbers.h"
+
+namespace quorvel {
+
+Text UnixTimeText(const std::tm& localNow) {
+  using namespace std::chrono;
+  const sys_days date = year{localNow.tm_year + 1900} /
+                        month{static_cast<unsigned>(localNow.tm_mon + 1)} /
+                        day{static_cast<unsigned>(localNow.tm_mday)};
+  const long long seconds = static_cast<long long>(date.time_since_epoch().count()) * 86400 +
+                            localNow.tm_hour * 3600LL + localNow.tm_min * 60LL + localNow.tm_sec -
+                            8 * 3600LL;
+  return FormatNumber(static_cast<double>(seconds)) + "000";
+}
+
+Text UnixTimeText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return UnixTimeText(local);
+}
+
+Text CounterUrl(const UsageCounter& counter, std::string_view timeStamp) {
+  Text url = "http://" + counter.host;
+  url += "/stat.htm?id=" + counter.siteId;
+  url += "&r=&iw=1&showp=0x0&lg=undefined&cnzz_eid=none&p=" + counter.pageAddress;
+  url += "&rnd=";
+  url += timeStamp;
+  return url;
+}
+
+Text UsageHitHeaders(const UsageCounter& counter) { return "Referer:" + counter.pageAddress; }
+
+void SendUsageHit(const UsageCounter& counter, std::string_view timeStamp) {
+  Text headers = UsageHitHeaders(counter);
+  InetRequest({.url = CounterUrl(counter, timeStamp), .headers = &headers});
+}
+
+}  // namespace quorvel

@@ -1,0 +1,94 @@
+#include "net/url.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+TEST(UrlHost, Table) {
+  const struct {
+    std::string url;
+    bool keepPort;
+    std::string expected;
+  } cases[] = {
+      {"HTTP://MyHost:8080/A/b?x=Y", false, "myhost"},
+      {"HTTP://MyHost:8080/A/b?x=Y", true, "myhost:8080"},
+      {"HTTPS://A.Example.COM:8443", true, "a.example.com:8443"},
+      {"https://myhost", false, "myhost"},
+      {"myhost/a", false, "myhost"},
+      {"myhost:81/a", true, "myhost:81"},
+      {"http://myhost/", false, "myhost"},
+      {"http://myhost", true, "myhost"},
+      {"http://myhost?x=1", false, "myhost?x=1"},  // a query right behind the host stays in it
+      {"http://user:pw@myhost:8080/", false, "user"},
+      {"http://user:pw@myhost:8080/", true, "user:pw@myhost:8080"},
+      {"myhost/?next=http://other/", false, "myhost"},
+      {"ftp://files/x", false, "ftp"},
+      {"ftp://files/x", true, "ftp:"},
+      {"httpsite/", false, "httpsite"},
+      {"https:/h", false, "https"},
+      {"http:///x", false, ""},
+      {"https://", false, ""},
+      {"", false, ""},
+      {"", true, ""},
+      {"http://\x81ZB/", false, "\x81Zb"},  // "\x81Z" is one character: its trail byte stays
+      // Stray lead bytes (a foreign charset's) never hide the "/" or end of the host.
+      {"http://ab\xB1", false, "ab\xB1"},
+      {"http://h\xE4/p", false, "h\xE4"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(UrlHost(c.url, c.keepPort), c.expected) << c.url << " keepPort=" << c.keepPort;
+  }
+}
+
+TEST(UrlPort, Table) {
+  const struct {
+    std::string url;
+    int expected;
+  } cases[] = {
+      {"HTTP://MyHost:8080/A/b?x=Y", 8080},
+      {"https://myhost", 443},
+      {"HTTPS://myhost/", 443},
+      {"https://myhost:8443/", 8443},
+      {"myhost/a", 80},
+      {"http://myhost:/", 0},            // empty port
+      {"http://user:pw@myhost/", 0},     // digits after the last colon: none
+      {"http://user:123@myhost/", 123},  // ... unless the password begins with them
+      {"http://user:pw@myhost:81/", 81},
+      {"http://myhost:8080x/", 8080},
+      {"http://myhost:2147483647/", 2147483647},
+      {"http://myhost:99999999999/", 0},  // beyond any integer: no port
+      {"ftp://files/x", 0},
+      {"httpsite/", 443},  // only the first five bytes are looked at
+      {"http://https/", 80},
+      {"", 80},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UrlPort(c.url), c.expected) << c.url;
+}
+
+TEST(UrlPath, Table) {
+  const struct {
+    std::string url;
+    std::string expected;
+  } cases[] = {
+      {"HTTP://MyHost:8080/A/b?x=Y", "/A/b?x=Y"},
+      {"https://myhost", "/"},
+      {"myhost/a", "/a"},
+      {"http://myhost/", "/"},
+      {"http://myhost?x=1", "/"},
+      {"myhost/?next=http://other/", "/?next=http://other/"},
+      {"ftp://files/x", "//files/x"},
+      {"Https://h/P#Frag", "/P#Frag"},
+      {"http:///x", "/x"},
+      {"", "/"},
+      {"http://h\xE4/x", "/x"},
+      {"http://h/b\xB1", "/b\xB1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UrlPath(c.url), c.expected) << c.url;
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,285 @@
+// WebRequest when things go wrong, and the proxy and credential rules.
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "net/web_request.h"
+#include "support/loopback_server.h"
+#include "support/tls_test_server.h"
+#include "text/encoding.h"
+
+namespace quorvel {
+namespace {
+
+using test::LoopbackServer;
+using test::RecordedRequest;
+using test::Reply;
+
+const std::string kUnset = "<unset>";
+
+struct Call {
+  Text cookies = "c=1";
+  Text responseCookies = kUnset;
+  Text responseHeaders = kUnset;
+  Text location = kUnset;
+  Text status = kUnset;
+  Bytes responseBytes = kUnset;
+  Text result;
+};
+
+Call Request(WebRequestOptions options, std::uint64_t maxBodyBytes = kMaxResponseBodyBytes) {
+  Call call;
+  options.cookies = &call.cookies;
+  options.responseCookies = &call.responseCookies;
+  options.responseHeaders = &call.responseHeaders;
+  options.location = &call.location;
+  options.status = &call.status;
+  options.responseBytes = &call.responseBytes;
+  call.result = WebRequestWithBodyLimit(options, maxBodyBytes);
+  return call;
+}
+
+// A failure writes only its message: the other out-parameters keep what they held.
+void ExpectFailure(const Call& call, std::string_view message, const std::string& what) {
+  EXPECT_EQ(call.status, Gbk(message)) << what;
+  EXPECT_EQ(call.result, "") << what;
+  EXPECT_EQ(call.cookies, "c=1") << what;
+  EXPECT_EQ(call.responseCookies, kUnset) << what;
+  EXPECT_EQ(call.responseHeaders, kUnset) << what;
+  EXPECT_EQ(call.location, kUnset) << what;
+  EXPECT_EQ(call.responseBytes, kUnset) << what;
+}
+
+std::unique_ptr<LoopbackServer> Serve(Reply reply) {
+  return std::make_unique<LoopbackServer>([reply](const RecordedRequest&) { return reply; });
+}
+
+// A listening socket that is never accepted from: connections complete, nothing is read.
+class DeafListener {
+ public:
+  DeafListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+        ::listen(fd_, 4) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      ADD_FAILURE() << "listener set-up failed";
+    }
+    port_ = ntohs(addr.sin_port);
+  }
+  ~DeafListener() { ::close(fd_); }
+  DeafListener(const DeafListener&) = delete;
+  DeafListener& operator=(const DeafListener&) = delete;
+  int Port() const { return port_; }
+  void Close() { ::shutdown(fd_, SHUT_RDWR); }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+std::string LocalUrl(int port, const std::string& path = "/") {
+  return "http://127.0.0.1:" + std::to_string(port) + path;
+}
+
+TEST(WebRequestFaults, UnusableUrls) {
+  for (const char* url :
+       {"", "example/page", "ftp://127.0.0.1/file", "http://", "http://127.0.0.1:70000/"}) {
+    ExpectFailure(Request({.url = url}), "701 解析URL地址失败!", url);
+  }
+}
+
+TEST(WebRequestFaults, RefusedConnection) {
+  int port = 0;
+  {
+    DeafListener closed;
+    port = closed.Port();
+  }
+  ExpectFailure(Request({.url = LocalUrl(port)}), "711 发送请求失败!", "refused");
+}
+
+TEST(WebRequestFaults, UnresolvableName) {
+  // A label longer than 63 bytes: the resolver refuses it without asking any name server.
+  const std::string host = std::string(70, 'x') + ".invalid";
+  ExpectFailure(Request({.url = "http://" + host + "/"}), "711 发送请求失败!", host);
+}
+
+TEST(WebRequestFaults, HeaderLineWithoutColon) {
+  const auto server = Serve(Reply::Ok("ok"));
+  ExpectFailure(
+      Request({.url = server->Url(), .headers = "not a header", .normalizeHeaders = false}),
+      "710 设置协议头失败!", "no colon");
+  EXPECT_EQ(server->RequestCount(), 0u);
+}
+
+TEST(WebRequestFaults, SilentServerTimesOut) {
+  const auto server = Serve(Reply{.stall = true});
+  ExpectFailure(Request({.url = server->Url(), .timeoutSeconds = 1}), "712 服务器未响应!", "stall");
+}
+
+TEST(WebRequestFaults, ServerThatNeverReadsTheBodyTimesOutSending) {
+  DeafListener deaf;
+  const Call call = Request({.url = LocalUrl(deaf.Port()),
+                             .method = 1,
+                             .timeoutSeconds = 1,
+                             .bodyBytes = Bytes(64u << 20, 'b')});
+  ExpectFailure(call, "711 发送请求失败!", "send stall");
+}
+
+TEST(WebRequestFaults, ClosedBeforeTheStatusLine) {
+  for (const Reply& reply : {Reply{.closeAtOnce = true}, Reply{.bytes = "HTTP/1.1 2"},
+                             Reply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n"}}) {
+    const auto server = Serve(reply);
+    ExpectFailure(Request({.url = server->Url()}), "712 服务器未响应!", reply.bytes);
+  }
+}
+
+TEST(WebRequestFaults, ResetInTheBodyDeliversWhatArrivedWithTheStatusText) {
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n";
+  const auto server = Serve(Reply{.bytes = head + std::string(1000, 'a'), .reset = true});
+  const Call call = Request({.url = server->Url()});
+  // The read failure is noted, then the status text of the readable headers replaces it.
+  EXPECT_EQ(call.status, "200 OK");
+  // Bytes queued before the reset stay readable ahead of it.
+  EXPECT_EQ(call.responseBytes, std::string(1000, 'a'));
+  EXPECT_EQ(call.result, call.responseBytes);
+}
+
+TEST(WebRequestFaults, SlowButSteadyReplyIsNotCutOff) {
+  // Six pieces 300 ms apart: longer than the one-second time-out in all, never silent that long.
+  const std::string reply = Reply::Ok("0123456789abcdef").bytes;
+  const auto server =
+      Serve(Reply{.bytes = reply, .chunkSize = (reply.size() + 5) / 6, .chunkDelayMs = 300});
+  const Call call = Request({.url = server->Url(), .timeoutSeconds = 1});
+  EXPECT_EQ(call.status, "200 OK");
+  EXPECT_EQ(call.result, "0123456789abcdef");
+}
+
+TEST(WebRequestFaults, SelfSignedCertificateIsRefused) {
+  test::TlsTestServer server;
+  // The server does answer once the certificate check is off, so the refusal is the check's.
+  struct Cleanup {
+    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+  };
+  const std::unique_ptr<CURL, Cleanup> direct(curl_easy_init());
+  curl_easy_setopt(direct.get(), CURLOPT_URL, server.Url().c_str());
+  curl_easy_setopt(direct.get(), CURLOPT_SSL_VERIFYPEER, 0L);
+  curl_easy_setopt(direct.get(), CURLOPT_NOBODY, 1L);
+  ASSERT_EQ(curl_easy_perform(direct.get()), CURLE_OK);
+  ASSERT_EQ(server.RequestCount(), 1);
+
+  ExpectFailure(Request({.url = server.Url()}), "711 发送请求失败!", "self-signed");
+  EXPECT_EQ(server.RequestCount(), 1);
+}
+
+TEST(WebRequestFaults, DeclaredLengthPastTheLimit) {
+  const auto server = Serve(
+      Reply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 300000000\r\n\r\nabc", .stall = true});
+  ExpectFailure(Request({.url = server->Url(), .timeoutSeconds = 5}), "713 读取数据失败!",
+                "declared length");
+}
+
+TEST(WebRequestFaults, StreamedBodyPastTheLimit) {
+  const std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+  const auto server = Serve(Reply{.bytes = head + std::string(3u << 20, 'z')});
+  ExpectFailure(Request({.url = server->Url()}, 1u << 20), "713 读取数据失败!", "streamed");
+  // Right at the limit the body is whole.
+  const Call atLimit = Request({.url = server->Url()}, 3u << 20);
+  EXPECT_EQ(atLimit.status, "200 OK");
+  EXPECT_EQ(atLimit.responseBytes.size(), 3u << 20);
+}
+
+// --- proxy and credentials ---
+
+TEST(WebRequestCredentials, BasicOnlyWhenNameAndPasswordAreBothGiven) {
+  const struct {
+    std::string user, password, authorization;
+  } cases[] = {
+      {"user", "secret", "Basic dXNlcjpzZWNyZXQ="},
+      {"user", "", ""},
+      {"", "secret", ""},
+  };
+  for (const auto& c : cases) {
+    const auto server = Serve(Reply::Ok("ok"));
+    const Call call = Request({.url = server->Url(), .userName = c.user, .password = c.password});
+    EXPECT_EQ(call.status, "200 OK");
+    const auto requests = server->Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Header("Authorization"), c.authorization) << c.user << c.password;
+  }
+}
+
+TEST(WebRequestProxy, PlainUrlGoesThroughTheProxyInAbsoluteForm) {
+  const auto origin = Serve(Reply::Ok("from origin"));
+  const auto proxy = Serve(Reply::Ok("from proxy"));
+  const std::string proxyAddress = "127.0.0.1:" + std::to_string(proxy->Port());
+  const struct {
+    std::string user, password, proxyAuthorization;
+  } cases[] = {
+      {"pu", "pp", "Basic cHU6cHA="},
+      {"pu", "", ""},
+  };
+  for (const auto& c : cases) {
+    const Call call = Request({.url = origin->Url("/a?b=1#f"),
+                               .proxy = proxyAddress,
+                               .proxyUserName = c.user,
+                               .proxyPassword = c.password});
+    EXPECT_EQ(call.result, "from proxy");
+    const RecordedRequest request = proxy->Requests().back();
+    EXPECT_EQ(request.requestLine, "GET " + origin->Url("/a?b=1#f") + " HTTP/1.1");
+    EXPECT_EQ(request.Header("Proxy-Authorization"), c.proxyAuthorization) << c.user;
+    EXPECT_FALSE(request.HasHeader("Proxy-Connection"));
+  }
+  EXPECT_EQ(origin->RequestCount(), 0u);
+}
+
+TEST(WebRequestProxy, HttpsUrlTunnelsThroughTheProxy) {
+  const auto proxy = Serve(Reply::Http("403 Forbidden", ""));
+  const Call call = Request({.url = "https://127.0.0.1:8443/x",
+                             .proxy = "127.0.0.1:" + std::to_string(proxy->Port()),
+                             .proxyUserName = "pu",
+                             .proxyPassword = "pp"});
+  EXPECT_EQ(call.status, Gbk("711 发送请求失败!"));
+  const RecordedRequest request = proxy->Requests().at(0);
+  EXPECT_EQ(request.requestLine, "CONNECT 127.0.0.1:8443 HTTP/1.1");
+  EXPECT_EQ(request.Header("Proxy-Authorization"), "Basic cHU6cHA=");
+}
+
+TEST(WebRequestProxy, ProxyOfAPlainUrlIsNotUsedForAnHttpsRedirect) {
+  int closedPort = 0;
+  {
+    DeafListener closed;
+    closedPort = closed.Port();
+  }
+  const auto proxy = Serve(Reply::Http(
+      "302 Found", "", "Location: https://127.0.0.1:" + std::to_string(closedPort) + "/\r\n"));
+  const Call call = Request(
+      {.url = "http://127.0.0.1:1/start", .proxy = "127.0.0.1:" + std::to_string(proxy->Port())});
+  // The https hop went straight to the closed port; a failure after a redirect is the
+  // receive step's.
+  EXPECT_EQ(call.status, Gbk("712 服务器未响应!"));
+  EXPECT_EQ(proxy->RequestCount(), 1u);
+}
+
+TEST(WebRequestProxy, UnreachableProxy) {
+  int closedPort = 0;
+  {
+    DeafListener closed;
+    closedPort = closed.Port();
+  }
+  ExpectFailure(
+      Request({.url = "http://127.0.0.1:1/", .proxy = "127.0.0.1:" + std::to_string(closedPort)}),
+      "711 发送请求失败!", "proxy");
+}
+
+}  // namespace
+}  // namespace quorvel

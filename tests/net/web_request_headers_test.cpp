@@ -1,0 +1,93 @@
+#include "net/web_request_headers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quorvel {
+namespace {
+
+const std::string kUa =
+    "User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)";
+const std::string kAccept = "Accept: text/html, application/xhtml+xml, */*";
+const std::string kEncoding = "Accept-Encoding: gbk, GB2312";
+const std::string kLanguage = "Accept-Language: zh-cn";
+const std::string kForm = "Content-Type: application/x-www-form-urlencoded";
+const std::string kCache = "Cache-Control: no-cache";
+const std::string kDefaults =
+    kUa + "\r\n" + kAccept + "\r\n" + kEncoding + "\r\n" + kLanguage + "\r\n" + kCache;
+
+TEST(MethodVerb, Table) {
+  const struct {
+    int method;
+    std::string_view verb;
+  } cases[] = {{0, "GET"},     {1, "POST"},   {2, "HEAD"},  {3, "PUT"},
+               {4, "OPTIONS"}, {5, "DELETE"}, {6, "TRACE"}, {7, "CONNECT"},
+               {8, "GET"},     {-1, "GET"},   {1000, "GET"}};
+  for (const auto& c : cases) EXPECT_EQ(MethodVerb(c.method), c.verb) << c.method;
+}
+
+TEST(BuildHeaderBlock, Table) {
+  const struct {
+    std::string headers;
+    int method;
+    std::string cookies;
+    bool addDefaults, normalize;
+    std::string expected;
+  } cases[] = {
+      // The five default lines in table order, none after the last.
+      {"", 0, "", true, true, kDefaults},
+      {"", 1, "", true, true,
+       kUa + "\r\n" + kAccept + "\r\n" + kEncoding + "\r\n" + kLanguage + "\r\n" + kForm + "\r\n" +
+           kCache},
+      {"", 3, "", true, true, kDefaults},  // Content-Type only for POST
+      {"content-type:text/plain", 1, "", true, true, "Content-Type:text/plain\r\n" + kDefaults},
+      // The search ignores case but needs the blank after the colon.
+      {"accept: text/plain", 0, "", true, true,
+       "Accept: text/plain\r\n" + kUa + "\r\n" + kEncoding + "\r\n" + kLanguage + "\r\n" + kCache},
+      {"Accept:text/plain", 0, "", true, true, "Accept:text/plain\r\n" + kDefaults},
+      // Keep-alive removal.
+      {"Connection: keep-alive", 0, "", true, true, kDefaults},
+      {"connection: keep-alive", 0, "", true, true, kDefaults},
+      {"Connection: close", 0, "", true, true, "Connection: close\r\n" + kDefaults},
+      {"Connection: Keep-Alive", 0, "", true, true, "Connection: Keep-Alive\r\n" + kDefaults},
+      {"Connection: keep-alive", 0, "", false, true, "Connection: keep-alive"},  // last line
+      // The cookie line.
+      {"", 0, "a=1; b=2", true, true, kDefaults + "\r\nCookie: a=1; b=2\r\n"},
+      {"", 0, "Cookie: a=1", true, true, kDefaults + "\r\nCookie: a=1\r\n"},
+      {"Cookie: x=1", 0, "a=1", true, true, "Cookie: x=1\r\n" + kDefaults},
+      // Without defaults and normalising: the headers, CR LF, then the cookie line.
+      {"x-a: 1", 0, "", false, false, "x-a: 1\r\n"},
+      {"x-a: 1", 0, "c=1", false, false, "x-a: 1\r\n\r\nCookie: c=1\r\n"},
+      {"", 0, "", false, false, ""},
+      {"x-a: 1\r\nbad", 0, "", false, true, "X-A: 1"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(BuildHeaderBlock(c.headers, c.method, c.cookies, c.addDefaults, c.normalize),
+              c.expected)
+        << c.headers << " / " << c.cookies;
+  }
+}
+
+TEST(TransportHeaderLines, SplitsSkipsEmptyLinesAndKeepsEmptyValues) {
+  const auto lines = TransportHeaderLines("A: 1\r\n\r\nX-Empty:\r\nX-Blank:  \r\nB:2\r\n");
+  ASSERT_TRUE(lines.has_value());
+  EXPECT_EQ(*lines, (std::vector<Text>{"A: 1", "X-Empty;", "X-Blank;", "B:2"}));
+  EXPECT_EQ(TransportHeaderLines(""), std::vector<Text>{});
+}
+
+TEST(TransportHeaderLines, RejectsWhatIsNoHeaderLine) {
+  for (const char* block : {"no colon", ": 1", " A: 1", "A: 1\nB: 2", "A: 1\rB: 2"}) {
+    EXPECT_FALSE(TransportHeaderLines(block).has_value()) << block;
+  }
+}
+
+TEST(HasHeaderLine, MatchesWholeNamesIgnoringCase) {
+  EXPECT_TRUE(HasHeaderLine({"X: 1", "accept:a"}, "Accept"));
+  EXPECT_TRUE(HasHeaderLine({"Accept;"}, "Accept"));
+  EXPECT_FALSE(HasHeaderLine({"Accept-Encoding: a", "X-Accept: b", "Accept"}, "Accept"));
+  EXPECT_FALSE(HasHeaderLine({}, "Accept"));
+}
+
+}  // namespace
+}  // namespace quorvel

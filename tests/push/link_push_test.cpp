@@ -1,0 +1,222 @@
+#include "push/link_push.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "support/fake_runtime.h"
+#include "support/loopback_server.h"
+#include "text/encoding.h"
+
+namespace quorvel {
+namespace {
+
+using test::FakeRuntime;
+using test::ListWrite;
+using test::LoopbackServer;
+using test::RecordedRequest;
+using test::Reply;
+
+constexpr MainCtl kList = MainCtl::超级列表框1;
+
+// Column writes of one column, in order.
+std::vector<Text> Column(FakeRuntime& rt, int column) {
+  std::vector<Text> out;
+  for (const ListWrite& w : rt.ListWrites(kList)) {
+    if (w.column == column) out.push_back(w.text);
+  }
+  return out;
+}
+
+class LinkPushTest : public ::testing::Test {
+ protected:
+  LinkPushTest()
+      : site_([this](const RecordedRequest&) { return Reply::Ok(page_); }),
+        api_([this](const RecordedRequest&) {
+          const int n = ++apiCalls_;
+          return Reply::Ok("{\"success\":" + std::to_string(n) + "}");
+        }) {
+    state_.Update([](ProcessValues& v) { v.savedStatusText = Gbk("当前版本：2.0.0.0"); });
+    rt_.SetText(MainCtl::编辑框5, site_.Url("/list.html"));
+    rt_.SetText(MainCtl::编辑框3, "<a href=\"(.*?)\">");
+    rt_.SetText(MainCtl::编辑框6, api_.Url("/urls?site=x&token=y"));
+  }
+
+  void Run() { push_.CollectLinks(); }
+
+  Text page_ =
+      Gbk("<a href=\"/a.html\">甲</a>\r\n<a href=\"/b.html\">乙</a><a href=\"/c.html\">丙</a>");
+  std::atomic<int> apiCalls_ = 0;
+  LoopbackServer site_;
+  LoopbackServer api_;
+  FakeRuntime rt_;
+  AppState state_;
+  LinkPush push_{rt_, state_};
+  const Text ui_fetching_ = Gbk("数据获取中，请稍等..");
+};
+
+TEST_F(LinkPushTest, CollectsInMatchOrderAndPostsEachLink) {
+  rt_.SetText(MainCtl::编辑框7, "http://site.test");
+  rt_.SetText(MainCtl::编辑框1, "X-Extra: 1");
+  Run();
+
+  EXPECT_EQ(Column(rt_, 0), (std::vector<Text>{"1", "2", "3"}));
+  const std::vector<Text> links = {"http://site.test/a.html", "http://site.test/b.html",
+                                   "http://site.test/c.html"};
+  EXPECT_EQ(Column(rt_, 1), links);
+  const std::vector<RecordedRequest> posts = api_.Requests();
+  ASSERT_EQ(posts.size(), 3u);
+  for (std::size_t i = 0; i < posts.size(); ++i) {
+    EXPECT_EQ(posts[i].method, "POST");
+    EXPECT_EQ(posts[i].target, "/urls?site=x&token=y");
+    EXPECT_EQ(posts[i].body, links[i]);  // the link is the whole body, nothing added
+    EXPECT_EQ(posts[i].Header("X-Extra"), "1");
+    EXPECT_EQ(posts[i].Header("Content-Type"), "application/x-www-form-urlencoded");
+  }
+  EXPECT_EQ(Column(rt_, 2), (std::vector<Text>{"200 OK", "200 OK", "200 OK"}));
+  // The replies run together in the log, after the page text was shown and removed.
+  EXPECT_EQ(rt_.GetText(MainCtl::编辑框4), "{\"success\":1}{\"success\":2}{\"success\":3}");
+  EXPECT_EQ(rt_.TextHistory(MainCtl::编辑框4).front(), page_);
+  EXPECT_EQ(rt_.ListCount(kList), 0);
+  EXPECT_EQ(rt_.Sleeps(), (std::vector<int>{1000, 1000, 5000}));
+}
+
+TEST_F(LinkPushTest, AddressIsPlainConcatenation) {
+  const struct {
+    Text domain;
+    Text page;
+    Text expected;
+  } cases[] = {
+      {"", "<a href=\"/x.html\">", "/x.html"},
+      {"http://site.test/", "<a href=\"/x.html\">", "http://site.test//x.html"},
+      {"http://site.test", "<a href=\"\">", "http://site.test"},
+  };
+  for (const auto& c : cases) {
+    page_ = c.page;
+    rt_.SetText(MainCtl::编辑框7, c.domain);
+    const std::size_t before = Column(rt_, 1).size();
+    Run();
+    ASSERT_EQ(Column(rt_, 1).size(), before + 1) << c.domain;
+    EXPECT_EQ(Column(rt_, 1).back(), c.expected);
+  }
+  EXPECT_EQ(api_.RequestCount(), 3u);
+}
+
+TEST_F(LinkPushTest, FailedFetchOrRejectedRuleStillEndsTheRun) {
+  const struct {
+    std::string url;
+    Text rule;
+  } cases[] = {{"http://127.0.0.1:1/refused", "<a href=\"(.*?)\">"},
+               {"", "<a href=\"(.*?)\">"},
+               {"site", "<a href=\"(.*?"},
+               {"site", ""}};
+  for (const auto& c : cases) {
+    FakeRuntime rt;
+    LinkPush push(rt, state_);
+    rt.SetText(MainCtl::编辑框5, c.url == "site" ? site_.Url("/") : c.url);
+    rt.SetText(MainCtl::编辑框3, c.rule);
+    rt.SetText(MainCtl::编辑框6, api_.Url("/"));
+    push.CollectLinks();
+    EXPECT_TRUE(Column(rt, 1).empty()) << c.url << " " << c.rule;
+    EXPECT_EQ(rt.Sleeps(), (std::vector<int>{1000, 1000, 5000}));
+    EXPECT_EQ(rt.TextHistory(MainCtl::标签14).back(), state_.Get().savedStatusText);
+  }
+  EXPECT_EQ(api_.RequestCount(), 0u);
+}
+
+TEST_F(LinkPushTest, SubmitModeNamesTheStoredAddress) {
+  const Text api = api_.Url("/");
+  const Text daily = Gbk("当前正在提交百度熊掌天级连接，采集数据中，请稍等。。。");
+  const Text weekly = Gbk("当前正在提交百度熊掌周级连接，采集数据中，请稍等。。。");
+  const Text webmaster = Gbk("当前正在提交百度站长工具连接提交，采集数据中，请稍等。。。");
+  const struct {
+    Settings settings;
+    Text box;
+    Text expected;  // empty: the status line is not changed
+  } cases[] = {
+      {{.站长工具 = "w", .熊掌天工具 = api, .熊掌周工具 = "z"}, api, daily},
+      {{.站长工具 = "w", .熊掌天工具 = "d", .熊掌周工具 = api}, api, weekly},
+      {{.站长工具 = api, .熊掌天工具 = "d", .熊掌周工具 = "z"}, api, webmaster},
+      {{.站长工具 = api, .熊掌天工具 = "d", .熊掌周工具 = "z"}, api + " ", ""},
+      {{}, "", daily},
+      {{.站长工具 = api, .熊掌天工具 = api}, api, daily},
+  };
+  for (const auto& c : cases) {
+    FakeRuntime rt;
+    AppState state;
+    state.Update([&](ProcessValues& v) {
+      v.settings = c.settings;
+      v.savedStatusText = "saved";
+    });
+    rt.SetText(MainCtl::标签14, ui_fetching_);
+    rt.SetText(MainCtl::编辑框6, c.box);
+    LinkPush(rt, state).SubmitLinks();
+    std::vector<Text> expected = {ui_fetching_};
+    if (!c.expected.empty()) expected.push_back(c.expected);
+    expected.push_back(Gbk("提交完成"));
+    expected.push_back("saved");
+    EXPECT_EQ(rt.TextHistory(MainCtl::标签14), expected) << c.box;
+  }
+}
+
+TEST_F(LinkPushTest, FailingRequestShowsItsMessageAndLogsNothing) {
+  std::atomic<int> n = 0;
+  LoopbackServer flaky([&](const RecordedRequest&) {
+    if (++n == 1) return Reply::Ok("first");
+    Reply r;
+    r.closeAtOnce = true;
+    return r;
+  });
+  rt_.SetText(MainCtl::编辑框6, flaky.Url("/"));
+  page_ = "<a href=\"/1\"><a href=\"/2\">";
+  Run();
+  const std::vector<Text> statuses = Column(rt_, 2);
+  ASSERT_EQ(statuses.size(), 2u);
+  EXPECT_EQ(statuses[0], "200 OK");
+  EXPECT_EQ(statuses[1].substr(0, 2), "71");  // one of the numbered failure messages
+  EXPECT_EQ(rt_.GetText(MainCtl::编辑框4), "first");
+
+  // An unusable API address fails every item with the URL message.
+  FakeRuntime rt;
+  LinkPush push(rt, state_);
+  rt.SetText(MainCtl::编辑框5, site_.Url("/"));
+  rt.SetText(MainCtl::编辑框3, "<a href=\"(.*?)\">");
+  rt.SetText(MainCtl::编辑框6, "");
+  push.CollectLinks();
+  EXPECT_EQ(Column(rt, 2),
+            (std::vector<Text>{Gbk("701 解析URL地址失败!"), Gbk("701 解析URL地址失败!")}));
+  EXPECT_EQ(rt.GetText(MainCtl::编辑框4), "");
+}
+
+TEST_F(LinkPushTest, ItemsRemovedDuringTheRunAreSkipped) {
+  // The list is emptied the moment submission starts (as an address label would do).
+  rt_.SetTextObserver([&](ControlId id, const Text& text) {
+    if (id == ControlId(MainCtl::编辑框4) && text.empty()) rt_.ListClear(kList);
+  });
+  Run();
+  EXPECT_EQ(api_.RequestCount(), 0u);  // no empty body posted
+  EXPECT_TRUE(Column(rt_, 2).empty());
+}
+
+TEST_F(LinkPushTest, ButtonAndLabelsAreDisabledWhileARunGoes) {
+  std::vector<bool> enabledDuringRun;
+  rt_.SetTextObserver([&](ControlId id, const Text& text) {
+    if (id == ControlId(MainCtl::标签14) && text == Gbk("提交完成")) {
+      for (const MainCtl c : {MainCtl::按钮1, MainCtl::标签11, MainCtl::标签12, MainCtl::标签13}) {
+        enabledDuringRun.push_back(rt_.IsEnabled(c));
+      }
+      push_.Start();  // a second click is ignored while the run goes
+    }
+  });
+  push_.Start();
+  rt_.JoinThreads();
+  EXPECT_EQ(enabledDuringRun, std::vector<bool>(4, false));
+  EXPECT_TRUE(rt_.IsEnabled(MainCtl::按钮1));
+  EXPECT_TRUE(rt_.IsEnabled(MainCtl::标签12));
+  EXPECT_FALSE(push_.Running());
+  EXPECT_EQ(api_.RequestCount(), 3u);
+  EXPECT_EQ(rt_.TextHistory(MainCtl::标签14).front(), ui_fetching_);
+}
+
+}  // namespace
+}  // namespace quorvel

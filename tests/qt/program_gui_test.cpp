@@ -1,0 +1,152 @@
+// The whole program: the icon its windows carry, and saving the settings in a folder that cannot
+// be written (the program installed somewhere read-only).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "app/settings_file.h"
+#include "qt/main_window_form.h"
+#include "qt/program.h"
+#include "qt/qt_runtime.h"
+#include "text/encoding.h"
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Root writes into any folder through CAP_DAC_OVERRIDE. Capabilities belong to a thread, and
+// saving runs on this one (the window's thread), so lowering the capability here makes a
+// read-only folder read-only for the save too. The destructor raises it again.
+class WithoutDacOverride {
+ public:
+  WithoutDacOverride() {
+    if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+    lowered[0].effective &= ~(1U << CAP_DAC_OVERRIDE);
+    active_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+  }
+  ~WithoutDacOverride() {
+    if (active_) ::syscall(SYS_capset, &header_, saved_);
+  }
+  WithoutDacOverride(const WithoutDacOverride&) = delete;
+  WithoutDacOverride& operator=(const WithoutDacOverride&) = delete;
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2]{};
+  bool active_ = false;
+};
+
+bool CanCreateFileIn(const fs::path& dir) {
+  const fs::path probe = dir / ".probe";
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return true;
+}
+
+QString Name(MainCtl id) {
+  const std::string_view n = FormName(id);
+  return QString::fromUtf8(n.data(), static_cast<qsizetype>(n.size()));
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class ProgramGuiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("quorvel-program-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+    std::ofstream(dir_ / "info.ini", std::ios::binary) << SettingsFileText(settings_);
+  }
+  void TearDown() override {
+    program_.Shutdown();
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+    fs::current_path("/");
+    fs::remove_all(dir_);
+  }
+
+  QLabel* StatusLabel() { return program_.Window().findChild<QLabel*>(Name(MainCtl::标签14)); }
+  // Clicks "保存" and returns the status line as shown while the save waits with events running.
+  QString SaveAndCatchStatus() {
+    QString shown;
+    QTimer::singleShot(0, &program_.Window(), [&] { shown = StatusLabel()->text(); });
+    QTest::mouseClick(program_.Window().findChild<QLabel*>(Name(MainCtl::标签10)), Qt::LeftButton);
+    return shown;
+  }
+
+  const Settings settings_{.网址 = "http://www.example.com/news/list_1.html",
+                           .主域名 = "http://www.example.com",
+                           .站长工具 = "http://127.0.0.1:1/urls?site=www.example.com",
+                           .采集 = Gbk("<a href=\"(/news/\\d+\\.html)\">新闻")};
+  fs::path dir_;
+  Program program_;
+};
+
+TEST_F(ProgramGuiTest, WindowsCarryTheProgramIcon) {
+  program_.Start();
+  const QIcon icon = QApplication::windowIcon();
+  ASSERT_FALSE(icon.isNull());
+  const QImage image = icon.pixmap(32, 32).toImage();
+  ASSERT_EQ(image.size(), QSize(32, 32));
+  // The blue tile of the drawing, not an empty or placeholder image.
+  const QColor tile = image.pixelColor(4, 16);
+  EXPECT_GT(tile.blue(), 150);
+  EXPECT_LT(tile.red(), 100);
+  EXPECT_EQ(program_.Window().windowIcon().cacheKey(), icon.cacheKey());
+}
+
+TEST_F(ProgramGuiTest, FolderNotWritableLoadsSettingsAndReportsFailedSave) {
+  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                            fs::perms::group_exec | fs::perms::others_read |
+                            fs::perms::others_exec);
+  std::optional<WithoutDacOverride> lowered;
+  if (CanCreateFileIn(dir_)) lowered.emplace();
+  if (CanCreateFileIn(dir_)) GTEST_SKIP() << "this process writes into read-only folders";
+
+  program_.Start();
+  QtRuntime& rt = program_.Runtime();
+  EXPECT_EQ(rt.GetText(MainCtl::编辑框5), settings_.网址);
+  EXPECT_EQ(rt.GetText(MainCtl::编辑框7), settings_.主域名);
+  EXPECT_EQ(rt.GetText(MainCtl::编辑框6), settings_.站长工具);
+  EXPECT_EQ(rt.GetText(MainCtl::编辑框3), settings_.采集);
+
+  const std::string before = ReadAll(dir_ / "info.ini");
+  rt.SetText(MainCtl::编辑框5, "http://www.example.com/news/list_2.html");
+  EXPECT_EQ(SaveAndCatchStatus(), u"保存失败！"_qs);
+  EXPECT_EQ(StatusLabel()->text(), u"当前版本：2.0.0.0"_qs);
+  EXPECT_EQ(ReadAll(dir_ / "info.ini"), before);  // the old file whole
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+  EXPECT_EQ(rt.GetText(MainCtl::编辑框5), "http://www.example.com/news/list_2.html");
+
+  // The same save succeeds once the folder can be written again.
+  lowered.reset();
+  fs::permissions(dir_, fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(SaveAndCatchStatus(), u"保存成功！"_qs);
+  Settings saved = settings_;
+  saved.网址 = "http://www.example.com/news/list_2.html";
+  EXPECT_EQ(ReadAll(dir_ / "info.ini"), SettingsFileText(saved));
+}
+
+}  // namespace
+}  // namespace quorvel

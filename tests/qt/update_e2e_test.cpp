@@ -1,0 +1,226 @@
+// The real program, built with its publisher site on a loopback port: start, the update check
+// finds a newer version, UpdateWindow downloads it, and the new program runs in place of the old.
+// The program runs as a child process (its completion ends the process); this same executable
+// is that child when started with "--program", with a stand-in user who answers message boxes.
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QTimer>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "build_config.h"
+#include "qt/program.h"
+#include "support/loopback_server.h"
+#include "update/sha256.h"
+
+extern char** environ;
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::LoopbackServer;
+using test::RecordedRequest;
+using test::Reply;
+
+constexpr std::string_view kLoopback = "http://127.0.0.1:";
+
+std::string FileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void AppendLine(const fs::path& path, const std::string& line) {
+  std::ofstream(path, std::ios::app) << line << "\n";
+}
+
+// --- The child: the program as main() starts it, plus a user who answers every message box with
+// OK and notes its text in "user.log" beside the program. Once MainWindow shows, the user closes
+// it as soon as the file "quit" appears there.
+int RunProgramAsChild(int argc, char** argv) {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  QApplication app(argc, argv);
+  const fs::path dir = QCoreApplication::applicationDirPath().toStdString();
+  QDir::setCurrent(QCoreApplication::applicationDirPath());
+
+  std::set<QMessageBox*> answered;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, &app, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (box != nullptr && box->isVisible() && answered.insert(box).second) {
+        AppendLine(dir / "user.log",
+                   "box " + box->windowTitle().toStdString() + " " + box->text().toStdString());
+        box->button(QMessageBox::Ok)->click();
+        return;
+      }
+      if (w->objectName() == u"MainWindow"_qs && w->isVisible() && fs::exists(dir / "quit")) {
+        AppendLine(dir / "user.log", "main window");
+        QApplication::quit();
+      }
+    }
+  });
+  user.start(20);
+
+  auto* program = new Program();  // lives until the process ends, as in main()
+  program->Start();
+  const int code = QApplication::exec();
+  program->Shutdown();
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+// --- The test.
+
+class UpdateEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string site = QUORVEL_PUBLISHER_SITE;
+    if (!site.starts_with(kLoopback)) {
+      GTEST_SKIP() << "this build's publisher site is not a loopback port: " << site;
+    }
+    port = std::stoi(site.substr(kLoopback.size()));
+    char pattern[] = "/tmp/quorvel-e2e-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir = pattern;
+    fs::copy_file("/proc/self/exe", dir / "quorvel");
+    ::chmod((dir / "quorvel").c_str(), 0755);
+    oldProgram = FileText(dir / "quorvel");
+    newProgram = FileText(QUORVEL_MARK_PROGRAM);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!dir.empty()) fs::remove_all(dir, ec);
+  }
+
+  // Starts the copied program and waits (bounded) for it to end; its exit code, or -1.
+  int RunProgram(const std::function<void()>& whileRunning = {}) {
+    const std::string path = (dir / "quorvel").string();
+    char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>("--program"), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    int status = 0;
+    std::thread waiter([&] {
+      ::waitpid(pid, &status, 0);
+      std::lock_guard lock(mutex);
+      done = true;
+      ended.notify_all();
+    });
+    if (whileRunning) whileRunning();
+    std::unique_lock lock(mutex);
+    if (!ended.wait_for(lock, std::chrono::seconds(120), [&] { return done; })) {
+      ::kill(pid, SIGKILL);
+      ended.wait(lock, [&] { return done; });
+    }
+    lock.unlock();
+    waiter.join();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // The new program is started detached; it leaves its mark shortly after the old one ends.
+  bool WaitForMark() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(dir / "mark")) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  int port = 0;
+  fs::path dir;
+  std::string oldProgram;
+  std::string newProgram;
+};
+
+TEST_F(UpdateEndToEndTest, StartUpdateWindowDownloadNewProgramRuns) {
+  const std::string address = std::string(kLoopback) + std::to_string(port) + "/files/new.exe";
+  LoopbackServer publisher(
+      [&](const RecordedRequest& r) {
+        if (r.target == "/gather/ver.html") {
+          return Reply::Ok("bb:2.1;dz:" + address + ";sha256:" + Sha256Hex(newProgram) + ";");
+        }
+        if (r.target == "/files/new.exe") return Reply::Ok(newProgram);
+        return Reply::Http("404 Not Found", "");
+      },
+      port);
+  EXPECT_EQ(RunProgram(), 0);
+  ASSERT_TRUE(WaitForMark());
+  EXPECT_EQ(FileText(dir / "mark"), "ran as quorvel\n");
+  EXPECT_EQ(FileText(dir / "quorvel"), newProgram);
+  EXPECT_FALSE(fs::exists(dir / "Veltrop.exe"));
+  EXPECT_EQ(FileText(dir / "user.log"), "box 更新提示： 更新成功！\n");
+  const auto requests = publisher.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].requestLine, "GET /gather/ver.html HTTP/1.1");
+  EXPECT_EQ(requests[1].requestLine, "GET /files/new.exe HTTP/1.1");
+}
+
+TEST_F(UpdateEndToEndTest, AFailedDownloadKeepsTheProgramAndStartUpGoesOn) {
+  const std::string address = std::string(kLoopback) + std::to_string(port) + "/files/gone.exe";
+  LoopbackServer publisher(
+      [&](const RecordedRequest& r) {
+        if (r.target == "/gather/ver.html") return Reply::Ok("bb:2.1;dz:" + address + ";");
+        return Reply::Http("404 Not Found", "");
+      },
+      port);
+  // The usage hit, when this build's counter is on loopback too.
+  const std::string counterHost = QUORVEL_COUNTER_HOST;
+  std::unique_ptr<LoopbackServer> counter;
+  if (counterHost.starts_with("127.0.0.1:")) {
+    counter = std::make_unique<LoopbackServer>(
+        [](const RecordedRequest&) { return Reply::Ok(""); },
+        std::stoi(counterHost.substr(std::string_view("127.0.0.1:").size())));
+  }
+  EXPECT_EQ(RunProgram([&] {
+              if (counter) counter->WaitForRequests(1, 30000);
+              std::ofstream(dir / "quit") << "";
+            }),
+            0);
+  EXPECT_EQ(FileText(dir / "quorvel"), oldProgram);
+  EXPECT_FALSE(fs::exists(dir / "Veltrop.exe"));
+  EXPECT_FALSE(fs::exists(dir / "mark"));
+  EXPECT_EQ(FileText(dir / "user.log"), "box 更新提示： 更新失败，请稍后再试！\nmain window\n");
+  if (counter) {
+    ASSERT_EQ(counter->RequestCount(), 1u);
+    const RecordedRequest hit = counter->Requests()[0];
+    EXPECT_TRUE(hit.target.starts_with(
+        std::string("/stat.htm?id=") + QUORVEL_COUNTER_SITE_ID +
+        "&r=&iw=1&showp=0x0&lg=undefined&cnzz_eid=none&p=" + QUORVEL_PUBLISHER_SITE + "&rnd="))
+        << hit.target;
+    EXPECT_NE(hit.headerBlock.find(std::string("Referer:") + QUORVEL_PUBLISHER_SITE + "\r\n"),
+              std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace quorvel
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  if (argc > 1 && std::string_view(argv[1]) == "--program") {
+    return quorvel::RunProgramAsChild(argc, argv);
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

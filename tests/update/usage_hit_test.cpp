@@ -1,0 +1,99 @@
+#include "update/usage_hit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "support/loopback_server.h"
+#include "text/numbers.h"
+
+namespace quorvel {
+namespace {
+
+using test::LoopbackServer;
+using test::RecordedRequest;
+using test::Reply;
+
+std::tm Local(int year, int month, int day, int hour, int minute, int second) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  return t;
+}
+
+TEST(UsageHitTest, UnixTimeText) {
+  EXPECT_EQ(UnixTimeText(Local(2020, 2, 2, 12, 0, 0)), "1580616000000");
+  EXPECT_EQ(UnixTimeText(Local(1970, 1, 1, 8, 0, 0)), "0000");
+  EXPECT_EQ(UnixTimeText(Local(1970, 1, 1, 8, 0, 1)), "1000");
+  EXPECT_EQ(UnixTimeText(Local(1970, 1, 1, 7, 0, 0)), "-3600000");
+  EXPECT_EQ(UnixTimeText(Local(2000, 3, 1, 0, 0, 0)), "951840000000");  // after a leap day
+}
+
+TEST(UsageHitTest, UnixTimeTextOfNowInAUtcPlus8Zone) {
+  const char* old = std::getenv("TZ");
+  const std::string saved = old != nullptr ? old : "";
+  ::setenv("TZ", "CST-8", 1);
+  ::tzset();
+  const std::time_t before = std::time(nullptr);
+  const Text now = UnixTimeText();
+  const std::time_t after = std::time(nullptr);
+  if (old != nullptr) {
+    ::setenv("TZ", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
+  // In this zone the text is the Unix time in milliseconds.
+  EXPECT_TRUE(now == FormatNumber(static_cast<double>(before)) + "000" ||
+              now == FormatNumber(static_cast<double>(after)) + "000")
+      << now;
+  EXPECT_EQ(now.size(), 13u);
+}
+
+TEST(UsageHitTest, CounterUrlAndHeader) {
+  const UsageCounter counter{
+      .host = "counter.test:81", .siteId = "1234567890", .pageAddress = "http://site.test"};
+  EXPECT_EQ(CounterUrl(counter, "1580616000000"),
+            "http://counter.test:81/stat.htm?id=1234567890&r=&iw=1&showp=0x0&lg=undefined"
+            "&cnzz_eid=none&p=http://site.test&rnd=1580616000000");
+  EXPECT_EQ(UsageHitHeaders(counter), "Referer:http://site.test");
+}
+
+TEST(UsageHitTest, WhatTheCounterReceives) {
+  LoopbackServer counter([](const RecordedRequest&) { return Reply::Ok("ignored"); });
+  const std::string host = "127.0.0.1:" + std::to_string(counter.Port());
+  SendUsageHit({.host = host, .siteId = "1234567890", .pageAddress = "http://site.test:8080"},
+               "1580616000000");
+  ASSERT_EQ(counter.RequestCount(), 1u);
+  const RecordedRequest r = counter.Requests()[0];
+  EXPECT_EQ(r.requestLine,
+            "GET /stat.htm?id=1234567890&r=&iw=1&showp=0x0&lg=undefined&cnzz_eid=none"
+            "&p=http://site.test:8080&rnd=1580616000000 HTTP/1.1");
+  EXPECT_EQ(r.Header("Host"), host);
+  EXPECT_EQ(r.Header("User-Agent"), "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)");
+  // The header lines as given: no space after "Referer:".
+  EXPECT_NE(r.headerBlock.find("\r\nReferer:http://site.test:8080\r\n"), std::string::npos)
+      << r.headerBlock;
+  EXPECT_EQ(r.Header("Accept"), "*/*");
+  EXPECT_EQ(r.Header("Accept-Language"), "zh-cn");
+  EXPECT_FALSE(r.HasHeader("Cookie"));
+  EXPECT_EQ(r.body, "");
+}
+
+TEST(UsageHitTest, AnUnreachableCounterIsDroppedQuietly) {
+  const int port = [] {
+    LoopbackServer gone([](const RecordedRequest&) { return Reply::Ok(""); });
+    return gone.Port();
+  }();
+  SendUsageHit({.host = "127.0.0.1:" + std::to_string(port), .siteId = "1", .pageAddress = "p"},
+               "0000");
+  SendUsageHit({.host = "quorvel-counter.invalid", .siteId = "1", .pageAddress = "p"}, "0000");
+}
+
+}  // namespace
+}  // namespace quorvel
