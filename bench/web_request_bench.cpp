@@ -2,7 +2,10 @@
 // client, libcurl used plainly, Python's urllib and the curl command line, each a fresh
 // connection per request. Prints microseconds per request and the ratio to the raw socket.
 //
-//   web_request_bench [--requests=N] [google benchmark flags]
+//   web_request_bench [--requests=N] [--rounds=N] [google benchmark flags]
+//
+// The in-process clients run `rounds` rounds of N requests each and the best round counts; the
+// Python and command-line loops run once.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -26,6 +29,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "net/web_request.h"
@@ -42,7 +46,24 @@ constexpr std::string_view kReply =
     "Connection: close\r\n\r\n{\"remain\":4999,\"success\":1}";
 
 int g_requests = 2000;
-std::map<std::string, double> g_microsPerRequest;
+int g_rounds = 5;
+struct Figures {
+  double wallMicros = 0;  // per request
+  double cpuMicros = 0;   // per request, the client thread only; 0 when not measured
+};
+std::map<std::string, Figures> g_figures;
+
+double ThreadCpuMicros() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+// Wall and thread CPU time since construction.
+struct Stopwatch {
+  Clock::time_point wallStart = Clock::now();
+  double cpuStart = ThreadCpuMicros();
+};
 
 // One thread, one connection at a time: read the whole request, answer at once, close.
 class FastServer {
@@ -115,9 +136,18 @@ class FastServer {
 
 FastServer* g_server = nullptr;
 
-void Record(const std::string& name, Clock::duration elapsed, int requests) {
-  g_microsPerRequest[name] =
-      std::chrono::duration<double, std::micro>(elapsed).count() / static_cast<double>(requests);
+// Keeps the best round of each client: the machine's other work only ever adds time.
+void Record(const std::string& name, double wallMicros, double cpuMicros, int requests) {
+  const Figures figures{wallMicros / requests, cpuMicros / requests};
+  const auto [it, inserted] = g_figures.emplace(name, figures);
+  if (inserted) return;
+  it->second.wallMicros = std::min(it->second.wallMicros, figures.wallMicros);
+  it->second.cpuMicros = std::min(it->second.cpuMicros, figures.cpuMicros);
+}
+
+void Record(const std::string& name, const Stopwatch& watch, int requests) {
+  Record(name, std::chrono::duration<double, std::micro>(Clock::now() - watch.wallStart).count(),
+         ThreadCpuMicros() - watch.cpuStart, requests);
 }
 
 // The same request WebRequest sends, written and read on a plain socket.
@@ -141,7 +171,7 @@ void BM_RawSocket(benchmark::State& state) {
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = htons(static_cast<uint16_t>(g_server->Port()));
   char buffer[4096];
-  const Clock::time_point start = Clock::now();
+  const Stopwatch watch;
   for (auto _ : state) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int one = 1;
@@ -159,13 +189,13 @@ void BM_RawSocket(benchmark::State& state) {
     ::close(fd);
     benchmark::DoNotOptimize(total);
   }
-  Record("raw socket", Clock::now() - start, static_cast<int>(state.iterations()));
+  Record("raw socket", watch, static_cast<int>(state.iterations()));
 }
 
 void RunWebRequest(benchmark::State& state, const std::string& url, const std::string& name) {
   quorvel::Text status;
   quorvel::Bytes bytes;
-  const Clock::time_point start = Clock::now();
+  const Stopwatch watch;
   for (auto _ : state) {
     quorvel::WebRequest({.url = url,
                          .method = 1,
@@ -177,7 +207,7 @@ void RunWebRequest(benchmark::State& state, const std::string& url, const std::s
       break;
     }
   }
-  Record(name, Clock::now() - start, static_cast<int>(state.iterations()));
+  Record(name, watch, static_cast<int>(state.iterations()));
 }
 
 void BM_WebRequest(benchmark::State& state) { RunWebRequest(state, g_server->Url(), "WebRequest"); }
@@ -195,7 +225,7 @@ size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
 // `noSignal` spares the SIGPIPE handler swaps libcurl makes around every socket operation.
 void RunPlainLibcurl(benchmark::State& state, bool noSignal, const std::string& name) {
   const std::string url = g_server->Url();
-  const Clock::time_point start = Clock::now();
+  const Stopwatch watch;
   for (auto _ : state) {
     CURL* handle = curl_easy_init();
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, noSignal ? 1L : 0L);
@@ -210,7 +240,7 @@ void RunPlainLibcurl(benchmark::State& state, bool noSignal, const std::string& 
       break;
     }
   }
-  Record(name, Clock::now() - start, static_cast<int>(state.iterations()));
+  Record(name, watch, static_cast<int>(state.iterations()));
 }
 
 void BM_PlainLibcurl(benchmark::State& state) { RunPlainLibcurl(state, false, "plain libcurl"); }
@@ -247,7 +277,8 @@ void BM_CurlCommandLine(benchmark::State& state) {
     }
     const Clock::duration elapsed = Clock::now() - start;
     state.SetIterationTime(std::chrono::duration<double>(elapsed).count() / g_requests);
-    Record("curl command line", elapsed, g_requests);
+    Record("curl command line", std::chrono::duration<double, std::micro>(elapsed).count(), 0,
+           g_requests);
   }
 }
 
@@ -270,9 +301,7 @@ void BM_PythonUrllib(benchmark::State& state) {
       return;
     }
     state.SetIterationTime(seconds / g_requests);
-    Record("Python urllib",
-           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)),
-           g_requests);
+    Record("Python urllib", seconds * 1e6, 0, g_requests);
   }
 }
 
@@ -283,6 +312,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     if (std::strncmp(argv[i], "--requests=", 11) == 0) {
       g_requests = std::max(1, std::atoi(argv[i] + 11));
+    } else if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
+      g_rounds = std::max(1, std::atoi(argv[i] + 9));
     } else {
       args.push_back(argv[i]);
     }
@@ -294,21 +325,22 @@ int main(int argc, char** argv) {
     FastServer server;
     g_server = &server;
     const auto iterations = static_cast<benchmark::IterationCount>(g_requests);
-    benchmark::RegisterBenchmark("RawSocket", BM_RawSocket)
-        ->Iterations(iterations)
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("WebRequest", BM_WebRequest)
-        ->Iterations(iterations)
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("WebRequestLocalhost", BM_WebRequestLocalhost)
-        ->Iterations(iterations)
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("PlainLibcurl", BM_PlainLibcurl)
-        ->Iterations(iterations)
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("PlainLibcurlNoSignal", BM_PlainLibcurlNoSignal)
-        ->Iterations(iterations)
-        ->Unit(benchmark::kMicrosecond);
+    // Rounds take turns, so a burst of other work on the machine hits every client alike.
+    const std::pair<const char*, void (*)(benchmark::State&)> inProcess[] = {
+        {"RawSocket", BM_RawSocket},
+        {"WebRequest", BM_WebRequest},
+        {"WebRequestLocalhost", BM_WebRequestLocalhost},
+        {"PlainLibcurl", BM_PlainLibcurl},
+        {"PlainLibcurlNoSignal", BM_PlainLibcurlNoSignal},
+    };
+    for (int round = 1; round <= g_rounds; ++round) {
+      for (const auto& [name, function] : inProcess) {
+        benchmark::RegisterBenchmark(
+            (std::string(name) + "/round:" + std::to_string(round)).c_str(), function)
+            ->Iterations(iterations)
+            ->Unit(benchmark::kMicrosecond);
+      }
+    }
     benchmark::RegisterBenchmark("PythonUrllib", BM_PythonUrllib)
         ->Iterations(1)
         ->UseManualTime()
@@ -323,15 +355,19 @@ int main(int argc, char** argv) {
   curl_global_cleanup();
   benchmark::Shutdown();
 
-  const auto raw = g_microsPerRequest.find("raw socket");
-  std::printf("\n%d sequential POSTs, new connection each:\n", g_requests);
-  for (const auto& [name, micros] : g_microsPerRequest) {
-    if (raw != g_microsPerRequest.end() && raw->second > 0) {
-      std::printf("  %-18s %9.1f us/request  %6.2fx raw socket\n", name.c_str(), micros,
-                  micros / raw->second);
-    } else {
-      std::printf("  %-18s %9.1f us/request\n", name.c_str(), micros);
+  const auto raw = g_figures.find("raw socket");
+  std::printf("\n%d sequential POSTs, new connection each (best of %d rounds in process):\n",
+              g_requests, g_rounds);
+  std::printf("  %-22s %12s %8s %14s %8s\n", "client", "us/request", "ratio", "CPU us/request",
+              "ratio");
+  for (const auto& [name, figures] : g_figures) {
+    const bool haveRaw = raw != g_figures.end() && raw->second.wallMicros > 0;
+    std::printf("  %-22s %12.1f", name.c_str(), figures.wallMicros);
+    if (haveRaw) std::printf(" %7.2fx", figures.wallMicros / raw->second.wallMicros);
+    if (figures.cpuMicros > 0 && haveRaw) {
+      std::printf(" %14.1f %7.2fx", figures.cpuMicros, figures.cpuMicros / raw->second.cpuMicros);
     }
+    std::printf("\n");
   }
   return 0;
 }

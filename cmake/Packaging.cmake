@@ -4,7 +4,7 @@
 #   quorvel.desktop          desktop entry (Exec and Icon by name)
 #   quorvel.svg              the icon
 #   install-desktop-entry    adds the entry to the user's application menu, pointing into the folder
-#   doc/USER-GUIDE.md        the user guide (Chinese) and its screenshot
+#   doc/USER-GUIDE.md        the user guide (Chinese) and its screenshots
 #
 # The program links only system libraries (Qt, libcurl, ICU, PCRE2); ours are static, so the
 # installed executable carries no RPATH. CPack packs the folder as quorvel-<version>-linux-<arch>.tar.gz.
@@ -15,7 +15,7 @@ endif()
 install(TARGETS quorvel RUNTIME DESTINATION .)
 install(FILES packaging/quorvel.desktop packaging/quorvel.svg DESTINATION .)
 install(PROGRAMS packaging/install-desktop-entry DESTINATION .)
-install(FILES docs/USER-GUIDE.md docs/main-window.png DESTINATION doc)
+install(FILES docs/USER-GUIDE.md docs/main-window.png docs/run-window.png DESTINATION doc)
 
 set(CPACK_PACKAGE_NAME quorvel)
 set(CPACK_PACKAGE_VENDOR Quorvel)

@@ -6,6 +6,8 @@ target_compile_options(quorvel_options INTERFACE
   -Wold-style-cast -Woverloaded-virtual -Wimplicit-fallthrough
   # Options structs are filled with designated initialisers that name only what differs.
   -Wno-missing-field-initializers
+  # GCC 12 at -O3 reports std::string concatenations as overlapping copies (GCC bug 105651).
+  $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>
   $<$<BOOL:${QUORVEL_WERROR}>:-Werror>)
 
 # Sanitizer builds: QUORVEL_SANITIZE=address;undefined or thread.

@@ -212,24 +212,16 @@ Text CookieValue(std::string_view line) {
   return Text(value);
 }
 
-// Sets every option of one hop on a fresh (first hop) or reset handle. Returns the failure a
-// rejected option stands for.
-std::optional<Failure> Configure(CURL* handle, const Hop& hop, const CallSettings& call,
-                                 Exchange& ex, char* errorBuffer, Slist& headerList) {
-  const WebRequestOptions& o = call.options;
-  if (!hop.first) curl_easy_reset(handle);
+// Sets the options every hop of the call shares. Returns the failure a rejected option stands
+// for.
+std::optional<Failure> ConfigureCall(CURL* handle, const CallSettings& call, Exchange& ex,
+                                     char* errorBuffer) {
   OptionSetter set(handle);
-
-  // The proxy serves the first hop's scheme only, so an http call that is redirected to https
-  // goes there directly; an https call can only stay on https.
-  const bool useProxy = !o.proxy.empty() && (call.firstSecure || !hop.secure);
-  set.Set(CURLOPT_PROXY, useProxy ? o.proxy.c_str() : "")
-      .Set(CURLOPT_NOPROXY, "")  // neither proxy variables nor no_proxy from the environment
+  set.Set(CURLOPT_NOPROXY, "")  // neither proxy variables nor no_proxy from the environment
       .Set(CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
   if (set.Failed()) return Failure::kSession;
 
   set.Set(CURLOPT_ERRORBUFFER, errorBuffer)
-      .Set(CURLOPT_URL, hop.url.c_str())
       .Set(CURLOPT_PROTOCOLS_STR, "http,https")
       .Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1))
       .Set(CURLOPT_NOSIGNAL, 1L)
@@ -249,47 +241,10 @@ std::optional<Failure> Configure(CURL* handle, const Hop& hop, const CallSetting
       .Set(CURLOPT_NOPROGRESS, 0L)
       .Set(CURLOPT_XFERINFOFUNCTION, &OnProgress)
       .Set(CURLOPT_XFERINFODATA, &ex);
-  if (!hop.target.empty()) set.Set(CURLOPT_REQUEST_TARGET, hop.target.c_str());
-
-  // The verb and the body. libcurl sends no body with NOBODY, so a HEAD with a body is sent as a
-  // custom verb and the transfer stops after the response headers.
-  const auto size = static_cast<curl_off_t>(call.body.size());
-  ex.headOnly = false;
-  if (hop.verb == "HEAD" && !hop.sendBody) {
-    set.Set(CURLOPT_NOBODY, 1L);
-  } else if (hop.verb == "GET" && !hop.sendBody) {
-    set.Set(CURLOPT_HTTPGET, 1L);
-  } else if (hop.verb == "POST") {
-    set.Set(CURLOPT_POSTFIELDSIZE_LARGE, hop.sendBody ? size : curl_off_t{0})
-        .Set(CURLOPT_POSTFIELDS, call.body.data());
-  } else {
-    if (hop.sendBody || hop.verb == "PUT") {
-      set.Set(CURLOPT_POSTFIELDSIZE_LARGE, hop.sendBody ? size : curl_off_t{0})
-          .Set(CURLOPT_POSTFIELDS, call.body.data());
-    } else {
-      set.Set(CURLOPT_HTTPGET, 1L);
-    }
-    set.Set(CURLOPT_CUSTOMREQUEST, Text(hop.verb).c_str());
-    ex.headOnly = hop.verb == "HEAD";
-  }
   if (set.Failed()) return Failure::kRequest;
 
   set.Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(call.timeoutMs));
   if (set.Failed()) return Failure::kTimeouts;
-  ex.silenceLimit = std::chrono::milliseconds(call.timeoutMs);
-
-  // Basic credentials go out with the first request, and only to the first hop's origin.
-  if (!o.userName.empty() && !o.password.empty() && hop.sameOrigin) {
-    set.Set(CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC))
-        .Set(CURLOPT_USERNAME, o.userName.c_str())
-        .Set(CURLOPT_PASSWORD, o.password.c_str());
-  }
-  if (useProxy && !o.proxyUserName.empty() && !o.proxyPassword.empty()) {
-    set.Set(CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC))
-        .Set(CURLOPT_PROXYUSERNAME, o.proxyUserName.c_str())
-        .Set(CURLOPT_PROXYPASSWORD, o.proxyPassword.c_str());
-  }
-  if (set.Failed()) return Failure::kCredentials;
 
   // With cookies given, cookies set during redirects are kept for the following hops (the jar
   // lives in this call's handle only); without, no cookie is stored or sent automatically.
@@ -298,6 +253,56 @@ std::optional<Failure> Configure(CURL* handle, const Hop& hop, const CallSetting
 
   set.Set(CURLOPT_FOLLOWLOCATION, 0L);
   if (set.Failed()) return Failure::kRedirectOption;
+  return std::nullopt;
+}
+
+// Sets the options of one hop, replacing those of the hop before. (Resetting the handle instead
+// would lose libcurl's list of cookie files without freeing it.)
+std::optional<Failure> ConfigureHop(CURL* handle, const Hop& hop, const CallSettings& call,
+                                    Exchange& ex, Slist& headerList) {
+  const WebRequestOptions& o = call.options;
+  OptionSetter set(handle);
+
+  // The proxy serves the first hop's scheme only, so an http call that is redirected to https
+  // goes there directly; an https call can only stay on https.
+  const bool useProxy = !o.proxy.empty() && (call.firstSecure || !hop.secure);
+  set.Set(CURLOPT_PROXY, useProxy ? o.proxy.c_str() : "");
+  if (set.Failed()) return Failure::kSession;
+
+  set.Set(CURLOPT_URL, hop.url.c_str())
+      .Set(CURLOPT_REQUEST_TARGET, hop.target.empty() ? nullptr : hop.target.c_str());
+
+  // The verb and the body, from a plain GET on. libcurl sends no body with NOBODY, so a HEAD
+  // with a body is sent as a custom verb and the transfer stops after the response headers.
+  set.Set(CURLOPT_CUSTOMREQUEST, static_cast<const char*>(nullptr))
+      .Set(CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr))
+      .Set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{-1})
+      .Set(CURLOPT_HTTPGET, 1L);
+  const auto size = static_cast<curl_off_t>(hop.sendBody ? call.body.size() : 0);
+  ex.headOnly = false;
+  if (hop.verb == "HEAD" && !hop.sendBody) {
+    set.Set(CURLOPT_NOBODY, 1L);
+  } else if (hop.verb == "POST" || hop.verb == "PUT" || hop.sendBody) {
+    set.Set(CURLOPT_POSTFIELDSIZE_LARGE, size).Set(CURLOPT_POSTFIELDS, call.body.data());
+  }
+  if (hop.verb != "GET" && hop.verb != "POST" && !(hop.verb == "HEAD" && !hop.sendBody)) {
+    set.Set(CURLOPT_CUSTOMREQUEST, Text(hop.verb).c_str());
+    ex.headOnly = hop.verb == "HEAD";
+  } else if (hop.verb == "GET" && hop.sendBody) {
+    set.Set(CURLOPT_CUSTOMREQUEST, "GET");
+  }
+  if (set.Failed()) return Failure::kRequest;
+
+  // Basic credentials go out with the first request, and only to the first hop's origin.
+  const bool serverCredentials = !o.userName.empty() && !o.password.empty() && hop.sameOrigin;
+  const bool proxyCredentials = useProxy && !o.proxyUserName.empty() && !o.proxyPassword.empty();
+  set.Set(CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC))
+      .Set(CURLOPT_USERNAME, serverCredentials ? o.userName.c_str() : nullptr)
+      .Set(CURLOPT_PASSWORD, serverCredentials ? o.password.c_str() : nullptr)
+      .Set(CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC))
+      .Set(CURLOPT_PROXYUSERNAME, proxyCredentials ? o.proxyUserName.c_str() : nullptr)
+      .Set(CURLOPT_PROXYPASSWORD, proxyCredentials ? o.proxyPassword.c_str() : nullptr);
+  if (set.Failed()) return Failure::kCredentials;
 
   // The block goes out as built. Lines libcurl would add on its own are switched off by an
   // empty entry; Host and Content-Length are the transport's and stay.
@@ -325,8 +330,8 @@ std::optional<Failure> Configure(CURL* handle, const Hop& hop, const CallSetting
   if (!call.blockHasProxyConnection) ok = ok && append("Proxy-Connection:");
   headerList.reset(list);
   if (!ok) return Failure::kHeaders;
-  set.Set(CURLOPT_HTTPHEADER, list);
-  if (!jarCookies.empty()) set.Set(CURLOPT_COOKIE, jarCookies.c_str());
+  set.Set(CURLOPT_HTTPHEADER, list)
+      .Set(CURLOPT_COOKIE, jarCookies.empty() ? nullptr : jarCookies.c_str());
   if (set.Failed()) return Failure::kHeaders;
   return std::nullopt;
 }
@@ -459,11 +464,15 @@ Text WebRequestWithBodyLimit(const WebRequestOptions& options, std::uint64_t max
 
   char errorBuffer[CURL_ERROR_SIZE] = {};
   Exchange ex;
+  if (const std::optional<Failure> failure = ConfigureCall(handle.get(), call, ex, errorBuffer)) {
+    return fail(*failure);
+  }
+  Slist headerList;
   for (int redirects = 0;; ++redirects) {
-    Slist headerList;
-    ex = Exchange{.maxBodyBytes = maxBodyBytes};
+    ex = Exchange{.maxBodyBytes = maxBodyBytes,
+                  .silenceLimit = std::chrono::milliseconds(call.timeoutMs)};
     if (const std::optional<Failure> failure =
-            Configure(handle.get(), hop, call, ex, errorBuffer, headerList)) {
+            ConfigureHop(handle.get(), hop, call, ex, headerList)) {
       return fail(*failure);
     }
     const CURLcode code = curl_easy_perform(handle.get());

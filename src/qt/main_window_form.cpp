@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "build_config.h"
+#include "qt/display_box.h"
 #include "qt/qt_runtime.h"
 #include "qt/qt_text.h"
 
@@ -122,7 +123,9 @@ void MainWindowForm::Build() {
   auto* button = Place<QPushButton>(this, MainCtl::按钮1, 280, 400, 96, 32);
   button->setText(u"提 交"_qs);
   Label(this, MainCtl::标签10, 379, 398, 36, 32, "保存", kRed)->setCursor(Qt::BusyCursor);
-  TextBox(this, MainCtl::编辑框4, 416, 8, 208, 424);
+  auto* log = Place<DisplayBox>(this, MainCtl::编辑框4, 416, 8, 208, 424);
+  log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   LineEdit(this, MainCtl::编辑框8, 568, 8, 56, 72)->hide();
   auto* help = Label(this, MainCtl::标签2, 120, 72, 416, 232, kHelpText);
   help->setWordWrap(true);

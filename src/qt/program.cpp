@@ -26,8 +26,7 @@ Program::Program() : parts_(std::make_unique<Parts>()) {
   Parts& p = *parts_;
   // Global initialisation: the download object and its task record.
   p.update = std::make_unique<UpdateService>(p.runtime, p.state);
-  p.runtime.SetUpdateWindowHandler(
-      [&p] { ShowUpdateWindowDialog(p.runtime, p.update->Window()); });
+  p.runtime.SetUpdateWindowHandler([&p] { ShowUpdateWindowDialog(p.runtime, p.update->Window()); });
   p.push = std::make_unique<LinkPush>(p.runtime, p.state);
   p.logic = std::make_unique<MainWindow>(
       p.runtime, p.state,

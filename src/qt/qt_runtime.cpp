@@ -27,6 +27,7 @@
 
 #include "build_config.h"
 #include "net/http_reader.h"
+#include "qt/display_box.h"
 #include "qt/qt_text.h"
 
 namespace quorvel {
@@ -53,6 +54,7 @@ void QtRuntime::SetUpdateWindowHandler(std::function<void()> showModal) {
 void QtRuntime::BeginShutdown() {
   std::lock_guard lock(callsMutex_);
   shuttingDown_ = true;
+  writesStopped_ = true;
   for (const auto& call : pending_) {
     std::lock_guard callLock(call->mutex);
     if (!call->running) call->cancelled = true;
@@ -89,6 +91,16 @@ void QtRuntime::Dispatch(const std::shared_ptr<PendingCall>& call, std::function
   pending_.erase(call);
 }
 
+void QtRuntime::Post(std::function<void()> write) {
+  if (writesStopped_) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this, write = std::move(write)] {
+        if (!writesStopped_) write();
+      },
+      Qt::QueuedConnection);
+}
+
 QWidget* QtRuntime::Widget(ControlId id) const {
   const auto it = forms_.find(id.form);
   if (it == forms_.end() || it->second.isNull()) return nullptr;
@@ -108,6 +120,7 @@ QTimer* QtRuntime::Timer(ControlId id) const {
 Text QtRuntime::GetText(ControlId id) {
   return OnWindowThread([&]() -> Text {
     QWidget* w = Widget(id);
+    if (auto* display = dynamic_cast<DisplayBox*>(w)) return display->FullText();
     if (auto* line = qobject_cast<QLineEdit*>(w)) return FromQString(line->text());
     if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) return FromDocument(edit->toPlainText());
     if (auto* label = qobject_cast<QLabel*>(w)) return FromDocument(label->text());
@@ -119,9 +132,11 @@ Text QtRuntime::GetText(ControlId id) {
 }
 
 void QtRuntime::SetText(ControlId id, const Text& text) {
-  OnWindowThread([&] {
+  WriteOnWindowThread([=, this] {
     QWidget* w = Widget(id);
-    if (auto* line = qobject_cast<QLineEdit*>(w)) {
+    if (auto* display = dynamic_cast<DisplayBox*>(w)) {
+      display->SetFullText(text);
+    } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
       line->setText(ToQString(text));
     } else if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
       edit->setPlainText(ToDocument(text));
@@ -145,19 +160,19 @@ bool QtRuntime::IsVisible(ControlId id) {
 }
 
 void QtRuntime::SetVisible(ControlId id, bool visible) {
-  OnWindowThread([&] {
+  WriteOnWindowThread([=, this] {
     if (QWidget* w = Widget(id)) w->setVisible(visible);
   });
 }
 
 void QtRuntime::SetEnabled(ControlId id, bool enabled) {
-  OnWindowThread([&] {
+  WriteOnWindowThread([=, this] {
     if (QWidget* w = Widget(id)) w->setEnabled(enabled);
   });
 }
 
 void QtRuntime::BringToFront(ControlId id) {
-  OnWindowThread([&] {
+  WriteOnWindowThread([=, this] {
     if (QWidget* w = Widget(id)) w->raise();
   });
 }
@@ -170,7 +185,7 @@ int QtRuntime::Left(ControlId id) {
 }
 
 void QtRuntime::SetLeft(ControlId id, int x) {
-  OnWindowThread([&] {
+  WriteOnWindowThread([=, this] {
     if (QWidget* w = Widget(id)) w->move(x, w->y());
   });
 }
@@ -183,7 +198,7 @@ int QtRuntime::WindowWidth(Form form) {
 }
 
 void QtRuntime::SetTimerPeriod(ControlId timer, int milliseconds) {
-  OnWindowThread([&] {
+  WriteOnWindowThread([=, this] {
     QTimer* t = Timer(timer);
     if (t == nullptr) return;
     if (milliseconds <= 0) {
@@ -202,13 +217,13 @@ int QtRuntime::TimerPeriod(ControlId timer) {
 }
 
 void QtRuntime::SetProgress(ControlId bar, int position) {
-  OnWindowThread([&] {
+  WriteOnWindowThread([=, this] {
     if (auto* b = qobject_cast<QProgressBar*>(Widget(bar))) b->setValue(position);
   });
 }
 
 void QtRuntime::SetBarColor(ControlId bar, std::uint32_t rgb) {
-  OnWindowThread([&] {
+  WriteOnWindowThread([=, this] {
     auto* b = qobject_cast<QProgressBar*>(Widget(bar));
     if (b == nullptr) return;
     QPalette palette = b->palette();
@@ -227,7 +242,7 @@ int QtRuntime::ListInsert(ControlId list) {
 }
 
 void QtRuntime::ListSetText(ControlId list, int item, int column, const Text& text) {
-  OnWindowThread([&] {
+  WriteOnWindowThread([=, this] {
     QTreeWidget* tree = AsList(Widget(list));
     if (tree == nullptr || column < 0 || column >= tree->columnCount()) return;
     if (QTreeWidgetItem* row = tree->topLevelItem(item)) row->setText(column, ToQString(text));
@@ -251,7 +266,7 @@ int QtRuntime::ListCount(ControlId list) {
 }
 
 void QtRuntime::ListClear(ControlId list) {
-  OnWindowThread([&] {
+  WriteOnWindowThread([=, this] {
     if (QTreeWidget* tree = AsList(Widget(list))) tree->clear();
   });
 }
@@ -270,9 +285,11 @@ int QtRuntime::ListSelection(ControlId list) {
 }
 
 void QtRuntime::Append(ControlId edit, const Text& text) {
-  OnWindowThread([&] {
+  WriteOnWindowThread([=, this] {
     QWidget* w = Widget(edit);
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
+    if (auto* display = dynamic_cast<DisplayBox*>(w)) {
+      display->AppendText(text);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
       QTextCursor cursor = plain->textCursor();
       cursor.movePosition(QTextCursor::End);
       cursor.insertText(ToDocument(text));

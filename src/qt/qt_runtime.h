@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QThread>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -90,6 +91,12 @@ class QtRuntime final : public QObject, public Runtime {
   template <typename F>
   std::invoke_result_t<F> OnWindowThread(F&& f);
   void Dispatch(const std::shared_ptr<PendingCall>& call, std::function<void()> work);
+  // A write from another thread is queued without waiting: it needs no result, and queued calls
+  // run in order, so the caller's next read still sees it. Waiting for each write would cost a
+  // thread round trip (and often a repaint) per list cell during a run.
+  template <typename F>
+  void WriteOnWindowThread(F&& f);
+  void Post(std::function<void()> write);
 
   QWidget* Widget(ControlId id) const;
   QTimer* Timer(ControlId id) const;
@@ -98,6 +105,7 @@ class QtRuntime final : public QObject, public Runtime {
   std::function<void()> showUpdateWindow_;
   std::mutex callsMutex_;
   bool shuttingDown_ = false;
+  std::atomic<bool> writesStopped_{false};
   std::set<std::shared_ptr<PendingCall>> pending_;
 };
 
@@ -114,6 +122,15 @@ std::invoke_result_t<F> QtRuntime::OnWindowThread(F&& f) {
     Dispatch(call, [&f, result] { result->emplace(f()); });
     std::lock_guard lock(call->mutex);
     return result->has_value() ? std::move(**result) : R{};
+  }
+}
+
+template <typename F>
+void QtRuntime::WriteOnWindowThread(F&& f) {
+  if (QThread::currentThread() == thread()) {
+    f();
+  } else {
+    Post(std::forward<F>(f));
   }
 }
 

@@ -211,6 +211,8 @@ TEST(WebRequestResponse, StatusTexts) {
       {Reply{.bytes = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
                       "3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n"},
        "200 OK", "abcde"},
+      // Compression is neither asked for nor undone.
+      {Reply::Ok("not gzip", "Content-Encoding: gzip\r\n"), "200 OK", "not gzip"},
       // An interim response is not the final one.
       {Reply{.bytes = "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 1\r\n"
                       "Connection: close\r\n\r\nx"},

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
@@ -174,13 +175,16 @@ TEST_F(MainWindowGuiTest, ClicksReachTheHandlers) {
 TEST_F(MainWindowGuiTest, CallsFromOtherThreadsAndShutdown) {
   QtRuntime& rt = program_.Runtime();
   std::atomic<bool> done = false;
+  Text seen;
   std::thread worker([&] {
     rt.SetText(MainCtl::编辑框4, "from worker\r\nline 2");
     rt.Append(MainCtl::编辑框4, "+");
+    seen = rt.GetText(MainCtl::编辑框4);  // writes are queued in order: a later read sees them
     done = true;
   });
   QTRY_VERIFY(done.load());
   worker.join();
+  EXPECT_EQ(seen, "from worker\r\nline 2+");
   EXPECT_EQ(rt.GetText(MainCtl::编辑框4), "from worker\r\nline 2+");
 
   // A worker waiting on the window's thread is released by shutdown; later calls return at once.
@@ -195,6 +199,25 @@ TEST_F(MainWindowGuiTest, CallsFromOtherThreadsAndShutdown) {
   EXPECT_TRUE(released.load());
   std::thread after([&] { EXPECT_EQ(rt.GetText(MainCtl::编辑框5), ""); });
   after.join();
+}
+
+TEST_F(MainWindowGuiTest, LogKeepsItsFullTextAndShowsShortLines) {
+  QtRuntime& rt = program_.Runtime();
+  auto* log = Find<QPlainTextEdit>(MainCtl::编辑框4);
+  EXPECT_TRUE(log->isReadOnly());
+  const Text reply = Gbk("{\"success\":1,\"msg\":\"已提交\"}");
+  Text expected;
+  for (int i = 0; i < 200; ++i) {
+    rt.Append(MainCtl::编辑框4, reply);
+    expected += reply;
+  }
+  EXPECT_EQ(rt.GetText(MainCtl::编辑框4), expected);  // replies run together, nothing added
+  for (QTextBlock b = log->document()->begin(); b.isValid(); b = b.next()) {
+    EXPECT_LE(b.length(), 513);  // laid out in short lines, never one huge paragraph
+  }
+  rt.SetText(MainCtl::编辑框4, "a\r\nb");
+  EXPECT_EQ(rt.GetText(MainCtl::编辑框4), "a\r\nb");
+  EXPECT_EQ(log->toPlainText(), u"a\nb"_qs);
 }
 
 TEST_F(MainWindowGuiTest, SettingsRoundTripThroughTheHiddenBox) {
