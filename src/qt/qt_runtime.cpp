@@ -138,6 +138,7 @@ void QtRuntime::SetText(ControlId id, const Text& text) {
       display->SetFullText(text);
     } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
       line->setText(ToQString(text));
+      line->setCursorPosition(0);  // show the start of a long address, as edit boxes do
     } else if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
       edit->setPlainText(ToDocument(text));
     } else if (auto* label = qobject_cast<QLabel*>(w)) {

@@ -51,7 +51,7 @@ TEST(RegexObject, RejectedPatternGivesFalseAndEmptyReads) {
   ExpectEmptyReads(re);
   EXPECT_EQ(re.Replace("x"), "");
   EXPECT_EQ(re.GetPattern(), "a(b");  // the engine keeps the pattern it was given
-  EXPECT_FALSE(re.Run("", "abc"));     // an empty rule collects nothing
+  EXPECT_FALSE(re.Run("", "abc"));    // an empty rule collects nothing
   ExpectEmptyReads(re);
 }
 
