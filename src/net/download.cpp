@@ -14,6 +14,7 @@
 #include <limits>
 #include <system_error>
 
+#include "net/curl_handles.h"
 #include "net/http_reader.h"
 #include "text/text_search.h"
 
@@ -21,16 +22,6 @@ namespace quorvel {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// CURL and CURLM are both void in curl's headers, so each needs its own deleter type.
-struct EasyDeleter {
-  void operator()(CURL* h) const { curl_easy_cleanup(h); }
-};
-struct MultiDeleter {
-  void operator()(CURLM* m) const { curl_multi_cleanup(m); }
-};
-using CurlEasy = std::unique_ptr<CURL, EasyDeleter>;
-using CurlMulti = std::unique_ptr<CURLM, MultiDeleter>;
 
 }  // namespace
 

@@ -4,23 +4,11 @@
 
 #include <memory>
 
+#include "net/curl_handles.h"
 #include "text/text_search.h"
 
 namespace quorvel {
 namespace {
-
-struct EasyDeleter {
-  void operator()(CURL* h) const { curl_easy_cleanup(h); }
-};
-struct UrlDeleter {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-struct TextDeleter {
-  void operator()(char* s) const { curl_free(s); }
-};
-using CurlEasy = std::unique_ptr<CURL, EasyDeleter>;
-using CurlUrl = std::unique_ptr<CURLU, UrlDeleter>;
-using CurlText = std::unique_ptr<char, TextDeleter>;
 
 struct Sink {
   Bytes body;

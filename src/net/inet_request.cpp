@@ -8,6 +8,7 @@
 #include <string>
 
 #include "net/cookies.h"
+#include "net/curl_handles.h"
 #include "net/headers.h"
 #include "net/http_reader.h"
 #include "net/url.h"
@@ -16,15 +17,6 @@
 
 namespace quorvel {
 namespace {
-
-struct EasyDeleter {
-  void operator()(CURL* h) const { curl_easy_cleanup(h); }
-};
-struct ListDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-using CurlEasy = std::unique_ptr<CURL, EasyDeleter>;
-using CurlList = std::unique_ptr<curl_slist, ListDeleter>;
 
 constexpr std::array<std::string_view, 8> kVerbs = {"GET",     "POST",   "HEAD",  "PUT",
                                                     "OPTIONS", "DELETE", "TRACE", "CONNECT"};

@@ -10,6 +10,7 @@
 
 #include "net/charset.h"
 #include "net/cookies.h"
+#include "net/curl_handles.h"
 #include "net/web_request_headers.h"
 #include "net/web_request_redirect.h"
 #include "net/web_request_url.h"
@@ -55,16 +56,6 @@ const Text& Message(Failure failure) {
   };
   return kMessages[static_cast<std::size_t>(failure)];
 }
-
-struct EasyCleanup {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
-
-struct SlistCleanup {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using Slist = std::unique_ptr<curl_slist, SlistCleanup>;
 
 bool HttpSupported() {
   static const bool supported = [] {
@@ -259,7 +250,7 @@ std::optional<Failure> ConfigureCall(CURL* handle, const CallSettings& call, Exc
 // Sets the options of one hop, replacing those of the hop before. (Resetting the handle instead
 // would lose libcurl's list of cookie files without freeing it.)
 std::optional<Failure> ConfigureHop(CURL* handle, const Hop& hop, const CallSettings& call,
-                                    Exchange& ex, Slist& headerList) {
+                                    Exchange& ex, CurlList& headerList) {
   const WebRequestOptions& o = call.options;
   OptionSetter set(handle);
 
@@ -358,10 +349,7 @@ struct Origin {
 };
 
 std::optional<Origin> OriginOf(const Text& url) {
-  struct UrlCleanup {
-    void operator()(CURLU* u) const { curl_url_cleanup(u); }
-  };
-  const std::unique_ptr<CURLU, UrlCleanup> parsed(curl_url());
+  const CurlUrl parsed(curl_url());
   if (parsed == nullptr || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
     return std::nullopt;
   }
@@ -373,8 +361,8 @@ std::optional<Origin> OriginOf(const Text& url) {
     if (curl_url_get(parsed.get(), part, &value, CURLU_DEFAULT_PORT) != CURLUE_OK) {
       return std::nullopt;
     }
+    const CurlText owner(value);
     *out = AsciiLower(value);
-    curl_free(value);
   }
   return origin;
 }
@@ -428,7 +416,7 @@ Text WebRequestWithBodyLimit(const WebRequestOptions& options, std::uint64_t max
   const std::optional<std::vector<Text>> lines = TransportHeaderLines(block);
   if (!lines) return fail(Failure::kHeaders);
 
-  const EasyHandle handle(curl_easy_init());
+  const CurlEasy handle(curl_easy_init());
   if (handle == nullptr) return fail(Failure::kSession);
 
   const std::string_view body = !options.bodyBytes.empty() ? std::string_view(options.bodyBytes)
@@ -467,7 +455,7 @@ Text WebRequestWithBodyLimit(const WebRequestOptions& options, std::uint64_t max
   if (const std::optional<Failure> failure = ConfigureCall(handle.get(), call, ex, errorBuffer)) {
     return fail(*failure);
   }
-  Slist headerList;
+  CurlList headerList;
   for (int redirects = 0;; ++redirects) {
     ex = Exchange{.maxBodyBytes = maxBodyBytes,
                   .silenceLimit = std::chrono::milliseconds(call.timeoutMs)};

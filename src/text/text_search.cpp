@@ -68,6 +68,18 @@ std::size_t FindText(std::string_view text, std::string_view marker, std::size_t
     }
     return kNotFound;
   }
+  if (static_cast<unsigned char>(marker[0]) < 0x80) {
+    // Case ignored: a tight scan for the marker's first byte in either case, then the same
+    // boundary check as above before the full comparison.
+    const unsigned char first = FoldAscii(static_cast<unsigned char>(marker[0]));
+    std::size_t boundary = from;
+    for (std::size_t pos = from; pos <= last; ++pos) {
+      if (FoldAscii(static_cast<unsigned char>(text[pos])) != first) continue;
+      while (boundary < pos) boundary += CharLength(text, boundary);
+      if (boundary == pos && MatchesAt(text, pos, marker, true)) return pos;
+    }
+    return kNotFound;
+  }
   for (std::size_t i = from; i <= last; i += CharLength(text, i)) {
     if (MatchesAt(text, i, marker, ignoreCase)) return i;
   }

@@ -12,13 +12,6 @@ using test::LoopbackServer;
 using test::RecordedRequest;
 using test::Reply;
 
-// curl's global state is set up once, before any test starts a thread.
-class CurlEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { curl_global_init(CURL_GLOBAL_DEFAULT); }
-};
-const auto* const kCurlEnvironment = ::testing::AddGlobalTestEnvironment(new CurlEnvironment);
-
 TEST(HttpReaderTest, ReadsTheWholeBodyWithOneHttp11Get) {
   LoopbackServer server([](const RecordedRequest&) { return Reply::Ok(std::string("a\0b", 3)); });
   EXPECT_EQ(HttpReadUrl(server.Url("/gather/ver.html")), std::string("a\0b", 3));

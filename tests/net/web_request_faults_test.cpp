@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "net/curl_handles.h"
 #include "net/web_request.h"
 #include "support/loopback_server.h"
 #include "support/tls_test_server.h"
@@ -167,10 +168,7 @@ TEST(WebRequestFaults, SlowButSteadyReplyIsNotCutOff) {
 TEST(WebRequestFaults, SelfSignedCertificateIsRefused) {
   test::TlsTestServer server;
   // The server does answer once the certificate check is off, so the refusal is the check's.
-  struct Cleanup {
-    void operator()(CURL* h) const { curl_easy_cleanup(h); }
-  };
-  const std::unique_ptr<CURL, Cleanup> direct(curl_easy_init());
+  const CurlEasy direct(curl_easy_init());
   curl_easy_setopt(direct.get(), CURLOPT_URL, server.Url().c_str());
   curl_easy_setopt(direct.get(), CURLOPT_SSL_VERIFYPEER, 0L);
   curl_easy_setopt(direct.get(), CURLOPT_NOBODY, 1L);
