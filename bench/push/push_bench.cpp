@@ -111,15 +111,18 @@ int main(int argc, char** argv) {
   program->Start();
   auto* status = program->Window().findChild<QLabel*>(Name(quorvel::MainCtl::标签14));
   const QString saved = status->text();
-  if (getenv("BENCH_HIDE")) program->Window().hide();
 
   // The event loop's longest gap between two ticks of a 1 ms timer, while the run goes.
   QElapsedTimer sinceTick;
   qint64 longestStallMs = 0;
+  QString stallPhase;  // the status line when the longest stall ended
   QTimer probe;
   probe.setTimerType(Qt::PreciseTimer);
   QObject::connect(&probe, &QTimer::timeout, &app, [&] {
-    longestStallMs = std::max(longestStallMs, sinceTick.elapsed());
+    if (sinceTick.elapsed() > longestStallMs) {
+      longestStallMs = sinceTick.elapsed();
+      stallPhase = status->text();
+    }
     sinceTick.restart();
   });
   QElapsedTimer runClock;
@@ -144,8 +147,8 @@ int main(int argc, char** argv) {
       "run's submission phase    : %8.3f s  %8.0f req/s  (%.2fx the bare loop; target <= 1.2x)\n",
       submitSeconds, submitted / submitSeconds, submitSeconds / bareSeconds);
   std::printf("whole run (with 7 s of pauses): %.3f s\n", runSeconds);
-  std::printf("longest event-loop stall  : %lld ms (target <= 50 ms)\n",
-              static_cast<long long>(longestStallMs));
+  std::printf("longest event-loop stall  : %lld ms (target <= 50 ms), ended at \"%s\"\n",
+              static_cast<long long>(longestStallMs), stallPhase.toStdString().c_str());
   std::fflush(stdout);
   std::filesystem::current_path("/");
   std::filesystem::remove_all(dir);

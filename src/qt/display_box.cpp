@@ -6,7 +6,10 @@
 
 namespace quorvel {
 
-DisplayBox::DisplayBox(QWidget* parent) : QPlainTextEdit(parent) { setReadOnly(true); }
+DisplayBox::DisplayBox(QWidget* parent) : QPlainTextEdit(parent) {
+  setReadOnly(true);
+  setMaximumBlockCount(kMaxLines);  // appends drop the oldest lines from the display
+}
 
 QString DisplayBox::DisplayLines(const Text& text) {
   const QString in = ToQString(text);
@@ -30,7 +33,18 @@ QString DisplayBox::DisplayLines(const Text& text) {
 void DisplayBox::SetFullText(const Text& text) {
   text_ = text;
   tail_ = 0;
-  setPlainText(DisplayLines(text));
+  // Only the start of a long text is converted: kMaxLines lines of kDisplayLine characters at
+  // most, and a CP936 character is at least a byte.
+  constexpr std::size_t kBytes = std::size_t{kMaxLines} * (kDisplayLine + 1) * 2;
+  QString shown = DisplayLines(text.size() > kBytes ? text.substr(0, kBytes) : text);
+  // Cut after kMaxLines lines: the block limit alone would keep the end, not the start.
+  qsizetype end = -1;
+  for (int line = 0; line < kMaxLines; ++line) {
+    end = shown.indexOf(u'\n', end + 1);
+    if (end < 0) break;
+  }
+  if (end >= 0) shown.truncate(end);
+  setPlainText(shown);
 }
 
 void DisplayBox::AppendText(const Text& text) {

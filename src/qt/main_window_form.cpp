@@ -8,13 +8,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeWidget>
 #include <limits>
 
 #include "build_config.h"
 #include "qt/display_box.h"
 #include "qt/qt_runtime.h"
 #include "qt/qt_text.h"
+#include "qt/report_list.h"
 
 namespace quorvel {
 namespace {
@@ -37,8 +37,7 @@ const char* const kDefaultHeaderText =
 template <typename W>
 W* Place(QWidget* parent, MainCtl id, int x, int y, int w, int h) {
   auto* widget = new W(parent);
-  const std::string_view name = FormName(id);
-  widget->setObjectName(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+  widget->setObjectName(ObjectName(id));
   widget->setGeometry(x, y, w, h);
   return widget;
 }
@@ -85,17 +84,12 @@ MainWindowForm::MainWindowForm(QtRuntime& runtime, MainWindow& logic)
 MainWindowForm::~MainWindowForm() { runtime_.UnregisterForm(Form::Main); }
 
 void MainWindowForm::Build() {
-  auto* list = Place<QTreeWidget>(this, MainCtl::超级列表框1, 8, 8, 224, 424);
-  list->setColumnCount(3);
-  list->setHeaderLabels({u"id"_qs, u"dizhi"_qs, u"是否成功"_qs});
+  auto* list = new ReportList({u"id"_qs, u"dizhi"_qs, u"是否成功"_qs}, this);
+  list->setObjectName(ObjectName(MainCtl::超级列表框1));
+  list->setGeometry(8, 8, 224, 424);
   list->setColumnWidth(0, 50);
   list->setColumnWidth(1, 100);
   list->setColumnWidth(2, 70);
-  list->setRootIsDecorated(false);
-  list->header()->setStretchLastSection(false);
-  list->setUniformRowHeights(true);
-  list->setSelectionMode(QAbstractItemView::SingleSelection);
-  list->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   list->viewport()->installEventFilter(this);
   list_ = list->viewport();
 
@@ -137,24 +131,22 @@ void MainWindowForm::Build() {
   Label(this, MainCtl::标签15, 417, 435, 216, 24, maker.c_str(), kRed)->hide();
 
   auto* timer = new QTimer(this);
-  timer->setObjectName(QString::fromUtf8(FormName(MainCtl::时钟1).data()));
+  timer->setObjectName(ObjectName(MainCtl::时钟1));
   connect(timer, &QTimer::timeout, this, [this] { logic_.OnStatusTimer(); });
   connect(button, &QPushButton::clicked, this, [this] { logic_.OnSubmit(); });
 
   for (const MainCtl id : {MainCtl::标签1, MainCtl::标签3, MainCtl::标签10, MainCtl::标签11,
                            MainCtl::标签12, MainCtl::标签13, MainCtl::标签14}) {
-    const std::string_view name = FormName(id);
-    findChild<QLabel*>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())))
-        ->installEventFilter(this);
+    findChild<QLabel*>(ObjectName(id))->installEventFilter(this);
   }
 }
 
 bool MainWindowForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == list_ && event->type() == QEvent::MouseButtonPress) {
     // A press on empty space deselects, as in a report-style list view.
-    auto* tree = qobject_cast<QTreeWidget*>(list_->parent());
+    auto* list = dynamic_cast<ReportList*>(list_->parent());
     const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
-    if (tree != nullptr && tree->itemAt(pos) == nullptr) tree->clearSelection();
+    if (list != nullptr && !list->indexAt(pos).isValid()) list->clearSelection();
   }
   if (watched == list_ && event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
@@ -162,15 +154,14 @@ bool MainWindowForm::eventFilter(QObject* watched, QEvent* event) {
     QTimer::singleShot(0, this, [this] { logic_.OnListClick(); });
     return false;
   }
-  if (event->type() != QEvent::MouseButtonPress ||
+  auto* widget = qobject_cast<QWidget*>(watched);
+  // A label disabled during a run takes no clicks.
+  if (event->type() != QEvent::MouseButtonPress || widget == nullptr || !widget->isEnabled() ||
       static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
     return QWidget::eventFilter(watched, event);
   }
   const QString name = watched->objectName();
-  const auto is = [&](MainCtl id) {
-    const std::string_view n = FormName(id);
-    return name == QString::fromUtf8(n.data(), static_cast<qsizetype>(n.size()));
-  };
+  const auto is = [&](MainCtl id) { return name == ObjectName(id); };
   if (is(MainCtl::标签11))
     logic_.OnChooseAddress(MainCtl::标签11);
   else if (is(MainCtl::标签12))

@@ -18,7 +18,7 @@
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QTimer>
-#include <QTreeWidget>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -29,6 +29,7 @@
 #include "net/http_reader.h"
 #include "qt/display_box.h"
 #include "qt/qt_text.h"
+#include "qt/report_list.h"
 
 namespace quorvel {
 namespace {
@@ -37,7 +38,7 @@ namespace {
 QString ToDocument(const Text& text) { return ToQString(text).replace(u"\r\n"_qs, u"\n"_qs); }
 Text FromDocument(QString text) { return FromQString(text.replace(u'\n', u"\r\n"_qs)); }
 
-QTreeWidget* AsList(QWidget* w) { return qobject_cast<QTreeWidget*>(w); }
+ReportList* AsList(QWidget* w) { return dynamic_cast<ReportList*>(w); }
 
 }  // namespace
 
@@ -70,13 +71,14 @@ void QtRuntime::Dispatch(const std::shared_ptr<PendingCall>& call, std::function
   }
   QMetaObject::invokeMethod(
       this,
-      [call, work = std::move(work)] {
+      [this, call, work = std::move(work)] {
         {
           std::lock_guard lock(call->mutex);
           if (call->cancelled) return;
           call->running = true;
         }
         // Not under the lock: the work may open a modal loop that runs further calls.
+        HoldRepaints();
         work();
         std::lock_guard lock(call->mutex);
         call->done = true;
@@ -96,16 +98,31 @@ void QtRuntime::Post(std::function<void()> write) {
   QMetaObject::invokeMethod(
       this,
       [this, write = std::move(write)] {
-        if (!writesStopped_) write();
+        if (writesStopped_) return;
+        HoldRepaints();
+        write();
       },
       Qt::QueuedConnection);
+}
+
+void QtRuntime::HoldRepaints() {
+  if (repaintsHeld_) return;
+  repaintsHeld_ = true;
+  for (const auto& [form, root] : forms_) {
+    if (!root.isNull()) root->setUpdatesEnabled(false);
+  }
+  QTimer::singleShot(kRepaintHoldMs, this, [this] {
+    repaintsHeld_ = false;
+    for (const auto& [form, root] : forms_) {
+      if (!root.isNull()) root->setUpdatesEnabled(true);  // one repaint of everything changed
+    }
+  });
 }
 
 QWidget* QtRuntime::Widget(ControlId id) const {
   const auto it = forms_.find(id.form);
   if (it == forms_.end() || it->second.isNull()) return nullptr;
-  const QString name =
-      QString::fromUtf8(FormName(id).data(), static_cast<qsizetype>(FormName(id).size()));
+  const QString name = ObjectName(id);
   if (it->second->objectName() == name) return it->second;
   return it->second->findChild<QWidget*>(name);
 }
@@ -113,8 +130,7 @@ QWidget* QtRuntime::Widget(ControlId id) const {
 QTimer* QtRuntime::Timer(ControlId id) const {
   const auto it = forms_.find(id.form);
   if (it == forms_.end() || it->second.isNull()) return nullptr;
-  return it->second->findChild<QTimer*>(
-      QString::fromUtf8(FormName(id).data(), static_cast<qsizetype>(FormName(id).size())));
+  return it->second->findChild<QTimer*>(ObjectName(id));
 }
 
 Text QtRuntime::GetText(ControlId id) {
@@ -235,53 +251,42 @@ void QtRuntime::SetBarColor(ControlId bar, std::uint32_t rgb) {
 
 int QtRuntime::ListInsert(ControlId list) {
   return OnWindowThread([&] {
-    QTreeWidget* tree = AsList(Widget(list));
-    if (tree == nullptr) return -1;
-    tree->addTopLevelItem(new QTreeWidgetItem(tree));
-    return tree->topLevelItemCount() - 1;
+    ReportList* rows = AsList(Widget(list));
+    return rows != nullptr ? rows->Rows().AppendRow() : -1;
   });
 }
 
 void QtRuntime::ListSetText(ControlId list, int item, int column, const Text& text) {
   WriteOnWindowThread([=, this] {
-    QTreeWidget* tree = AsList(Widget(list));
-    if (tree == nullptr || column < 0 || column >= tree->columnCount()) return;
-    if (QTreeWidgetItem* row = tree->topLevelItem(item)) row->setText(column, ToQString(text));
+    if (ReportList* rows = AsList(Widget(list)))
+      rows->Rows().SetText(item, column, ToQString(text));
   });
 }
 
 Text QtRuntime::ListGetText(ControlId list, int item, int column) {
   return OnWindowThread([&]() -> Text {
-    QTreeWidget* tree = AsList(Widget(list));
-    if (tree == nullptr || column < 0 || column >= tree->columnCount()) return {};
-    QTreeWidgetItem* row = tree->topLevelItem(item);
-    return row != nullptr ? FromQString(row->text(column)) : Text();
+    ReportList* rows = AsList(Widget(list));
+    return rows != nullptr ? FromQString(rows->Rows().Text(item, column)) : Text();
   });
 }
 
 int QtRuntime::ListCount(ControlId list) {
   return OnWindowThread([&] {
-    QTreeWidget* tree = AsList(Widget(list));
-    return tree != nullptr ? tree->topLevelItemCount() : 0;
+    ReportList* rows = AsList(Widget(list));
+    return rows != nullptr ? rows->Rows().rowCount() : 0;
   });
 }
 
 void QtRuntime::ListClear(ControlId list) {
   WriteOnWindowThread([=, this] {
-    if (QTreeWidget* tree = AsList(Widget(list))) tree->clear();
+    if (ReportList* rows = AsList(Widget(list))) rows->Rows().Clear();
   });
 }
 
 int QtRuntime::ListSelection(ControlId list) {
   return OnWindowThread([&] {
-    QTreeWidget* tree = AsList(Widget(list));
-    if (tree == nullptr) return -1;
-    int first = -1;
-    for (QTreeWidgetItem* item : tree->selectedItems()) {
-      const int index = tree->indexOfTopLevelItem(item);
-      if (index >= 0 && (first < 0 || index < first)) first = index;
-    }
-    return first;
+    ReportList* rows = AsList(Widget(list));
+    return rows != nullptr ? rows->SelectedRow() : -1;
   });
 }
 

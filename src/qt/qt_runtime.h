@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <type_traits>
+#include <vector>
 
 #include "app/runtime.h"
 
@@ -97,6 +98,11 @@ class QtRuntime final : public QObject, public Runtime {
   template <typename F>
   void WriteOnWindowThread(F&& f);
   void Post(std::function<void()> write);
+  // Calls from workers come thousands a second during a run; each would otherwise be followed by
+  // a repaint before the worker's next call is taken. Painting waits for a short while instead,
+  // so the window shows the run at a steady rate and the run is not slowed by it.
+  static constexpr int kRepaintHoldMs = 40;
+  void HoldRepaints();
 
   QWidget* Widget(ControlId id) const;
   QTimer* Timer(ControlId id) const;
@@ -106,6 +112,7 @@ class QtRuntime final : public QObject, public Runtime {
   std::mutex callsMutex_;
   bool shuttingDown_ = false;
   std::atomic<bool> writesStopped_{false};
+  bool repaintsHeld_ = false;  // window thread only
   std::set<std::shared_ptr<PendingCall>> pending_;
 };
 

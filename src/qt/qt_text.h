@@ -2,6 +2,7 @@
 // CP936 texts of the logic <-> QString of the widgets.
 #include <QString>
 
+#include "app/controls.h"
 #include "text/encoding.h"
 
 namespace quorvel {
@@ -14,6 +15,12 @@ inline QString ToQString(const Text& text) {
 inline Text FromQString(const QString& text) {
   return Utf16ToCp936(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
                                           static_cast<std::size_t>(text.size())));
+}
+
+// A control's form name as the objectName its widget carries.
+inline QString ObjectName(ControlId id) {
+  const std::string_view name = FormName(id);
+  return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 }  // namespace quorvel

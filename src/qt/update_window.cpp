@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "qt/qt_runtime.h"
+#include "qt/qt_text.h"
 
 namespace quorvel {
 namespace {
@@ -17,10 +18,7 @@ constexpr int kClientWidth = 424;
 constexpr int kClientHeight = 112;
 constexpr int kTimerPeriod = 1000;
 
-QString Name(UpdateCtl id) {
-  const std::string_view name = FormName(id);
-  return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-}
+QString Name(UpdateCtl id) { return ObjectName(id); }
 
 template <typename W>
 W* Place(QWidget* parent, UpdateCtl id, int x, int y, int w, int h) {

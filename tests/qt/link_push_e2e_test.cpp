@@ -7,7 +7,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,8 @@
 #include "app/settings_file.h"
 #include "qt/main_window_form.h"
 #include "qt/program.h"
+#include "qt/qt_text.h"
+#include "qt/report_list.h"
 #include "support/loopback_server.h"
 #include "text/encoding.h"
 
@@ -25,11 +26,6 @@ namespace fs = std::filesystem;
 using test::LoopbackServer;
 using test::RecordedRequest;
 using test::Reply;
-
-QString Name(MainCtl id) {
-  const std::string_view n = FormName(id);
-  return QString::fromUtf8(n.data(), static_cast<qsizetype>(n.size()));
-}
 
 TEST(LinkPushEndToEnd, ButtonPostsEveryLinkAndShowsTheResults) {
   LoopbackServer site([](const RecordedRequest&) {
@@ -59,28 +55,29 @@ TEST(LinkPushEndToEnd, ButtonPostsEveryLinkAndShowsTheResults) {
   Program program;
   program.Start();
   MainWindowForm& window = program.Window();
-  auto* status = window.findChild<QLabel*>(Name(MainCtl::标签14));
+  auto* status = window.findChild<QLabel*>(ObjectName(MainCtl::标签14));
   const QString saved = status->text();
   EXPECT_EQ(saved, u"当前版本：2.0.0.0"_qs);
-  window.findChild<QLineEdit*>(Name(MainCtl::编辑框1))->setText(u"X-Token: e2e"_qs);
+  window.findChild<QLineEdit*>(ObjectName(MainCtl::编辑框1))->setText(u"X-Token: e2e"_qs);
 
-  auto* button = window.findChild<QPushButton*>(Name(MainCtl::按钮1));
+  auto* button = window.findChild<QPushButton*>(ObjectName(MainCtl::按钮1));
   QTest::mouseClick(button, Qt::LeftButton);
   EXPECT_EQ(status->text(), u"数据获取中，请稍等.."_qs);
   EXPECT_FALSE(button->isEnabled());
 
   // At "提交完成" every request is done and the list still shows the results.
   QTRY_COMPARE_WITH_TIMEOUT(status->text(), u"提交完成"_qs, 20000);
-  auto* list = window.findChild<QTreeWidget*>(Name(MainCtl::超级列表框1));
-  ASSERT_EQ(list->topLevelItemCount(), 3);
+  auto* list = window.findChild<ReportList*>(ObjectName(MainCtl::超级列表框1));
+  ASSERT_NE(list, nullptr);
+  ReportListModel& rows = list->Rows();
+  ASSERT_EQ(rows.rowCount(), 3);
   const char* const expected_status[] = {"200 OK", "200 OK", "400 Bad Request"};
   for (int i = 0; i < 3; ++i) {
-    const QTreeWidgetItem* item = list->topLevelItem(i);
-    EXPECT_EQ(item->text(0), QString::number(i + 1));
-    EXPECT_EQ(item->text(1), u"https://www.example.test/p/%1.html"_qs.arg(i + 1));
-    EXPECT_EQ(item->text(2), QString::fromLatin1(expected_status[i]));
+    EXPECT_EQ(rows.Text(i, 0), QString::number(i + 1));
+    EXPECT_EQ(rows.Text(i, 1), u"https://www.example.test/p/%1.html"_qs.arg(i + 1));
+    EXPECT_EQ(rows.Text(i, 2), QString::fromLatin1(expected_status[i]));
   }
-  EXPECT_EQ(window.findChild<QPlainTextEdit*>(Name(MainCtl::编辑框4))->toPlainText(),
+  EXPECT_EQ(window.findChild<QPlainTextEdit*>(ObjectName(MainCtl::编辑框4))->toPlainText(),
             u"{\"remain\":98}{\"remain\":97}[bad]"_qs);
 
   const std::vector<RecordedRequest> posts = api.Requests();
@@ -97,7 +94,7 @@ TEST(LinkPushEndToEnd, ButtonPostsEveryLinkAndShowsTheResults) {
 
   QTRY_COMPARE_WITH_TIMEOUT(status->text(), saved, 20000);
   QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 5000);
-  EXPECT_EQ(list->topLevelItemCount(), 0);
+  EXPECT_EQ(rows.rowCount(), 0);
 
   program.Shutdown();
   fs::current_path("/");

@@ -10,7 +10,6 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
-#include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -19,15 +18,12 @@
 #include "qt/main_window_form.h"
 #include "qt/program.h"
 #include "qt/qt_runtime.h"
+#include "qt/qt_text.h"
+#include "qt/report_list.h"
 #include "text/encoding.h"
 
 namespace quorvel {
 namespace {
-
-QString Name(MainCtl id) {
-  const std::string_view n = FormName(id);
-  return QString::fromUtf8(n.data(), static_cast<qsizetype>(n.size()));
-}
 
 class MainWindowGuiTest : public ::testing::Test {
  protected:
@@ -52,7 +48,7 @@ class MainWindowGuiTest : public ::testing::Test {
 
   template <typename W>
   W* Find(MainCtl id) {
-    W* w = program_.Window().findChild<W*>(Name(id));
+    W* w = program_.Window().findChild<W*>(ObjectName(id));
     EXPECT_NE(w, nullptr) << FormName(id);
     return w;
   }
@@ -108,10 +104,11 @@ TEST_F(MainWindowGuiTest, LayoutAsTheForm) {
     EXPECT_EQ(widget->geometry(), c.rect) << FormName(c.id);
     EXPECT_EQ(widget->isVisible(), c.visible) << FormName(c.id);
   }
-  auto* list = Find<QTreeWidget>(MainCtl::超级列表框1);
-  EXPECT_EQ(list->headerItem()->text(0), u"id"_qs);
-  EXPECT_EQ(list->headerItem()->text(1), u"dizhi"_qs);
-  EXPECT_EQ(list->headerItem()->text(2), u"是否成功"_qs);
+  auto* list = Find<ReportList>(MainCtl::超级列表框1);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->model()->headerData(0, Qt::Horizontal).toString(), u"id"_qs);
+  EXPECT_EQ(list->model()->headerData(1, Qt::Horizontal).toString(), u"dizhi"_qs);
+  EXPECT_EQ(list->model()->headerData(2, Qt::Horizontal).toString(), u"是否成功"_qs);
   EXPECT_EQ(list->columnWidth(0), 50);
   EXPECT_EQ(list->columnWidth(1), 100);
   EXPECT_EQ(list->columnWidth(2), 70);
@@ -119,7 +116,7 @@ TEST_F(MainWindowGuiTest, LayoutAsTheForm) {
   EXPECT_EQ(Find<QLabel>(MainCtl::标签12)->palette().color(QPalette::WindowText),
             QColor(0, 128, 0));
   EXPECT_EQ(Find<QLabel>(MainCtl::标签11)->cursor().shape(), Qt::PointingHandCursor);
-  QTimer* timer = w.findChild<QTimer*>(Name(MainCtl::时钟1));
+  QTimer* timer = w.findChild<QTimer*>(ObjectName(MainCtl::时钟1));
   ASSERT_NE(timer, nullptr);
   EXPECT_FALSE(timer->isActive());
 
@@ -159,13 +156,13 @@ TEST_F(MainWindowGuiTest, ClicksReachTheHandlers) {
   EXPECT_FALSE(Find<QLabel>(MainCtl::标签2)->isVisible());
   EXPECT_FALSE(Find<QLabel>(MainCtl::标签3)->isVisible());
 
-  auto* list = Find<QTreeWidget>(MainCtl::超级列表框1);
+  auto* list = Find<ReportList>(MainCtl::超级列表框1);
   for (int i = 0; i < 3; ++i) {
     const int n = rt.ListInsert(MainCtl::超级列表框1);
     rt.ListSetText(MainCtl::超级列表框1, n, 0, std::to_string(i + 1));
     rt.ListSetText(MainCtl::超级列表框1, n, 1, "http://site.test/" + std::to_string(i));
   }
-  const QRect third = list->visualItemRect(list->topLevelItem(2));
+  const QRect third = list->visualRect(list->model()->index(2, 1));
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third.center());
   QTRY_COMPARE(QGuiApplication::clipboard()->text(), u"http://site.test/2"_qs);
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(100, 400));  // empty space
@@ -215,6 +212,13 @@ TEST_F(MainWindowGuiTest, LogKeepsItsFullTextAndShowsShortLines) {
   for (QTextBlock b = log->document()->begin(); b.isValid(); b = b.next()) {
     EXPECT_LE(b.length(), 513);  // laid out in short lines, never one huge paragraph
   }
+  // A long page: all of it is kept, the start of it is shown.
+  Text page;
+  for (int i = 0; i < 5000; ++i) page += "<li>line " + std::to_string(i) + "</li>\r\n";
+  rt.SetText(MainCtl::编辑框4, page);
+  EXPECT_EQ(rt.GetText(MainCtl::编辑框4), page);
+  EXPECT_LE(log->document()->blockCount(), 2000);
+  EXPECT_EQ(log->document()->firstBlock().text(), u"<li>line 0</li>"_qs);
   rt.SetText(MainCtl::编辑框4, "a\r\nb");
   EXPECT_EQ(rt.GetText(MainCtl::编辑框4), "a\r\nb");
   EXPECT_EQ(log->toPlainText(), u"a\nb"_qs);

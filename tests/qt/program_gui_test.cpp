@@ -20,6 +20,7 @@
 #include "qt/main_window_form.h"
 #include "qt/program.h"
 #include "qt/qt_runtime.h"
+#include "qt/qt_text.h"
 #include "text/encoding.h"
 
 namespace quorvel {
@@ -59,11 +60,6 @@ bool CanCreateFileIn(const fs::path& dir) {
   return true;
 }
 
-QString Name(MainCtl id) {
-  const std::string_view n = FormName(id);
-  return QString::fromUtf8(n.data(), static_cast<qsizetype>(n.size()));
-}
-
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -86,12 +82,15 @@ class ProgramGuiTest : public ::testing::Test {
     fs::remove_all(dir_);
   }
 
-  QLabel* StatusLabel() { return program_.Window().findChild<QLabel*>(Name(MainCtl::标签14)); }
+  QLabel* StatusLabel() {
+    return program_.Window().findChild<QLabel*>(ObjectName(MainCtl::标签14));
+  }
   // Clicks "保存" and returns the status line as shown while the save waits with events running.
   QString SaveAndCatchStatus() {
     QString shown;
     QTimer::singleShot(0, &program_.Window(), [&] { shown = StatusLabel()->text(); });
-    QTest::mouseClick(program_.Window().findChild<QLabel*>(Name(MainCtl::标签10)), Qt::LeftButton);
+    QTest::mouseClick(program_.Window().findChild<QLabel*>(ObjectName(MainCtl::标签10)),
+                      Qt::LeftButton);
     return shown;
   }
 

@@ -123,12 +123,13 @@ void LoopbackServer::Stop() {
   }
   changed_.notify_all();
   if (acceptThread_.joinable()) acceptThread_.join();
-  std::vector<std::thread> workers;
+  std::map<int, std::thread> workers;
   {
     std::lock_guard lock(mutex_);
     workers.swap(workers_);
+    finished_.clear();
   }
-  for (auto& t : workers) t.join();
+  for (auto& [connection, t] : workers) t.join();
   ::close(listenFd_);
 }
 
@@ -165,11 +166,25 @@ void LoopbackServer::AcceptLoop() {
       return;
     }
     openFds_.push_back(fd);
-    workers_.emplace_back([this, fd] { Serve(fd); });
+    // Threads of finished connections are joined as new ones come, so that a long benchmark
+    // does not keep tens of thousands of them.
+    JoinFinished();
+    const int connection = nextConnection_++;
+    workers_.emplace(connection, std::thread([this, fd, connection] { Serve(fd, connection); }));
   }
 }
 
-void LoopbackServer::Serve(int fd) {
+void LoopbackServer::JoinFinished() {
+  for (const int connection : finished_) {
+    const auto it = workers_.find(connection);
+    if (it == workers_.end()) continue;
+    it->second.join();
+    workers_.erase(it);
+  }
+  finished_.clear();
+}
+
+void LoopbackServer::Serve(int fd, int connection) {
   std::string raw;
   std::size_t headerEnd = std::string::npos;
   std::size_t wanted = 0;
@@ -230,6 +245,7 @@ void LoopbackServer::Serve(int fd) {
   std::lock_guard lock(mutex_);
   openFds_.erase(std::remove(openFds_.begin(), openFds_.end(), fd), openFds_.end());
   ::close(fd);
+  finished_.push_back(connection);
 }
 
 }  // namespace quorvel::test

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -61,7 +62,8 @@ class LoopbackServer {
 
  private:
   void AcceptLoop();
-  void Serve(int fd);
+  void Serve(int fd, int connection);
+  void JoinFinished();  // mutex held
 
   Responder responder_;
   int listenFd_ = -1;
@@ -71,7 +73,9 @@ class LoopbackServer {
   mutable std::condition_variable changed_;
   std::vector<RecordedRequest> requests_;
   std::vector<int> openFds_;
-  std::vector<std::thread> workers_;
+  std::map<int, std::thread> workers_;  // by connection number
+  std::vector<int> finished_;           // connections whose thread is done, to be joined
+  int nextConnection_ = 0;
   std::thread acceptThread_;
 };
 
