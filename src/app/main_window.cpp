@@ -81,7 +81,7 @@ void MainWindow::OnListClick() {
   rt_.SetClipboard(selected < 0 ? Text() : rt_.ListGetText(MainCtl::超级列表框1, selected, 1));
 }
 
-void MainWindow::OnSubmit() {
+void MainWindow::OnSubmit() const {
   if (hooks_.startRun) hooks_.startRun();
 }
 

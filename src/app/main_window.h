@@ -28,7 +28,7 @@ class MainWindow {
   void OnHideHelp();
   void OnSave();
   void OnListClick();
-  void OnSubmit();
+  void OnSubmit() const;
   // 时钟1: the status line creeps right and jumps back (the timer has period 0 unless started).
   void OnStatusTimer();
 
