@@ -184,15 +184,7 @@ void RunConnection(const std::shared_ptr<DownloadConnection>& connection, const 
     const long block = std::clamp(static_cast<long>(task.receiveBlock), 1024L,
                                   static_cast<long>(CURL_MAX_READ_SIZE));
     const std::string source = task.source;
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(h, CURLOPT_URL, source.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_PROXY, "");
+    SetWholeFileGetOptions(h, source, error);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(std::max(task.connectTimeout, 1)));
     curl_easy_setopt(h, CURLOPT_BUFFERSIZE, block);

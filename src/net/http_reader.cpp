@@ -51,6 +51,18 @@ bool IsFetchableHttpUrl(const std::string& url) {
          !IsReservedInvalidHost(host);
 }
 
+void SetWholeFileGetOptions(CURL* handle, const std::string& url, char* errorBuffer) {
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
+  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_PROXY, "");  // direct: no proxy from the environment
+}
+
 Bytes HttpReadUrl(const std::string& url, const HttpReadLimits& limits) {
   if (!IsFetchableHttpUrl(url)) return {};
   CurlEasy curl(curl_easy_init());
@@ -59,15 +71,7 @@ Bytes HttpReadUrl(const std::string& url, const HttpReadLimits& limits) {
   char error[CURL_ERROR_SIZE] = {};
   Sink sink;
   sink.maxBytes = limits.maxBytes;
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_PROXY, "");  // direct: no proxy from the environment
+  SetWholeFileGetOptions(h, url, error);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Collect);

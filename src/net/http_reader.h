@@ -2,6 +2,8 @@
 // The run time's HTTP reader: one GET of a whole resource over libcurl. It runs on the window's
 // thread during start-up (the update manifest), so it is bounded in time: a dead site must not
 // freeze the program for long.
+#include <curl/curl.h>
+
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,11 @@ struct HttpReadLimits {
 // schemes). Empty bytes on any failure: another scheme, no connection, a time-out, a non-2xx
 // status, a body beyond `maxBytes`.
 Bytes HttpReadUrl(const std::string& url, const HttpReadLimits& limits = {});
+
+// The options every whole-file GET shares (the reader here and the download object): the URL,
+// http and https only (also on redirects, at most 10), HTTP/1.1, no signals, no proxy from the
+// environment, and the error buffer.
+void SetWholeFileGetOptions(CURL* handle, const std::string& url, char* errorBuffer);
 
 // Hosts under the reserved name "invalid" never resolve (RFC 6761), so they are not looked up at
 // all: the default build addresses use it and must send nothing to anyone, not even a DNS query.

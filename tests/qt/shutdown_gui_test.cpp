@@ -32,11 +32,12 @@ TEST(ProgramShutdown, ClosingDuringARequestNeitherWaitsNorWritesLater) {
     silent.stall = true;  // accepts the request and never answers
     return silent;
   });
-  const fs::path dir = fs::temp_directory_path() / ("quorvel-shutdown-" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("quorvel-shutdown-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   fs::current_path(dir);
-  std::ofstream(dir / "info.ini", std::ios::binary)
-      << SettingsFileText({.网址 = site.Url("/"), .站长工具 = api->Url("/"), .采集 = "href=\"(.*?)\""});
+  std::ofstream(dir / "info.ini", std::ios::binary) << SettingsFileText(
+      {.网址 = site.Url("/"), .站长工具 = api->Url("/"), .采集 = "href=\"(.*?)\""});
 
   // Like main(): the program is never destroyed, the worker may outlive everything here.
   auto* program = new Program();
