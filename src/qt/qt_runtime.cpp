@@ -45,8 +45,37 @@ ReportList* AsList(QWidget* w) { return dynamic_cast<ReportList*>(w); }
 QtRuntime::QtRuntime() = default;
 QtRuntime::~QtRuntime() = default;
 
-void QtRuntime::RegisterForm(Form form, QWidget* root) { forms_[form] = root; }
-void QtRuntime::UnregisterForm(Form form) { forms_.erase(form); }
+void QtRuntime::RegisterForm(Form form, QWidget* root) {
+  forms_[form] = root;
+  for (QLineEdit* edit : root->findChildren<QLineEdit*>()) {
+    const std::pair key{form, edit->objectName()};
+    {
+      std::lock_guard lock(lineTextsMutex_);
+      lineTexts_[key] = FromQString(edit->text());
+    }
+    connect(edit, &QLineEdit::textChanged, this, [this, key](const QString& text) {
+      std::lock_guard lock(lineTextsMutex_);
+      lineTexts_[key] = FromQString(text);
+    });
+  }
+}
+
+void QtRuntime::UnregisterForm(Form form) {
+  forms_.erase(form);
+  std::lock_guard lock(lineTextsMutex_);
+  std::erase_if(lineTexts_, [form](const auto& entry) { return entry.first.first == form; });
+}
+
+std::optional<Text> QtRuntime::LineTextWithoutWaiting(ControlId id) {
+  // Only when no queued write is still on its way: a caller must see its own writes.
+  if (QThread::currentThread() == thread() || writesStopped_ || pendingWrites_ > 0) {
+    return std::nullopt;
+  }
+  std::lock_guard lock(lineTextsMutex_);
+  const auto it = lineTexts_.find({id.form, ObjectName(id)});
+  if (it == lineTexts_.end()) return std::nullopt;
+  return it->second;
+}
 
 void QtRuntime::SetUpdateWindowHandler(std::function<void()> showModal) {
   showUpdateWindow_ = std::move(showModal);
@@ -95,12 +124,15 @@ void QtRuntime::Dispatch(const std::shared_ptr<PendingCall>& call, std::function
 
 void QtRuntime::Post(std::function<void()> write) {
   if (writesStopped_) return;
+  ++pendingWrites_;
   QMetaObject::invokeMethod(
       this,
       [this, write = std::move(write)] {
-        if (writesStopped_) return;
-        HoldRepaints();
-        write();
+        if (!writesStopped_) {
+          HoldRepaints();
+          write();
+        }
+        --pendingWrites_;
       },
       Qt::QueuedConnection);
 }
@@ -134,6 +166,7 @@ QTimer* QtRuntime::Timer(ControlId id) const {
 }
 
 Text QtRuntime::GetText(ControlId id) {
+  if (std::optional<Text> text = LineTextWithoutWaiting(id)) return *std::move(text);
   return OnWindowThread([&]() -> Text {
     QWidget* w = Widget(id);
     if (auto* display = dynamic_cast<DisplayBox*>(w)) return display->FullText();

@@ -104,6 +104,12 @@ class QtRuntime final : public QObject, public Runtime {
   static constexpr int kRepaintHoldMs = 40;
   void HoldRepaints();
 
+  // The text of a single-line edit box, read by another thread without a round trip to the
+  // window's thread: every change of such a box (by the program or by typing) is copied here as
+  // it happens. A run reads 编辑框6 and 编辑框1 afresh for every link; waiting on the window
+  // thread for each read tripled the time a fast API needs per link.
+  std::optional<Text> LineTextWithoutWaiting(ControlId id);
+
   QWidget* Widget(ControlId id) const;
   QTimer* Timer(ControlId id) const;
 
@@ -112,7 +118,10 @@ class QtRuntime final : public QObject, public Runtime {
   std::mutex callsMutex_;
   bool shuttingDown_ = false;
   std::atomic<bool> writesStopped_{false};
-  bool repaintsHeld_ = false;  // window thread only
+  bool repaintsHeld_ = false;          // window thread only
+  std::atomic<int> pendingWrites_{0};  // queued writes not yet carried out
+  std::mutex lineTextsMutex_;
+  std::map<std::pair<Form, QString>, Text> lineTexts_;
   std::set<std::shared_ptr<PendingCall>> pending_;
 };
 

@@ -182,6 +182,24 @@ TEST_F(MainWindowGuiTest, CallsFromOtherThreadsAndShutdown) {
   QTRY_VERIFY(done.load());
   worker.join();
   EXPECT_EQ(seen, "from worker\r\nline 2+");
+
+  // Single-line boxes: a worker sees what was typed, and always its own latest write.
+  Find<QLineEdit>(MainCtl::编辑框6)->setText(u"typed"_qs);
+  std::vector<Text> reads;
+  std::atomic<bool> readerDone = false;
+  std::thread reader([&] {
+    reads.push_back(rt.GetText(MainCtl::编辑框6));
+    for (int i = 0; i < 50; ++i) {
+      rt.SetText(MainCtl::编辑框6, "w" + std::to_string(i));
+      reads.push_back(rt.GetText(MainCtl::编辑框6));
+    }
+    readerDone = true;
+  });
+  QTRY_VERIFY(readerDone.load());
+  reader.join();
+  EXPECT_EQ(reads[0], "typed");
+  for (int i = 0; i < 50; ++i)
+    EXPECT_EQ(reads[static_cast<std::size_t>(i) + 1], "w" + std::to_string(i));
   EXPECT_EQ(rt.GetText(MainCtl::编辑框4), "from worker\r\nline 2+");
 
   // A worker waiting on the window's thread is released by shutdown; later calls return at once.
