@@ -34,22 +34,14 @@ const char* const kDefaultHeaderText =
     "User-Agent: curl/7.12.1 \r\nHost: data.zz.baidu.com \r\nContent-Type: text/plain \r\n"
     "Content-Length: 83 ";
 
-template <typename W>
-W* Place(QWidget* parent, MainCtl id, int x, int y, int w, int h) {
-  auto* widget = new W(parent);
-  widget->setObjectName(ObjectName(id));
-  widget->setGeometry(x, y, w, h);
-  return widget;
-}
-
 QLineEdit* LineEdit(QWidget* parent, MainCtl id, int x, int y, int w, int h) {
-  auto* edit = Place<QLineEdit>(parent, id, x, y, w, h);
+  auto* edit = PlaceControl<QLineEdit>(parent, id, x, y, w, h);
   edit->setMaxLength(std::numeric_limits<int>::max());  // Qt's default cut would lose text
   return edit;
 }
 
 QPlainTextEdit* TextBox(QWidget* parent, MainCtl id, int x, int y, int w, int h) {
-  auto* edit = Place<QPlainTextEdit>(parent, id, x, y, w, h);
+  auto* edit = PlaceControl<QPlainTextEdit>(parent, id, x, y, w, h);
   edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   return edit;
@@ -57,7 +49,7 @@ QPlainTextEdit* TextBox(QWidget* parent, MainCtl id, int x, int y, int w, int h)
 
 QLabel* Label(QWidget* parent, MainCtl id, int x, int y, int w, int h, const char* utf8,
               const QColor& color = Qt::black) {
-  auto* label = Place<QLabel>(parent, id, x, y, w, h);
+  auto* label = PlaceControl<QLabel>(parent, id, x, y, w, h);
   label->setText(QString::fromUtf8(utf8).replace(u"\r\n"_qs, u"\n"_qs));
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, color);
@@ -114,10 +106,10 @@ void MainWindowForm::Build() {
   LineEdit(this, MainCtl::编辑框5, 236, 341, 176, 32);
   Label(this, MainCtl::标签4, 240, 376, 168, 16, "采集网址");
   Label(this, MainCtl::标签1, 236, 400, 36, 32, "帮助", kRed)->setCursor(Qt::WhatsThisCursor);
-  auto* button = Place<QPushButton>(this, MainCtl::按钮1, 280, 400, 96, 32);
+  auto* button = PlaceControl<QPushButton>(this, MainCtl::按钮1, 280, 400, 96, 32);
   button->setText(u"提 交"_qs);
   Label(this, MainCtl::标签10, 379, 398, 36, 32, "保存", kRed)->setCursor(Qt::BusyCursor);
-  auto* log = Place<DisplayBox>(this, MainCtl::编辑框4, 416, 8, 208, 424);
+  auto* log = PlaceControl<DisplayBox>(this, MainCtl::编辑框4, 416, 8, 208, 424);
   log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   LineEdit(this, MainCtl::编辑框8, 568, 8, 56, 72)->hide();

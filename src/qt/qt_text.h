@@ -1,6 +1,7 @@
 #pragma once
 // CP936 texts of the logic <-> QString of the widgets.
 #include <QString>
+#include <QWidget>
 
 #include "app/controls.h"
 #include "text/encoding.h"
@@ -21,6 +22,15 @@ inline Text FromQString(const QString& text) {
 inline QString ObjectName(ControlId id) {
   const std::string_view name = FormName(id);
   return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+// A form's control: created under `parent`, named by its form name, at its place and size.
+template <typename W>
+W* PlaceControl(QWidget* parent, ControlId id, int x, int y, int w, int h) {
+  auto* widget = new W(parent);
+  widget->setObjectName(ObjectName(id));
+  widget->setGeometry(x, y, w, h);
+  return widget;
 }
 
 }  // namespace quorvel

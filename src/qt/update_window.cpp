@@ -20,17 +20,9 @@ constexpr int kTimerPeriod = 1000;
 
 QString Name(UpdateCtl id) { return ObjectName(id); }
 
-template <typename W>
-W* Place(QWidget* parent, UpdateCtl id, int x, int y, int w, int h) {
-  auto* widget = new W(parent);
-  widget->setObjectName(Name(id));
-  widget->setGeometry(x, y, w, h);
-  return widget;
-}
-
 // Labels draw on a transparent background, so the "transparent" ones need nothing more.
 QLabel* Label(QWidget* parent, UpdateCtl id, int x, int y, int w, int h, const char* utf8) {
-  auto* label = Place<QLabel>(parent, id, x, y, w, h);
+  auto* label = PlaceControl<QLabel>(parent, id, x, y, w, h);
   label->setText(QString::fromUtf8(utf8));
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   label->setWordWrap(true);
@@ -58,12 +50,12 @@ void ShowUpdateWindowDialog(QtRuntime& runtime, UpdateWindowLogic& logic) {
   Label(&dialog, UpdateCtl::透明标签4, 8, 0, 256, 32, "");
   Label(&dialog, UpdateCtl::标签1, 24, 80, 48, 32, "软件大小");
   Label(&dialog, UpdateCtl::透明标签1, 80, 80, 56, 32, "0KB");
-  auto* frame = Place<QGroupBox>(&dialog, UpdateCtl::分组框1, 8, 33, 416, 95);
-  auto* bar = Place<QProgressBar>(frame, UpdateCtl::进度条1, 8, 15, 400, 16);
+  auto* frame = PlaceControl<QGroupBox>(&dialog, UpdateCtl::分组框1, 8, 33, 416, 95);
+  auto* bar = PlaceControl<QProgressBar>(frame, UpdateCtl::进度条1, 8, 15, 400, 16);
   bar->setRange(0, 100);
   bar->setValue(0);
   bar->setTextVisible(false);
-  auto* figures = Place<QGroupBox>(frame, UpdateCtl::分组框2, 8, 39, 400, 48);
+  auto* figures = PlaceControl<QGroupBox>(frame, UpdateCtl::分组框2, 8, 39, 400, 48);
   Label(figures, UpdateCtl::标签3, 136, 8, 48, 32, "已下载");
   Label(figures, UpdateCtl::透明标签2, 189, 8, 48, 33, "1");
   Label(figures, UpdateCtl::标签4, 248, 8, 48, 32, "当前速度");
