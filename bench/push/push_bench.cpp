@@ -102,14 +102,14 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
   std::filesystem::current_path(dir);
   std::ofstream(dir / "info.ini", std::ios::binary)
-      << quorvel::SettingsFileText({.网址 = site.Url("/list.html"),
-                                    .主域名 = "http://www.example.test",
-                                    .站长工具 = api.Url("/urls?site=x&token=y"),
-                                    .采集 = "<a href=\"(.*?)\">"});
+      << quorvel::SettingsFileText({.collectUrl = site.Url("/list.html"),
+                                    .mainDomain = "http://www.example.test",
+                                    .webmasterApi = api.Url("/urls?site=x&token=y"),
+                                    .collectRule = "<a href=\"(.*?)\">"});
 
   auto* program = new quorvel::Program();
   program->Start();
-  auto* status = program->Window().findChild<QLabel*>(Name(quorvel::MainCtl::标签14));
+  auto* status = program->Window().findChild<QLabel*>(Name(quorvel::MainCtl::StatusLine));
   const QString saved = status->text();
 
   // The event loop's longest gap between two ticks of a 1 ms timer, while the run goes.
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
   sinceTick.start();
   runClock.start();
   probe.start(1);
-  program->Window().findChild<QPushButton*>(Name(quorvel::MainCtl::按钮1))->click();
+  program->Window().findChild<QPushButton*>(Name(quorvel::MainCtl::SubmitButton))->click();
   QApplication::exec();
   const double runSeconds = static_cast<double>(runClock.elapsed()) / 1000.0;
   const double submitSeconds = apiClock.Seconds();

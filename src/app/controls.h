@@ -1,6 +1,7 @@
 #pragma once
-// Controls are addressed by their form names. Each window has its own enum; a ControlId names a
-// control of either window. The Qt widgets carry the same names as their objectName.
+// Controls are addressed by their role. Each window has its own enum; a ControlId names a control
+// of either window. The form's own names (编辑框5, 标签14, …) live in one table (controls.cpp):
+// the widgets carry them as objectName and tests find widgets by them.
 #include <cstdint>
 #include <string_view>
 
@@ -10,51 +11,51 @@ enum class Form : std::uint8_t { Main, Update };
 
 // MainWindow's controls.
 enum class MainCtl : std::uint8_t {
-  超级列表框1,
-  编辑框1,
-  编辑框2,
-  编辑框3,
-  编辑框4,
-  编辑框5,
-  编辑框6,
-  编辑框7,
-  编辑框8,
-  编辑框9,
-  编辑框10,
-  标签1,
-  标签2,
-  标签3,
-  标签4,
-  标签5,
-  标签6,
-  标签7,
-  标签8,
-  标签9,
-  标签10,
-  标签11,
-  标签12,
-  标签13,
-  标签14,
-  标签15,
-  按钮1,
-  时钟1,
+  LinkList,        // the links of a run: number, address, result
+  ExtraHeaders,    // extra request header lines for every submission
+  DefaultHeaders,  // the default header text, shown only
+  CollectRule,     // collection rule (regular expression)
+  PageLog,         // first the fetched page, then the reply log
+  CollectUrl,      // collection page URL
+  ApiAddress,      // the submission API address in use
+  MainDomain,      // put before every captured address
+  SettingsBuffer,  // hidden: the settings text while it is read or written
+  DailyApi,        // hidden: the Xiongzhang daily address
+  WeeklyApi,       // hidden: the Xiongzhang weekly address
+  HelpLink,        // "帮助"
+  HelpPanel,       // the help text
+  HelpClose,       // "关闭" on the help panel
+  CollectUrlCaption,
+  ApiCaption,
+  MainDomainCaption,
+  ExtraHeadersCaption,
+  DefaultHeadersCaption,
+  CollectRuleCaption,
+  SaveLink,         // "保存"
+  ChooseWebmaster,  // "站长"
+  ChooseDaily,      // "熊掌天"
+  ChooseWeekly,     // "熊掌周"
+  StatusLine,
+  PublisherSite,  // hidden: "官方网址：" and the publisher's address
+  SubmitButton,   // "提 交"
+  StatusTimer,    // never started
 };
 
 // UpdateWindow's controls.
 enum class UpdateCtl : std::uint8_t {
-  透明标签1,
-  透明标签2,
-  透明标签3,
-  透明标签4,
-  标签1,
-  标签3,
-  标签4,
-  分组框1,
-  分组框2,
-  进度条1,
-  时钟1,
-  时钟2,
-  时钟3,
+  FileSize,
+  Received,
+  Speed,
+  Headline,
+  FileSizeCaption,
+  ReceivedCaption,
+  SpeedCaption,
+  Frame,
+  FiguresFrame,
+  ProgressBar,
+  ProgressTimer,      // progress bar
+  FiguresTimer,       // size, amount and speed
+  FirstFiguresTimer,  // the first figures right after the start
 };
 
 struct ControlId {

@@ -14,21 +14,21 @@ void MainWindow::OnCreated() {
   state_.Update([](ProcessValues& v) { v.currentVersion = "2.0"; });
   if (hooks_.usageHit) rt_.StartThread(hooks_.usageHit);
 
-  // The file text passes through the hidden box 编辑框8 and is parsed as read back from it.
-  rt_.SetText(MainCtl::编辑框8, TextFromBytes(rt_.ReadFile(kSettingsFileName)));
-  const Settings settings = ParseSettingsText(rt_.GetText(MainCtl::编辑框8));
+  // The file text passes through the hidden box SettingsBuffer and is parsed as read back from it.
+  rt_.SetText(MainCtl::SettingsBuffer, TextFromBytes(rt_.ReadFile(kSettingsFileName)));
+  const Settings settings = ParseSettingsText(rt_.GetText(MainCtl::SettingsBuffer));
   state_.Update([&](ProcessValues& v) { v.settings = settings; });
 
-  rt_.SetText(MainCtl::编辑框5, settings.网址);
-  rt_.SetText(MainCtl::编辑框6, settings.站长工具);
-  rt_.SetText(MainCtl::编辑框9, settings.熊掌天工具);
-  rt_.SetText(MainCtl::编辑框10, settings.熊掌周工具);
-  rt_.SetText(MainCtl::编辑框7, settings.主域名);
-  rt_.SetText(MainCtl::编辑框3, settings.采集);
+  rt_.SetText(MainCtl::CollectUrl, settings.collectUrl);
+  rt_.SetText(MainCtl::ApiAddress, settings.webmasterApi);
+  rt_.SetText(MainCtl::DailyApi, settings.dailyApi);
+  rt_.SetText(MainCtl::WeeklyApi, settings.weeklyApi);
+  rt_.SetText(MainCtl::MainDomain, settings.mainDomain);
+  rt_.SetText(MainCtl::CollectRule, settings.collectRule);
 
   const std::array<Text, 11> version = rt_.VersionTexts(rt_.ExecutableName());
-  rt_.SetText(MainCtl::标签14, ui::CurrentVersionPrefix() + version[0]);
-  const Text saved = rt_.GetText(MainCtl::标签14);
+  rt_.SetText(MainCtl::StatusLine, ui::CurrentVersionPrefix() + version[0]);
+  const Text saved = rt_.GetText(MainCtl::StatusLine);
   state_.Update([&](ProcessValues& v) { v.savedStatusText = saved; });
 
   if (hooks_.updateCheck) hooks_.updateCheck();
@@ -36,49 +36,49 @@ void MainWindow::OnCreated() {
 
 void MainWindow::OnChooseAddress(MainCtl label) {
   const Settings settings = state_.Get().settings;
-  const Text* address = &settings.站长工具;
-  if (label == MainCtl::标签12) address = &settings.熊掌天工具;
-  if (label == MainCtl::标签13) address = &settings.熊掌周工具;
-  rt_.SetText(MainCtl::编辑框6, *address);
-  rt_.SetText(MainCtl::编辑框4, "");
-  rt_.ListClear(MainCtl::超级列表框1);
+  const Text* address = &settings.webmasterApi;
+  if (label == MainCtl::ChooseDaily) address = &settings.dailyApi;
+  if (label == MainCtl::ChooseWeekly) address = &settings.weeklyApi;
+  rt_.SetText(MainCtl::ApiAddress, *address);
+  rt_.SetText(MainCtl::PageLog, "");
+  rt_.ListClear(MainCtl::LinkList);
 }
 
 void MainWindow::OnShowHelp() {
-  rt_.SetVisible(MainCtl::标签2, true);
-  rt_.BringToFront(MainCtl::标签2);
-  rt_.SetVisible(MainCtl::标签3, true);
-  rt_.BringToFront(MainCtl::标签3);
+  rt_.SetVisible(MainCtl::HelpPanel, true);
+  rt_.BringToFront(MainCtl::HelpPanel);
+  rt_.SetVisible(MainCtl::HelpClose, true);
+  rt_.BringToFront(MainCtl::HelpClose);
 }
 
 void MainWindow::OnHideHelp() {
-  rt_.SetVisible(MainCtl::标签2, false);
-  rt_.SetVisible(MainCtl::标签3, false);
+  rt_.SetVisible(MainCtl::HelpPanel, false);
+  rt_.SetVisible(MainCtl::HelpClose, false);
 }
 
 void MainWindow::OnSave() {
   Settings s;
-  s.网址 = rt_.GetText(MainCtl::编辑框5);
-  s.主域名 = rt_.GetText(MainCtl::编辑框7);
-  s.采集 = rt_.GetText(MainCtl::编辑框3);
-  s.站长工具 = rt_.GetText(MainCtl::编辑框6);
-  s.熊掌天工具 = rt_.GetText(MainCtl::编辑框9);
-  s.熊掌周工具 = rt_.GetText(MainCtl::编辑框10);
+  s.collectUrl = rt_.GetText(MainCtl::CollectUrl);
+  s.mainDomain = rt_.GetText(MainCtl::MainDomain);
+  s.collectRule = rt_.GetText(MainCtl::CollectRule);
+  s.webmasterApi = rt_.GetText(MainCtl::ApiAddress);
+  s.dailyApi = rt_.GetText(MainCtl::DailyApi);
+  s.weeklyApi = rt_.GetText(MainCtl::WeeklyApi);
   state_.Update([&](ProcessValues& v) { v.settings = s; });
 
-  rt_.SetText(MainCtl::编辑框8, SettingsFileText(s));
-  const Bytes bytes = rt_.GetText(MainCtl::编辑框8);
+  rt_.SetText(MainCtl::SettingsBuffer, SettingsFileText(s));
+  const Bytes bytes = rt_.GetText(MainCtl::SettingsBuffer);
   // The write is atomic (temporary file renamed over the old one), so a failure leaves the old
   // file whole; it is reported instead of claiming success.
   const bool written = rt_.WriteFile(kSettingsFileName, bytes);
-  rt_.SetText(MainCtl::标签14, written ? ui::SaveSucceeded() : ui::SaveFailed());
+  rt_.SetText(MainCtl::StatusLine, written ? ui::SaveSucceeded() : ui::SaveFailed());
   rt_.WaitProcessingEvents(5000);
-  rt_.SetText(MainCtl::标签14, state_.Get().savedStatusText);
+  rt_.SetText(MainCtl::StatusLine, state_.Get().savedStatusText);
 }
 
 void MainWindow::OnListClick() {
-  const int selected = rt_.ListSelection(MainCtl::超级列表框1);
-  rt_.SetClipboard(selected < 0 ? Text() : rt_.ListGetText(MainCtl::超级列表框1, selected, 1));
+  const int selected = rt_.ListSelection(MainCtl::LinkList);
+  rt_.SetClipboard(selected < 0 ? Text() : rt_.ListGetText(MainCtl::LinkList, selected, 1));
 }
 
 void MainWindow::OnSubmit() const {
@@ -87,11 +87,11 @@ void MainWindow::OnSubmit() const {
 
 void MainWindow::OnStatusTimer() {
   const int width = rt_.WindowWidth(Form::Main);
-  const int x = rt_.Left(MainCtl::标签14);
+  const int x = rt_.Left(MainCtl::StatusLine);
   if (!NumbersEqual(x, 0.4 * width)) {
-    rt_.SetLeft(MainCtl::标签14, x + 1);
+    rt_.SetLeft(MainCtl::StatusLine, x + 1);
   } else {
-    rt_.SetLeft(MainCtl::标签14, 0);
+    rt_.SetLeft(MainCtl::StatusLine, 0);
   }
 }
 

@@ -22,14 +22,16 @@ class MainWindow {
   MainWindow(Runtime& runtime, AppState& state, MainWindowHooks hooks);
 
   void OnCreated();
-  // 标签11, 标签12 or 标签13: put the stored address into 编辑框6, empty the log and the list.
+  // ChooseWebmaster, ChooseDaily or ChooseWeekly: put the stored address into ApiAddress, empty
+  // the log and the list.
   void OnChooseAddress(MainCtl label);
   void OnShowHelp();
   void OnHideHelp();
   void OnSave();
   void OnListClick();
   void OnSubmit() const;
-  // 时钟1: the status line creeps right and jumps back (the timer has period 0 unless started).
+  // StatusTimer: the status line creeps right and jumps back (the timer has period 0 unless
+  // started).
   void OnStatusTimer();
 
  private:

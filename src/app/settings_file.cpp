@@ -7,12 +7,12 @@ namespace quorvel {
 namespace {
 
 struct Keys {
-  Text 网址 = Gbk("网址='");
-  Text 主域名 = Gbk("主域名='");
-  Text 站长工具 = Gbk("站长工具='");
-  Text 熊掌天工具 = Gbk("熊掌天工具='");
-  Text 熊掌周工具 = Gbk("熊掌周工具='");
-  Text 采集 = Gbk("采集='");
+  Text collectUrl = Gbk("网址='");
+  Text mainDomain = Gbk("主域名='");
+  Text webmasterApi = Gbk("站长工具='");
+  Text dailyApi = Gbk("熊掌天工具='");
+  Text weeklyApi = Gbk("熊掌周工具='");
+  Text collectRule = Gbk("采集='");
   Text end = Gbk("'；");
 };
 
@@ -26,20 +26,20 @@ const Keys& K() {
 Text SettingsFileText(const Settings& s) {
   const Keys& k = K();
   const Text sep = k.end + "\r\n";
-  return k.网址 + s.网址 + sep + k.主域名 + s.主域名 + sep + k.站长工具 + s.站长工具 + sep +
-         k.熊掌天工具 + s.熊掌天工具 + sep + k.熊掌周工具 + s.熊掌周工具 + sep + k.采集 + s.采集 +
-         k.end;
+  return k.collectUrl + s.collectUrl + sep + k.mainDomain + s.mainDomain + sep + k.webmasterApi +
+         s.webmasterApi + sep + k.dailyApi + s.dailyApi + sep + k.weeklyApi + s.weeklyApi + sep +
+         k.collectRule + s.collectRule + k.end;
 }
 
 Settings ParseSettingsText(const Text& text) {
   const Keys& k = K();
   Settings s;
-  s.网址 = ExtractBetween(text, k.网址, k.end);
-  s.主域名 = ExtractBetween(text, k.主域名, k.end);
-  s.站长工具 = ExtractBetween(text, k.站长工具, k.end);
-  s.熊掌天工具 = ExtractBetween(text, k.熊掌天工具, k.end);
-  s.熊掌周工具 = ExtractBetween(text, k.熊掌周工具, k.end);
-  s.采集 = ExtractBetween(text, k.采集, k.end);
+  s.collectUrl = ExtractBetween(text, k.collectUrl, k.end);
+  s.mainDomain = ExtractBetween(text, k.mainDomain, k.end);
+  s.webmasterApi = ExtractBetween(text, k.webmasterApi, k.end);
+  s.dailyApi = ExtractBetween(text, k.dailyApi, k.end);
+  s.weeklyApi = ExtractBetween(text, k.weeklyApi, k.end);
+  s.collectRule = ExtractBetween(text, k.collectRule, k.end);
   return s;
 }
 

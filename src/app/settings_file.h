@@ -6,12 +6,14 @@
 namespace quorvel {
 
 struct Settings {
-  Text 网址;        // collection page URL
-  Text 主域名;      // site main domain
-  Text 站长工具;    // webmaster-tools push address
-  Text 熊掌天工具;  // Xiongzhang daily push address
-  Text 熊掌周工具;  // Xiongzhang weekly push address
-  Text 采集;        // collection rule
+  // The record keys in the file are the form's names: 网址, 主域名, 站长工具, 熊掌天工具,
+  // 熊掌周工具, 采集 (in this order).
+  Text collectUrl;    // collection page URL
+  Text mainDomain;    // site main domain, put before every captured address
+  Text webmasterApi;  // webmaster-tools push address
+  Text dailyApi;      // Xiongzhang daily push address
+  Text weeklyApi;     // Xiongzhang weekly push address
+  Text collectRule;   // collection rule (regular expression)
 
   bool operator==(const Settings&) const = default;
 };

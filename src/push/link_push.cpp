@@ -9,7 +9,7 @@
 namespace quorvel {
 namespace {
 
-constexpr MainCtl kList = MainCtl::超级列表框1;
+constexpr MainCtl kList = MainCtl::LinkList;
 constexpr int kPostMethod = 1;
 
 }  // namespace
@@ -17,7 +17,8 @@ constexpr int kPostMethod = 1;
 LinkPush::LinkPush(Runtime& runtime, AppState& state) : rt_(runtime), state_(state) {}
 
 void LinkPush::SetControlsEnabled(bool enabled) {
-  for (const MainCtl c : {MainCtl::按钮1, MainCtl::标签11, MainCtl::标签12, MainCtl::标签13}) {
+  for (const MainCtl c : {MainCtl::SubmitButton, MainCtl::ChooseWebmaster, MainCtl::ChooseDaily,
+                          MainCtl::ChooseWeekly}) {
     rt_.SetEnabled(c, enabled);
   }
 }
@@ -27,7 +28,7 @@ void LinkPush::Start() {
   SetControlsEnabled(false);
   // The caption goes first: the worker's own first write to it comes a second later at the
   // earliest, and this order cannot be overtaken.
-  rt_.SetText(MainCtl::标签14, ui::Fetching());
+  rt_.SetText(MainCtl::StatusLine, ui::Fetching());
   rt_.StartThread([this] {
     CollectLinks();
     SetControlsEnabled(true);
@@ -37,11 +38,11 @@ void LinkPush::Start() {
 
 void LinkPush::CollectLinks() {
   RegexObject regex;
-  const Text url = rt_.GetText(MainCtl::编辑框5);
+  const Text url = rt_.GetText(MainCtl::CollectUrl);
   Text page = WebRequest({.url = url});
-  rt_.SetText(MainCtl::编辑框4, page);
+  rt_.SetText(MainCtl::PageLog, page);
 
-  const Text rule = rt_.GetText(MainCtl::编辑框3);
+  const Text rule = rt_.GetText(MainCtl::CollectRule);
   regex.Run(rule, page);
   const int count = regex.MatchCount();
   for (int i = 1; i <= count; ++i) {
@@ -49,7 +50,7 @@ void LinkPush::CollectLinks() {
     rt_.ListSetText(kList, n, 0, std::to_string(i));
     const Text captured = regex.SubMatchText(i, 1);
     // The domain is read afresh for every item: an edit during the run applies from then on.
-    rt_.ListSetText(kList, n, 1, rt_.GetText(MainCtl::编辑框7) + captured);
+    rt_.ListSetText(kList, n, 1, rt_.GetText(MainCtl::MainDomain) + captured);
   }
   page.clear();
   page.shrink_to_fit();
@@ -60,23 +61,23 @@ void LinkPush::CollectLinks() {
 
 SubmitMode LinkPush::DecideMode() {
   const Settings settings = state_.Get().settings;
-  if (rt_.GetText(MainCtl::编辑框6) == settings.熊掌天工具) return SubmitMode::Daily;
-  if (rt_.GetText(MainCtl::编辑框6) == settings.熊掌周工具) return SubmitMode::Weekly;
-  if (rt_.GetText(MainCtl::编辑框6) == settings.站长工具) return SubmitMode::Webmaster;
+  if (rt_.GetText(MainCtl::ApiAddress) == settings.dailyApi) return SubmitMode::Daily;
+  if (rt_.GetText(MainCtl::ApiAddress) == settings.weeklyApi) return SubmitMode::Weekly;
+  if (rt_.GetText(MainCtl::ApiAddress) == settings.webmasterApi) return SubmitMode::Webmaster;
   return SubmitMode::Unmatched;
 }
 
 void LinkPush::SubmitLinks() {
-  rt_.SetText(MainCtl::编辑框4, "");
+  rt_.SetText(MainCtl::PageLog, "");
   switch (DecideMode()) {
     case SubmitMode::Daily:
-      rt_.SetText(MainCtl::标签14, ui::SubmittingDaily());
+      rt_.SetText(MainCtl::StatusLine, ui::SubmittingDaily());
       break;
     case SubmitMode::Weekly:
-      rt_.SetText(MainCtl::标签14, ui::SubmittingWeekly());
+      rt_.SetText(MainCtl::StatusLine, ui::SubmittingWeekly());
       break;
     case SubmitMode::Webmaster:
-      rt_.SetText(MainCtl::标签14, ui::SubmittingWebmaster());
+      rt_.SetText(MainCtl::StatusLine, ui::SubmittingWebmaster());
       break;
     case SubmitMode::Unmatched:
       break;
@@ -87,8 +88,8 @@ void LinkPush::SubmitLinks() {
     const Text link = rt_.ListGetText(kList, index, 1);
     // An item that is gone (or holds no address) is skipped: an empty body is never posted.
     if (link.empty()) continue;
-    const Text api = rt_.GetText(MainCtl::编辑框6);
-    const Text extraHeaders = rt_.GetText(MainCtl::编辑框1);
+    const Text api = rt_.GetText(MainCtl::ApiAddress);
+    const Text extraHeaders = rt_.GetText(MainCtl::ExtraHeaders);
     Text status;
     Bytes reply;
     WebRequest({.url = api,
@@ -99,13 +100,13 @@ void LinkPush::SubmitLinks() {
                 .responseBytes = &reply});
     rt_.ListSetText(kList, index, 2, status);
     const Text replyText = TextFromBytes(reply);
-    if (!replyText.empty()) rt_.Append(MainCtl::编辑框4, replyText);
+    if (!replyText.empty()) rt_.Append(MainCtl::PageLog, replyText);
   }
 
   rt_.Sleep(1000);
-  rt_.SetText(MainCtl::标签14, ui::SubmitDone());
+  rt_.SetText(MainCtl::StatusLine, ui::SubmitDone());
   rt_.Sleep(5000);
-  rt_.SetText(MainCtl::标签14, state_.Get().savedStatusText);
+  rt_.SetText(MainCtl::StatusLine, state_.Get().savedStatusText);
   rt_.ListClear(kList);
 }
 

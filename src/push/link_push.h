@@ -1,6 +1,6 @@
 #pragma once
 // A run of the link push: collect the links of one page, then post each to the submission API.
-// The list 超级列表框1 is the hand-over between the two halves; everything runs on one worker.
+// The list (LinkList) is the hand-over between the two halves; everything runs on one worker.
 #include <atomic>
 
 #include "app/app_state.h"

@@ -28,7 +28,7 @@ const char* const kHelpText =
     "2.在百度API接口地址框，填写您自己的百度提交接口调用地址\r\n\r\n  "
     "3.在网址主域名框，填写您自己的网站主域名，也可以不用填写，如果您的网址已经有包含主域名，"
     "这里就不用填！\r\n\r\n  4.附加协议头可不填和post提交协议头没出错就不要改。\r\n\r\n  "
-    "5.采集网址规则，更具自己网站代码来填！（.*?）第一个就是地址，这个是必须的";
+    "5.collectRule网址规则，更具自己网站代码来填！（.*?）第一个就是地址，这个是必须的";
 
 const char* const kDefaultHeaderText =
     "User-Agent: curl/7.12.1 \r\nHost: data.zz.baidu.com \r\nContent-Type: text/plain \r\n"
@@ -77,7 +77,7 @@ MainWindowForm::~MainWindowForm() { runtime_.UnregisterForm(Form::Main); }
 
 void MainWindowForm::Build() {
   auto* list = new ReportList({u"id"_qs, u"dizhi"_qs, u"是否成功"_qs}, this);
-  list->setObjectName(ObjectName(MainCtl::超级列表框1));
+  list->setObjectName(ObjectName(MainCtl::LinkList));
   list->setGeometry(8, 8, 224, 424);
   list->setColumnWidth(0, 50);
   list->setColumnWidth(1, 100);
@@ -85,50 +85,52 @@ void MainWindowForm::Build() {
   list->viewport()->installEventFilter(this);
   list_ = list->viewport();
 
-  TextBox(this, MainCtl::编辑框3, 240, 8, 168, 80);
-  Label(this, MainCtl::标签9, 240, 72, 168, 16, "采集网址规则");
-  auto* headers = TextBox(this, MainCtl::编辑框2, 240, 96, 168, 80);
+  TextBox(this, MainCtl::CollectRule, 240, 8, 168, 80);
+  Label(this, MainCtl::CollectRuleCaption, 240, 72, 168, 16, "采集网址规则");
+  auto* headers = TextBox(this, MainCtl::DefaultHeaders, 240, 96, 168, 80);
   headers->setPlainText(QString::fromUtf8(kDefaultHeaderText).replace(u"\r\n"_qs, u"\n"_qs));
-  Label(this, MainCtl::标签8, 240, 160, 168, 16, "默认post提交协议头");
-  LineEdit(this, MainCtl::编辑框1, 240, 180, 168, 32);
-  Label(this, MainCtl::标签7, 240, 214, 168, 16, "附加协议头可不填");
-  LineEdit(this, MainCtl::编辑框7, 240, 233, 168, 32);
-  Label(this, MainCtl::标签6, 240, 268, 168, 16, "网站主域名地址");
-  LineEdit(this, MainCtl::编辑框9, 240, 288, 168, 32)->hide();
-  LineEdit(this, MainCtl::编辑框10, 240, 288, 168, 32)->hide();
-  LineEdit(this, MainCtl::编辑框6, 240, 288, 168, 32);
-  Label(this, MainCtl::标签5, 234, 320, 70, 16, "API接口地址");
-  Label(this, MainCtl::标签12, 306, 320, 38, 16, "熊掌天", kGreen)
+  Label(this, MainCtl::DefaultHeadersCaption, 240, 160, 168, 16, "默认post提交协议头");
+  LineEdit(this, MainCtl::ExtraHeaders, 240, 180, 168, 32);
+  Label(this, MainCtl::ExtraHeadersCaption, 240, 214, 168, 16, "附加协议头可不填");
+  LineEdit(this, MainCtl::MainDomain, 240, 233, 168, 32);
+  Label(this, MainCtl::MainDomainCaption, 240, 268, 168, 16, "网站主域名地址");
+  LineEdit(this, MainCtl::DailyApi, 240, 288, 168, 32)->hide();
+  LineEdit(this, MainCtl::WeeklyApi, 240, 288, 168, 32)->hide();
+  LineEdit(this, MainCtl::ApiAddress, 240, 288, 168, 32);
+  Label(this, MainCtl::ApiCaption, 234, 320, 70, 16, "API接口地址");
+  Label(this, MainCtl::ChooseDaily, 306, 320, 38, 16, "熊掌天", kGreen)
       ->setCursor(Qt::PointingHandCursor);
-  Label(this, MainCtl::标签13, 348, 320, 44, 16, "熊掌周", kBlue)
+  Label(this, MainCtl::ChooseWeekly, 348, 320, 44, 16, "熊掌周", kBlue)
       ->setCursor(Qt::PointingHandCursor);
-  Label(this, MainCtl::标签11, 393, 320, 25, 16, "站长", kRed)->setCursor(Qt::PointingHandCursor);
-  LineEdit(this, MainCtl::编辑框5, 236, 341, 176, 32);
-  Label(this, MainCtl::标签4, 240, 376, 168, 16, "采集网址");
-  Label(this, MainCtl::标签1, 236, 400, 36, 32, "帮助", kRed)->setCursor(Qt::WhatsThisCursor);
-  auto* button = PlaceControl<QPushButton>(this, MainCtl::按钮1, 280, 400, 96, 32);
+  Label(this, MainCtl::ChooseWebmaster, 393, 320, 25, 16, "站长", kRed)
+      ->setCursor(Qt::PointingHandCursor);
+  LineEdit(this, MainCtl::CollectUrl, 236, 341, 176, 32);
+  Label(this, MainCtl::CollectUrlCaption, 240, 376, 168, 16, "采集网址");
+  Label(this, MainCtl::HelpLink, 236, 400, 36, 32, "帮助", kRed)->setCursor(Qt::WhatsThisCursor);
+  auto* button = PlaceControl<QPushButton>(this, MainCtl::SubmitButton, 280, 400, 96, 32);
   button->setText(u"提 交"_qs);
-  Label(this, MainCtl::标签10, 379, 398, 36, 32, "保存", kRed)->setCursor(Qt::BusyCursor);
-  auto* log = PlaceControl<DisplayBox>(this, MainCtl::编辑框4, 416, 8, 208, 424);
+  Label(this, MainCtl::SaveLink, 379, 398, 36, 32, "保存", kRed)->setCursor(Qt::BusyCursor);
+  auto* log = PlaceControl<DisplayBox>(this, MainCtl::PageLog, 416, 8, 208, 424);
   log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  LineEdit(this, MainCtl::编辑框8, 568, 8, 56, 72)->hide();
-  auto* help = Label(this, MainCtl::标签2, 120, 72, 416, 232, kHelpText);
+  LineEdit(this, MainCtl::SettingsBuffer, 568, 8, 56, 72)->hide();
+  auto* help = Label(this, MainCtl::HelpPanel, 120, 72, 416, 232, kHelpText);
   help->setWordWrap(true);
   help->setAutoFillBackground(true);  // the panel covers the middle column while shown
   help->hide();
-  Label(this, MainCtl::标签3, 488, 80, 40, 24, "关闭", kRed)->hide();
-  Label(this, MainCtl::标签14, 0, 432, 632, 18, "标签");
+  Label(this, MainCtl::HelpClose, 488, 80, 40, 24, "关闭", kRed)->hide();
+  Label(this, MainCtl::StatusLine, 0, 432, 632, 18, "标签");
   const std::string maker = std::string("官方网址：") + QUORVEL_PUBLISHER_SITE;
-  Label(this, MainCtl::标签15, 417, 435, 216, 24, maker.c_str(), kRed)->hide();
+  Label(this, MainCtl::PublisherSite, 417, 435, 216, 24, maker.c_str(), kRed)->hide();
 
   auto* timer = new QTimer(this);
-  timer->setObjectName(ObjectName(MainCtl::时钟1));
+  timer->setObjectName(ObjectName(MainCtl::StatusTimer));
   connect(timer, &QTimer::timeout, this, [this] { logic_.OnStatusTimer(); });
   connect(button, &QPushButton::clicked, this, [this] { logic_.OnSubmit(); });
 
-  for (const MainCtl id : {MainCtl::标签1, MainCtl::标签3, MainCtl::标签10, MainCtl::标签11,
-                           MainCtl::标签12, MainCtl::标签13, MainCtl::标签14}) {
+  for (const MainCtl id :
+       {MainCtl::HelpLink, MainCtl::HelpClose, MainCtl::SaveLink, MainCtl::ChooseWebmaster,
+        MainCtl::ChooseDaily, MainCtl::ChooseWeekly, MainCtl::StatusLine}) {
     findChild<QLabel*>(ObjectName(id))->installEventFilter(this);
   }
 }
@@ -154,17 +156,17 @@ bool MainWindowForm::eventFilter(QObject* watched, QEvent* event) {
   }
   const QString name = watched->objectName();
   const auto is = [&](MainCtl id) { return name == ObjectName(id); };
-  if (is(MainCtl::标签11))
-    logic_.OnChooseAddress(MainCtl::标签11);
-  else if (is(MainCtl::标签12))
-    logic_.OnChooseAddress(MainCtl::标签12);
-  else if (is(MainCtl::标签13))
-    logic_.OnChooseAddress(MainCtl::标签13);
-  else if (is(MainCtl::标签1))
+  if (is(MainCtl::ChooseWebmaster))
+    logic_.OnChooseAddress(MainCtl::ChooseWebmaster);
+  else if (is(MainCtl::ChooseDaily))
+    logic_.OnChooseAddress(MainCtl::ChooseDaily);
+  else if (is(MainCtl::ChooseWeekly))
+    logic_.OnChooseAddress(MainCtl::ChooseWeekly);
+  else if (is(MainCtl::HelpLink))
     logic_.OnShowHelp();
-  else if (is(MainCtl::标签3))
+  else if (is(MainCtl::HelpClose))
     logic_.OnHideHelp();
-  else if (is(MainCtl::标签10))
+  else if (is(MainCtl::SaveLink))
     logic_.OnSave();
   return QWidget::eventFilter(watched, event);
 }

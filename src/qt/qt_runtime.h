@@ -106,8 +106,8 @@ class QtRuntime final : public QObject, public Runtime {
 
   // The text of a single-line edit box, read by another thread without a round trip to the
   // window's thread: every change of such a box (by the program or by typing) is copied here as
-  // it happens. A run reads 编辑框6 and 编辑框1 afresh for every link; waiting on the window
-  // thread for each read tripled the time a fast API needs per link.
+  // it happens. A run reads ApiAddress and ExtraHeaders afresh for every link; waiting on the
+  // window thread for each read tripled the time a fast API needs per link.
   std::optional<Text> LineTextWithoutWaiting(ControlId id);
 
   QWidget* Widget(ControlId id) const;

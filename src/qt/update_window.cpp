@@ -47,25 +47,25 @@ void ShowUpdateWindowDialog(QtRuntime& runtime, UpdateWindowLogic& logic) {
   dialog.setFixedSize(kClientWidth, kClientHeight);
   dialog.move(50, 50);
 
-  Label(&dialog, UpdateCtl::透明标签4, 8, 0, 256, 32, "");
-  Label(&dialog, UpdateCtl::标签1, 24, 80, 48, 32, "软件大小");
-  Label(&dialog, UpdateCtl::透明标签1, 80, 80, 56, 32, "0KB");
-  auto* frame = PlaceControl<QGroupBox>(&dialog, UpdateCtl::分组框1, 8, 33, 416, 95);
-  auto* bar = PlaceControl<QProgressBar>(frame, UpdateCtl::进度条1, 8, 15, 400, 16);
+  Label(&dialog, UpdateCtl::Headline, 8, 0, 256, 32, "");
+  Label(&dialog, UpdateCtl::FileSizeCaption, 24, 80, 48, 32, "软件大小");
+  Label(&dialog, UpdateCtl::FileSize, 80, 80, 56, 32, "0KB");
+  auto* frame = PlaceControl<QGroupBox>(&dialog, UpdateCtl::Frame, 8, 33, 416, 95);
+  auto* bar = PlaceControl<QProgressBar>(frame, UpdateCtl::ProgressBar, 8, 15, 400, 16);
   bar->setRange(0, 100);
   bar->setValue(0);
   bar->setTextVisible(false);
-  auto* figures = PlaceControl<QGroupBox>(frame, UpdateCtl::分组框2, 8, 39, 400, 48);
-  Label(figures, UpdateCtl::标签3, 136, 8, 48, 32, "已下载");
-  Label(figures, UpdateCtl::透明标签2, 189, 8, 48, 33, "1");
-  Label(figures, UpdateCtl::标签4, 248, 8, 48, 32, "当前速度");
-  Label(figures, UpdateCtl::透明标签3, 303, 7, 56, 34, "1");
+  auto* figures = PlaceControl<QGroupBox>(frame, UpdateCtl::FiguresFrame, 8, 39, 400, 48);
+  Label(figures, UpdateCtl::ReceivedCaption, 136, 8, 48, 32, "已下载");
+  Label(figures, UpdateCtl::Received, 189, 8, 48, 33, "1");
+  Label(figures, UpdateCtl::SpeedCaption, 248, 8, 48, 32, "当前速度");
+  Label(figures, UpdateCtl::Speed, 303, 7, 56, 34, "1");
 
-  QObject::connect(Timer(frame, UpdateCtl::时钟1), &QTimer::timeout, &dialog,
+  QObject::connect(Timer(frame, UpdateCtl::ProgressTimer), &QTimer::timeout, &dialog,
                    [&logic] { logic.OnTimer1(); });
-  QObject::connect(Timer(&dialog, UpdateCtl::时钟2), &QTimer::timeout, &dialog,
+  QObject::connect(Timer(&dialog, UpdateCtl::FiguresTimer), &QTimer::timeout, &dialog,
                    [&logic] { logic.OnTimer2(); });
-  QObject::connect(Timer(&dialog, UpdateCtl::时钟3), &QTimer::timeout, &dialog,
+  QObject::connect(Timer(&dialog, UpdateCtl::FirstFiguresTimer), &QTimer::timeout, &dialog,
                    [&logic] { logic.OnTimer3(); });
 
   runtime.RegisterForm(Form::Update, &dialog);

@@ -47,7 +47,7 @@ void UpdateWindowLogic::SetCloseWindow(std::function<void()> close) {
 }
 
 void UpdateWindowLogic::OnCreated() {
-  rt_.SetText(UpdateCtl::透明标签4, Headline());
+  rt_.SetText(UpdateCtl::Headline, Headline());
   const std::filesystem::path directory = rt_.RunDirectory();
   {
     std::lock_guard lock(mutex_);
@@ -75,21 +75,21 @@ void UpdateWindowLogic::OnCreated() {
 
 int UpdateWindowLogic::OnDownloadEvent(int type, std::int32_t value) {
   if (type == kEventTransferStarted) {
-    rt_.SetTimerPeriod(UpdateCtl::时钟1, 10);
-    rt_.SetTimerPeriod(UpdateCtl::时钟2, 500);
-    rt_.SetTimerPeriod(UpdateCtl::时钟3, 100);
+    rt_.SetTimerPeriod(UpdateCtl::ProgressTimer, 10);
+    rt_.SetTimerPeriod(UpdateCtl::FiguresTimer, 500);
+    rt_.SetTimerPeriod(UpdateCtl::FirstFiguresTimer, 100);
     fileSize_ = static_cast<double>(value);
   } else if (type == kEventTaskEnded || type == kEventConnectionAbandoned) {
-    rt_.SetTimerPeriod(UpdateCtl::时钟1, 0);
-    rt_.SetTimerPeriod(UpdateCtl::时钟2, 0);
-    rt_.SetTimerPeriod(UpdateCtl::时钟3, 0);
+    rt_.SetTimerPeriod(UpdateCtl::ProgressTimer, 0);
+    rt_.SetTimerPeriod(UpdateCtl::FiguresTimer, 0);
+    rt_.SetTimerPeriod(UpdateCtl::FirstFiguresTimer, 0);
     if (type == kEventTaskEnded) Complete();
   }
   return 0;
 }
 
 void UpdateWindowLogic::OnTimer1() {
-  rt_.SetBarColor(UpdateCtl::进度条1, kUpdateBarColor);
+  rt_.SetBarColor(UpdateCtl::ProgressBar, kUpdateBarColor);
   const double size = fileSize_;
   int position = 0;
   if (size > 0) {
@@ -98,21 +98,21 @@ void UpdateWindowLogic::OnTimer1() {
         RoundHalfAway(static_cast<double>(download_.BytesReceived()) / size * 100);
     position = static_cast<int>(std::clamp(percent, 0.0, 100.0));
   }
-  rt_.SetProgress(UpdateCtl::进度条1, position);
+  rt_.SetProgress(UpdateCtl::ProgressBar, position);
 }
 
 void UpdateWindowLogic::OnTimer2() { ShowFigures(); }
 
 void UpdateWindowLogic::OnTimer3() {
-  rt_.SetTimerPeriod(UpdateCtl::时钟3, 0);
+  rt_.SetTimerPeriod(UpdateCtl::FirstFiguresTimer, 0);
   ShowFigures();
 }
 
 void UpdateWindowLogic::ShowFigures() {
-  rt_.SetText(UpdateCtl::透明标签1, Kilobytes(fileSize_) + " KB");
-  rt_.SetText(UpdateCtl::透明标签2,
+  rt_.SetText(UpdateCtl::FileSize, Kilobytes(fileSize_) + " KB");
+  rt_.SetText(UpdateCtl::Received,
               Kilobytes(static_cast<double>(download_.BytesReceived())) + " KB");
-  rt_.SetText(UpdateCtl::透明标签3, Kilobytes(download_.CurrentSpeed()) + " KB/s");
+  rt_.SetText(UpdateCtl::Speed, Kilobytes(download_.CurrentSpeed()) + " KB/s");
 }
 
 // The new program replaces the running one only when it arrived whole (and matches the

@@ -8,12 +8,12 @@ namespace quorvel {
 namespace {
 
 Settings Sample() {
-  return {.网址 = "http://site.test/list.html",
-          .主域名 = "http://site.test",
-          .站长工具 = "http://api.test/urls?token=w",
-          .熊掌天工具 = "http://api.test/daily",
-          .熊掌周工具 = "http://api.test/weekly",
-          .采集 = "<a href=\"(.*?)\">"};
+  return {.collectUrl = "http://site.test/list.html",
+          .mainDomain = "http://site.test",
+          .webmasterApi = "http://api.test/urls?token=w",
+          .dailyApi = "http://api.test/daily",
+          .weeklyApi = "http://api.test/weekly",
+          .collectRule = "<a href=\"(.*?)\">"};
 }
 
 TEST(SettingsFile, WritesTheThirteenPiecesExactly) {
@@ -30,28 +30,28 @@ TEST(SettingsFile, ReadsByKey) {
   const Text reordered =
       Gbk("junk\r\n采集='R'；\r\n其他='x'；\r\n熊掌周工具='W'；网址='U'；\r\n主域名='D'；");
   const Settings s = ParseSettingsText(reordered);
-  EXPECT_EQ(s.采集, "R");
-  EXPECT_EQ(s.熊掌周工具, "W");
-  EXPECT_EQ(s.网址, "U");
-  EXPECT_EQ(s.主域名, "D");
-  EXPECT_EQ(s.站长工具, "");  // missing key
-  EXPECT_EQ(s.熊掌天工具, "");
-  EXPECT_EQ(ParseSettingsText(Gbk("网址='abc")).网址, "");  // no terminator
+  EXPECT_EQ(s.collectRule, "R");
+  EXPECT_EQ(s.weeklyApi, "W");
+  EXPECT_EQ(s.collectUrl, "U");
+  EXPECT_EQ(s.mainDomain, "D");
+  EXPECT_EQ(s.webmasterApi, "");  // missing key
+  EXPECT_EQ(s.dailyApi, "");
+  EXPECT_EQ(ParseSettingsText(Gbk("网址='abc")).collectUrl, "");  // no terminator
   EXPECT_EQ(ParseSettingsText(""), Settings{});
 }
 
 TEST(SettingsFile, ValuesAreStoredUnescaped) {
   Settings s = Sample();
-  s.采集 = "<li>\r\n(.*?)\r\n</li>";
-  s.网址 = Gbk("a'；b");
+  s.collectRule = "<li>\r\n(.*?)\r\n</li>";
+  s.collectUrl = Gbk("a'；b");
   const Settings back = ParseSettingsText(SettingsFileText(s));
-  EXPECT_EQ(back.采集, s.采集);  // multi-line rule round trip
-  EXPECT_EQ(back.网址, "a");     // cut at the first terminator
+  EXPECT_EQ(back.collectRule, s.collectRule);  // multi-line rule round trip
+  EXPECT_EQ(back.collectUrl, "a");             // cut at the first terminator
 
   // A later key's marker inside an earlier value is found there first.
   Settings marker = Sample();
-  marker.网址 = Gbk("http://x/?采集='y'；");
-  EXPECT_EQ(ParseSettingsText(SettingsFileText(marker)).采集, "y");
+  marker.collectUrl = Gbk("http://x/?采集='y'；");
+  EXPECT_EQ(ParseSettingsText(SettingsFileText(marker)).collectRule, "y");
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ using test::LoopbackServer;
 using test::RecordedRequest;
 using test::Reply;
 
-constexpr MainCtl kList = MainCtl::超级列表框1;
+constexpr MainCtl kList = MainCtl::LinkList;
 
 // Column writes of one column, in order.
 std::vector<Text> Column(FakeRuntime& rt, int column) {
@@ -37,9 +37,9 @@ class LinkPushTest : public ::testing::Test {
           return Reply::Ok("{\"success\":" + std::to_string(n) + "}");
         }) {
     state_.Update([](ProcessValues& v) { v.savedStatusText = Gbk("当前版本：2.0.0.0"); });
-    rt_.SetText(MainCtl::编辑框5, site_.Url("/list.html"));
-    rt_.SetText(MainCtl::编辑框3, "<a href=\"(.*?)\">");
-    rt_.SetText(MainCtl::编辑框6, api_.Url("/urls?site=x&token=y"));
+    rt_.SetText(MainCtl::CollectUrl, site_.Url("/list.html"));
+    rt_.SetText(MainCtl::CollectRule, "<a href=\"(.*?)\">");
+    rt_.SetText(MainCtl::ApiAddress, api_.Url("/urls?site=x&token=y"));
   }
 
   void Run() { push_.CollectLinks(); }
@@ -56,8 +56,8 @@ class LinkPushTest : public ::testing::Test {
 };
 
 TEST_F(LinkPushTest, CollectsInMatchOrderAndPostsEachLink) {
-  rt_.SetText(MainCtl::编辑框7, "http://site.test");
-  rt_.SetText(MainCtl::编辑框1, "X-Extra: 1");
+  rt_.SetText(MainCtl::MainDomain, "http://site.test");
+  rt_.SetText(MainCtl::ExtraHeaders, "X-Extra: 1");
   Run();
 
   EXPECT_EQ(Column(rt_, 0), (std::vector<Text>{"1", "2", "3"}));
@@ -75,8 +75,8 @@ TEST_F(LinkPushTest, CollectsInMatchOrderAndPostsEachLink) {
   }
   EXPECT_EQ(Column(rt_, 2), (std::vector<Text>{"200 OK", "200 OK", "200 OK"}));
   // The replies run together in the log, after the page text was shown and removed.
-  EXPECT_EQ(rt_.GetText(MainCtl::编辑框4), "{\"success\":1}{\"success\":2}{\"success\":3}");
-  EXPECT_EQ(rt_.TextHistory(MainCtl::编辑框4).front(), page_);
+  EXPECT_EQ(rt_.GetText(MainCtl::PageLog), "{\"success\":1}{\"success\":2}{\"success\":3}");
+  EXPECT_EQ(rt_.TextHistory(MainCtl::PageLog).front(), page_);
   EXPECT_EQ(rt_.ListCount(kList), 0);
   EXPECT_EQ(rt_.Sleeps(), (std::vector<int>{1000, 1000, 5000}));
 }
@@ -93,7 +93,7 @@ TEST_F(LinkPushTest, AddressIsPlainConcatenation) {
   };
   for (const auto& c : cases) {
     page_ = c.page;
-    rt_.SetText(MainCtl::编辑框7, c.domain);
+    rt_.SetText(MainCtl::MainDomain, c.domain);
     const std::size_t before = Column(rt_, 1).size();
     Run();
     ASSERT_EQ(Column(rt_, 1).size(), before + 1) << c.domain;
@@ -113,13 +113,13 @@ TEST_F(LinkPushTest, FailedFetchOrRejectedRuleStillEndsTheRun) {
   for (const auto& c : cases) {
     FakeRuntime rt;
     LinkPush push(rt, state_);
-    rt.SetText(MainCtl::编辑框5, c.url == "site" ? site_.Url("/") : c.url);
-    rt.SetText(MainCtl::编辑框3, c.rule);
-    rt.SetText(MainCtl::编辑框6, api_.Url("/"));
+    rt.SetText(MainCtl::CollectUrl, c.url == "site" ? site_.Url("/") : c.url);
+    rt.SetText(MainCtl::CollectRule, c.rule);
+    rt.SetText(MainCtl::ApiAddress, api_.Url("/"));
     push.CollectLinks();
     EXPECT_TRUE(Column(rt, 1).empty()) << c.url << " " << c.rule;
     EXPECT_EQ(rt.Sleeps(), (std::vector<int>{1000, 1000, 5000}));
-    EXPECT_EQ(rt.TextHistory(MainCtl::标签14).back(), state_.Get().savedStatusText);
+    EXPECT_EQ(rt.TextHistory(MainCtl::StatusLine).back(), state_.Get().savedStatusText);
   }
   EXPECT_EQ(api_.RequestCount(), 0u);
 }
@@ -134,12 +134,12 @@ TEST_F(LinkPushTest, SubmitModeNamesTheStoredAddress) {
     Text box;
     Text expected;  // empty: the status line is not changed
   } cases[] = {
-      {{.站长工具 = "w", .熊掌天工具 = api, .熊掌周工具 = "z"}, api, daily},
-      {{.站长工具 = "w", .熊掌天工具 = "d", .熊掌周工具 = api}, api, weekly},
-      {{.站长工具 = api, .熊掌天工具 = "d", .熊掌周工具 = "z"}, api, webmaster},
-      {{.站长工具 = api, .熊掌天工具 = "d", .熊掌周工具 = "z"}, api + " ", ""},
+      {{.webmasterApi = "w", .dailyApi = api, .weeklyApi = "z"}, api, daily},
+      {{.webmasterApi = "w", .dailyApi = "d", .weeklyApi = api}, api, weekly},
+      {{.webmasterApi = api, .dailyApi = "d", .weeklyApi = "z"}, api, webmaster},
+      {{.webmasterApi = api, .dailyApi = "d", .weeklyApi = "z"}, api + " ", ""},
       {{}, "", daily},
-      {{.站长工具 = api, .熊掌天工具 = api}, api, daily},
+      {{.webmasterApi = api, .dailyApi = api}, api, daily},
   };
   for (const auto& c : cases) {
     FakeRuntime rt;
@@ -148,14 +148,14 @@ TEST_F(LinkPushTest, SubmitModeNamesTheStoredAddress) {
       v.settings = c.settings;
       v.savedStatusText = "saved";
     });
-    rt.SetText(MainCtl::标签14, ui_fetching_);
-    rt.SetText(MainCtl::编辑框6, c.box);
+    rt.SetText(MainCtl::StatusLine, ui_fetching_);
+    rt.SetText(MainCtl::ApiAddress, c.box);
     LinkPush(rt, state).SubmitLinks();
     std::vector<Text> expected = {ui_fetching_};
     if (!c.expected.empty()) expected.push_back(c.expected);
     expected.push_back(Gbk("提交完成"));
     expected.push_back("saved");
-    EXPECT_EQ(rt.TextHistory(MainCtl::标签14), expected) << c.box;
+    EXPECT_EQ(rt.TextHistory(MainCtl::StatusLine), expected) << c.box;
   }
 }
 
@@ -167,31 +167,31 @@ TEST_F(LinkPushTest, FailingRequestShowsItsMessageAndLogsNothing) {
     r.closeAtOnce = true;
     return r;
   });
-  rt_.SetText(MainCtl::编辑框6, flaky.Url("/"));
+  rt_.SetText(MainCtl::ApiAddress, flaky.Url("/"));
   page_ = "<a href=\"/1\"><a href=\"/2\">";
   Run();
   const std::vector<Text> statuses = Column(rt_, 2);
   ASSERT_EQ(statuses.size(), 2u);
   EXPECT_EQ(statuses[0], "200 OK");
   EXPECT_EQ(statuses[1].substr(0, 2), "71");  // one of the numbered failure messages
-  EXPECT_EQ(rt_.GetText(MainCtl::编辑框4), "first");
+  EXPECT_EQ(rt_.GetText(MainCtl::PageLog), "first");
 
   // An unusable API address fails every item with the URL message.
   FakeRuntime rt;
   LinkPush push(rt, state_);
-  rt.SetText(MainCtl::编辑框5, site_.Url("/"));
-  rt.SetText(MainCtl::编辑框3, "<a href=\"(.*?)\">");
-  rt.SetText(MainCtl::编辑框6, "");
+  rt.SetText(MainCtl::CollectUrl, site_.Url("/"));
+  rt.SetText(MainCtl::CollectRule, "<a href=\"(.*?)\">");
+  rt.SetText(MainCtl::ApiAddress, "");
   push.CollectLinks();
   EXPECT_EQ(Column(rt, 2),
             (std::vector<Text>{Gbk("701 解析URL地址失败!"), Gbk("701 解析URL地址失败!")}));
-  EXPECT_EQ(rt.GetText(MainCtl::编辑框4), "");
+  EXPECT_EQ(rt.GetText(MainCtl::PageLog), "");
 }
 
 TEST_F(LinkPushTest, ItemsRemovedDuringTheRunAreSkipped) {
   // The list is emptied the moment submission starts (as an address label would do).
   rt_.SetTextObserver([&](ControlId id, const Text& text) {
-    if (id == ControlId(MainCtl::编辑框4) && text.empty()) rt_.ListClear(kList);
+    if (id == ControlId(MainCtl::PageLog) && text.empty()) rt_.ListClear(kList);
   });
   Run();
   EXPECT_EQ(api_.RequestCount(), 0u);  // no empty body posted
@@ -201,8 +201,9 @@ TEST_F(LinkPushTest, ItemsRemovedDuringTheRunAreSkipped) {
 TEST_F(LinkPushTest, ButtonAndLabelsAreDisabledWhileARunGoes) {
   std::vector<bool> enabledDuringRun;
   rt_.SetTextObserver([&](ControlId id, const Text& text) {
-    if (id == ControlId(MainCtl::标签14) && text == Gbk("提交完成")) {
-      for (const MainCtl c : {MainCtl::按钮1, MainCtl::标签11, MainCtl::标签12, MainCtl::标签13}) {
+    if (id == ControlId(MainCtl::StatusLine) && text == Gbk("提交完成")) {
+      for (const MainCtl c : {MainCtl::SubmitButton, MainCtl::ChooseWebmaster, MainCtl::ChooseDaily,
+                              MainCtl::ChooseWeekly}) {
         enabledDuringRun.push_back(rt_.IsEnabled(c));
       }
       push_.Start();  // a second click is ignored while the run goes
@@ -211,11 +212,11 @@ TEST_F(LinkPushTest, ButtonAndLabelsAreDisabledWhileARunGoes) {
   push_.Start();
   rt_.JoinThreads();
   EXPECT_EQ(enabledDuringRun, std::vector<bool>(4, false));
-  EXPECT_TRUE(rt_.IsEnabled(MainCtl::按钮1));
-  EXPECT_TRUE(rt_.IsEnabled(MainCtl::标签12));
+  EXPECT_TRUE(rt_.IsEnabled(MainCtl::SubmitButton));
+  EXPECT_TRUE(rt_.IsEnabled(MainCtl::ChooseDaily));
   EXPECT_FALSE(push_.Running());
   EXPECT_EQ(api_.RequestCount(), 3u);
-  EXPECT_EQ(rt_.TextHistory(MainCtl::标签14).front(), ui_fetching_);
+  EXPECT_EQ(rt_.TextHistory(MainCtl::StatusLine).front(), ui_fetching_);
 }
 
 }  // namespace

@@ -47,27 +47,27 @@ TEST(LinkPushEndToEnd, ButtonPostsEveryLinkAndShowsTheResults) {
   fs::current_path(dir);
   const Text api_url = api.Url("/urls?site=https://www.example.test&token=abc");
   std::ofstream(dir / "info.ini", std::ios::binary)
-      << SettingsFileText({.网址 = site.Url("/list.html"),
-                           .主域名 = "https://www.example.test",
-                           .站长工具 = api_url,
-                           .采集 = "<a href=\"(.*?)\">"});
+      << SettingsFileText({.collectUrl = site.Url("/list.html"),
+                           .mainDomain = "https://www.example.test",
+                           .webmasterApi = api_url,
+                           .collectRule = "<a href=\"(.*?)\">"});
 
   Program program;
   program.Start();
   MainWindowForm& window = program.Window();
-  auto* status = window.findChild<QLabel*>(ObjectName(MainCtl::标签14));
+  auto* status = window.findChild<QLabel*>(ObjectName(MainCtl::StatusLine));
   const QString saved = status->text();
   EXPECT_EQ(saved, u"当前版本：2.0.0.0"_qs);
-  window.findChild<QLineEdit*>(ObjectName(MainCtl::编辑框1))->setText(u"X-Token: e2e"_qs);
+  window.findChild<QLineEdit*>(ObjectName(MainCtl::ExtraHeaders))->setText(u"X-Token: e2e"_qs);
 
-  auto* button = window.findChild<QPushButton*>(ObjectName(MainCtl::按钮1));
+  auto* button = window.findChild<QPushButton*>(ObjectName(MainCtl::SubmitButton));
   QTest::mouseClick(button, Qt::LeftButton);
   EXPECT_EQ(status->text(), u"数据获取中，请稍等.."_qs);
   EXPECT_FALSE(button->isEnabled());
 
   // At "提交完成" every request is done and the list still shows the results.
   QTRY_COMPARE_WITH_TIMEOUT(status->text(), u"提交完成"_qs, 20000);
-  auto* list = window.findChild<ReportList*>(ObjectName(MainCtl::超级列表框1));
+  auto* list = window.findChild<ReportList*>(ObjectName(MainCtl::LinkList));
   ASSERT_NE(list, nullptr);
   ReportListModel& rows = list->Rows();
   ASSERT_EQ(rows.rowCount(), 3);
@@ -77,7 +77,7 @@ TEST(LinkPushEndToEnd, ButtonPostsEveryLinkAndShowsTheResults) {
     EXPECT_EQ(rows.Text(i, 1), u"https://www.example.test/p/%1.html"_qs.arg(i + 1));
     EXPECT_EQ(rows.Text(i, 2), QString::fromLatin1(expected_status[i]));
   }
-  EXPECT_EQ(window.findChild<QPlainTextEdit*>(ObjectName(MainCtl::编辑框4))->toPlainText(),
+  EXPECT_EQ(window.findChild<QPlainTextEdit*>(ObjectName(MainCtl::PageLog))->toPlainText(),
             u"{\"remain\":98}{\"remain\":97}[bad]"_qs);
 
   const std::vector<RecordedRequest> posts = api.Requests();

@@ -33,10 +33,10 @@ class MainWindowGuiTest : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
     std::filesystem::current_path(dir_);
-    const Text file = SettingsFileText({.网址 = "http://127.0.0.1:1/list",
-                                        .站长工具 = "http://127.0.0.1:1/w",
-                                        .熊掌天工具 = "http://127.0.0.1:1/d",
-                                        .采集 = Gbk("<a href=\"(.*?)\">标题")});
+    const Text file = SettingsFileText({.collectUrl = "http://127.0.0.1:1/list",
+                                        .webmasterApi = "http://127.0.0.1:1/w",
+                                        .dailyApi = "http://127.0.0.1:1/d",
+                                        .collectRule = Gbk("<a href=\"(.*?)\">标题")});
     std::ofstream(dir_ / "info.ini", std::ios::binary) << file;
     program_.Start();
   }
@@ -70,33 +70,33 @@ TEST_F(MainWindowGuiTest, LayoutAsTheForm) {
     QRect rect;
     bool visible;
   } controls[] = {
-      {MainCtl::超级列表框1, {8, 8, 224, 424}, true},
-      {MainCtl::编辑框3, {240, 8, 168, 80}, true},
-      {MainCtl::标签9, {240, 72, 168, 16}, true},
-      {MainCtl::编辑框2, {240, 96, 168, 80}, true},
-      {MainCtl::标签8, {240, 160, 168, 16}, true},
-      {MainCtl::编辑框1, {240, 180, 168, 32}, true},
-      {MainCtl::标签7, {240, 214, 168, 16}, true},
-      {MainCtl::编辑框7, {240, 233, 168, 32}, true},
-      {MainCtl::标签6, {240, 268, 168, 16}, true},
-      {MainCtl::编辑框6, {240, 288, 168, 32}, true},
-      {MainCtl::编辑框9, {240, 288, 168, 32}, false},
-      {MainCtl::编辑框10, {240, 288, 168, 32}, false},
-      {MainCtl::标签5, {234, 320, 70, 16}, true},
-      {MainCtl::标签12, {306, 320, 38, 16}, true},
-      {MainCtl::标签13, {348, 320, 44, 16}, true},
-      {MainCtl::标签11, {393, 320, 25, 16}, true},
-      {MainCtl::编辑框5, {236, 341, 176, 32}, true},
-      {MainCtl::标签4, {240, 376, 168, 16}, true},
-      {MainCtl::标签1, {236, 400, 36, 32}, true},
-      {MainCtl::按钮1, {280, 400, 96, 32}, true},
-      {MainCtl::标签10, {379, 398, 36, 32}, true},
-      {MainCtl::编辑框4, {416, 8, 208, 424}, true},
-      {MainCtl::编辑框8, {568, 8, 56, 72}, false},
-      {MainCtl::标签2, {120, 72, 416, 232}, false},
-      {MainCtl::标签3, {488, 80, 40, 24}, false},
-      {MainCtl::标签14, {0, 432, 632, 18}, true},
-      {MainCtl::标签15, {417, 435, 216, 24}, false},
+      {MainCtl::LinkList, {8, 8, 224, 424}, true},
+      {MainCtl::CollectRule, {240, 8, 168, 80}, true},
+      {MainCtl::CollectRuleCaption, {240, 72, 168, 16}, true},
+      {MainCtl::DefaultHeaders, {240, 96, 168, 80}, true},
+      {MainCtl::DefaultHeadersCaption, {240, 160, 168, 16}, true},
+      {MainCtl::ExtraHeaders, {240, 180, 168, 32}, true},
+      {MainCtl::ExtraHeadersCaption, {240, 214, 168, 16}, true},
+      {MainCtl::MainDomain, {240, 233, 168, 32}, true},
+      {MainCtl::MainDomainCaption, {240, 268, 168, 16}, true},
+      {MainCtl::ApiAddress, {240, 288, 168, 32}, true},
+      {MainCtl::DailyApi, {240, 288, 168, 32}, false},
+      {MainCtl::WeeklyApi, {240, 288, 168, 32}, false},
+      {MainCtl::ApiCaption, {234, 320, 70, 16}, true},
+      {MainCtl::ChooseDaily, {306, 320, 38, 16}, true},
+      {MainCtl::ChooseWeekly, {348, 320, 44, 16}, true},
+      {MainCtl::ChooseWebmaster, {393, 320, 25, 16}, true},
+      {MainCtl::CollectUrl, {236, 341, 176, 32}, true},
+      {MainCtl::CollectUrlCaption, {240, 376, 168, 16}, true},
+      {MainCtl::HelpLink, {236, 400, 36, 32}, true},
+      {MainCtl::SubmitButton, {280, 400, 96, 32}, true},
+      {MainCtl::SaveLink, {379, 398, 36, 32}, true},
+      {MainCtl::PageLog, {416, 8, 208, 424}, true},
+      {MainCtl::SettingsBuffer, {568, 8, 56, 72}, false},
+      {MainCtl::HelpPanel, {120, 72, 416, 232}, false},
+      {MainCtl::HelpClose, {488, 80, 40, 24}, false},
+      {MainCtl::StatusLine, {0, 432, 632, 18}, true},
+      {MainCtl::PublisherSite, {417, 435, 216, 24}, false},
   };
   for (const auto& c : controls) {
     QWidget* widget = Find<QWidget>(c.id);
@@ -104,7 +104,7 @@ TEST_F(MainWindowGuiTest, LayoutAsTheForm) {
     EXPECT_EQ(widget->geometry(), c.rect) << FormName(c.id);
     EXPECT_EQ(widget->isVisible(), c.visible) << FormName(c.id);
   }
-  auto* list = Find<ReportList>(MainCtl::超级列表框1);
+  auto* list = Find<ReportList>(MainCtl::LinkList);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->model()->headerData(0, Qt::Horizontal).toString(), u"id"_qs);
   EXPECT_EQ(list->model()->headerData(1, Qt::Horizontal).toString(), u"dizhi"_qs);
@@ -112,55 +112,55 @@ TEST_F(MainWindowGuiTest, LayoutAsTheForm) {
   EXPECT_EQ(list->columnWidth(0), 50);
   EXPECT_EQ(list->columnWidth(1), 100);
   EXPECT_EQ(list->columnWidth(2), 70);
-  EXPECT_EQ(Find<QPushButton>(MainCtl::按钮1)->text(), u"提 交"_qs);
-  EXPECT_EQ(Find<QLabel>(MainCtl::标签12)->palette().color(QPalette::WindowText),
+  EXPECT_EQ(Find<QPushButton>(MainCtl::SubmitButton)->text(), u"提 交"_qs);
+  EXPECT_EQ(Find<QLabel>(MainCtl::ChooseDaily)->palette().color(QPalette::WindowText),
             QColor(0, 128, 0));
-  EXPECT_EQ(Find<QLabel>(MainCtl::标签11)->cursor().shape(), Qt::PointingHandCursor);
-  QTimer* timer = w.findChild<QTimer*>(ObjectName(MainCtl::时钟1));
+  EXPECT_EQ(Find<QLabel>(MainCtl::ChooseWebmaster)->cursor().shape(), Qt::PointingHandCursor);
+  QTimer* timer = w.findChild<QTimer*>(ObjectName(MainCtl::StatusTimer));
   ASSERT_NE(timer, nullptr);
   EXPECT_FALSE(timer->isActive());
 
   QtRuntime& rt = program_.Runtime();
-  EXPECT_EQ(rt.GetText(MainCtl::编辑框2),
+  EXPECT_EQ(rt.GetText(MainCtl::DefaultHeaders),
             "User-Agent: curl/7.12.1 \r\nHost: data.zz.baidu.com \r\nContent-Type: text/plain "
             "\r\nContent-Length: 83 ");
   EXPECT_EQ(
-      rt.GetText(MainCtl::标签2),
+      rt.GetText(MainCtl::HelpPanel),
       Gbk("\r\n\r\n\r\n\r\n  帮助：\r\n\r\n  "
           "1.在采集网址框，填写您自己要提交网址的页面地址！\r\n\r\n  "
           "2.在百度API接口地址框，填写您自己的百度提交接口调用地址\r\n\r\n  "
           "3.在网址主域名框，填写您自己的网站主域名，也可以不用填写，如果您的网址已经有包含主域名，"
           "这里就不用填！\r\n\r\n  4.附加协议头可不填和post提交协议头没出错就不要改。\r\n\r\n  "
-          "5.采集网址规则，更具自己网站代码来填！（.*?）第一个就是地址，这个是必须的"));
+          "5.collectRule网址规则，更具自己网站代码来填！（.*?）第一个就是地址，这个是必须的"));
 }
 
 TEST_F(MainWindowGuiTest, StartUpFillsBoxesFromSettings) {
   QtRuntime& rt = program_.Runtime();
-  EXPECT_EQ(rt.GetText(MainCtl::编辑框5), "http://127.0.0.1:1/list");
-  EXPECT_EQ(rt.GetText(MainCtl::编辑框6), "http://127.0.0.1:1/w");
-  EXPECT_EQ(rt.GetText(MainCtl::编辑框3), Gbk("<a href=\"(.*?)\">标题"));
-  EXPECT_EQ(Find<QLabel>(MainCtl::标签14)->text(), u"当前版本：2.0.0.0"_qs);
+  EXPECT_EQ(rt.GetText(MainCtl::CollectUrl), "http://127.0.0.1:1/list");
+  EXPECT_EQ(rt.GetText(MainCtl::ApiAddress), "http://127.0.0.1:1/w");
+  EXPECT_EQ(rt.GetText(MainCtl::CollectRule), Gbk("<a href=\"(.*?)\">标题"));
+  EXPECT_EQ(Find<QLabel>(MainCtl::StatusLine)->text(), u"当前版本：2.0.0.0"_qs);
 }
 
 TEST_F(MainWindowGuiTest, ClicksReachTheHandlers) {
   QtRuntime& rt = program_.Runtime();
-  rt.SetText(MainCtl::编辑框4, "page");
-  Press(MainCtl::标签12);
-  EXPECT_EQ(Find<QLineEdit>(MainCtl::编辑框6)->text(), u"http://127.0.0.1:1/d"_qs);
-  EXPECT_TRUE(Find<QPlainTextEdit>(MainCtl::编辑框4)->toPlainText().isEmpty());
+  rt.SetText(MainCtl::PageLog, "page");
+  Press(MainCtl::ChooseDaily);
+  EXPECT_EQ(Find<QLineEdit>(MainCtl::ApiAddress)->text(), u"http://127.0.0.1:1/d"_qs);
+  EXPECT_TRUE(Find<QPlainTextEdit>(MainCtl::PageLog)->toPlainText().isEmpty());
 
-  Press(MainCtl::标签1);
-  EXPECT_TRUE(Find<QLabel>(MainCtl::标签2)->isVisible());
-  EXPECT_TRUE(Find<QLabel>(MainCtl::标签3)->isVisible());
-  Press(MainCtl::标签3);
-  EXPECT_FALSE(Find<QLabel>(MainCtl::标签2)->isVisible());
-  EXPECT_FALSE(Find<QLabel>(MainCtl::标签3)->isVisible());
+  Press(MainCtl::HelpLink);
+  EXPECT_TRUE(Find<QLabel>(MainCtl::HelpPanel)->isVisible());
+  EXPECT_TRUE(Find<QLabel>(MainCtl::HelpClose)->isVisible());
+  Press(MainCtl::HelpClose);
+  EXPECT_FALSE(Find<QLabel>(MainCtl::HelpPanel)->isVisible());
+  EXPECT_FALSE(Find<QLabel>(MainCtl::HelpClose)->isVisible());
 
-  auto* list = Find<ReportList>(MainCtl::超级列表框1);
+  auto* list = Find<ReportList>(MainCtl::LinkList);
   for (int i = 0; i < 3; ++i) {
-    const int n = rt.ListInsert(MainCtl::超级列表框1);
-    rt.ListSetText(MainCtl::超级列表框1, n, 0, std::to_string(i + 1));
-    rt.ListSetText(MainCtl::超级列表框1, n, 1, "http://site.test/" + std::to_string(i));
+    const int n = rt.ListInsert(MainCtl::LinkList);
+    rt.ListSetText(MainCtl::LinkList, n, 0, std::to_string(i + 1));
+    rt.ListSetText(MainCtl::LinkList, n, 1, "http://site.test/" + std::to_string(i));
   }
   const QRect third = list->visualRect(list->model()->index(2, 1));
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third.center());
@@ -174,9 +174,9 @@ TEST_F(MainWindowGuiTest, CallsFromOtherThreadsAndShutdown) {
   std::atomic<bool> done = false;
   Text seen;
   std::thread worker([&] {
-    rt.SetText(MainCtl::编辑框4, "from worker\r\nline 2");
-    rt.Append(MainCtl::编辑框4, "+");
-    seen = rt.GetText(MainCtl::编辑框4);  // writes are queued in order: a later read sees them
+    rt.SetText(MainCtl::PageLog, "from worker\r\nline 2");
+    rt.Append(MainCtl::PageLog, "+");
+    seen = rt.GetText(MainCtl::PageLog);  // writes are queued in order: a later read sees them
     done = true;
   });
   QTRY_VERIFY(done.load());
@@ -184,14 +184,14 @@ TEST_F(MainWindowGuiTest, CallsFromOtherThreadsAndShutdown) {
   EXPECT_EQ(seen, "from worker\r\nline 2+");
 
   // Single-line boxes: a worker sees what was typed, and always its own latest write.
-  Find<QLineEdit>(MainCtl::编辑框6)->setText(u"typed"_qs);
+  Find<QLineEdit>(MainCtl::ApiAddress)->setText(u"typed"_qs);
   std::vector<Text> reads;
   std::atomic<bool> readerDone = false;
   std::thread reader([&] {
-    reads.push_back(rt.GetText(MainCtl::编辑框6));
+    reads.push_back(rt.GetText(MainCtl::ApiAddress));
     for (int i = 0; i < 50; ++i) {
-      rt.SetText(MainCtl::编辑框6, "w" + std::to_string(i));
-      reads.push_back(rt.GetText(MainCtl::编辑框6));
+      rt.SetText(MainCtl::ApiAddress, "w" + std::to_string(i));
+      reads.push_back(rt.GetText(MainCtl::ApiAddress));
     }
     readerDone = true;
   });
@@ -200,56 +200,56 @@ TEST_F(MainWindowGuiTest, CallsFromOtherThreadsAndShutdown) {
   EXPECT_EQ(reads[0], "typed");
   for (int i = 0; i < 50; ++i)
     EXPECT_EQ(reads[static_cast<std::size_t>(i) + 1], "w" + std::to_string(i));
-  EXPECT_EQ(rt.GetText(MainCtl::编辑框4), "from worker\r\nline 2+");
+  EXPECT_EQ(rt.GetText(MainCtl::PageLog), "from worker\r\nline 2+");
 
   // A worker waiting on the window's thread is released by shutdown; later calls return at once.
   std::atomic<bool> released = false;
   std::thread late([&] {
-    (void)rt.GetText(MainCtl::编辑框5);  // queued; the window thread is not processing events
+    (void)rt.GetText(MainCtl::CollectUrl);  // queued; the window thread is not processing events
     released = true;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   program_.Shutdown();
   late.join();
   EXPECT_TRUE(released.load());
-  std::thread after([&] { EXPECT_EQ(rt.GetText(MainCtl::编辑框5), ""); });
+  std::thread after([&] { EXPECT_EQ(rt.GetText(MainCtl::CollectUrl), ""); });
   after.join();
 }
 
 TEST_F(MainWindowGuiTest, LogKeepsItsFullTextAndShowsShortLines) {
   QtRuntime& rt = program_.Runtime();
-  auto* log = Find<QPlainTextEdit>(MainCtl::编辑框4);
+  auto* log = Find<QPlainTextEdit>(MainCtl::PageLog);
   EXPECT_TRUE(log->isReadOnly());
   const Text reply = Gbk("{\"success\":1,\"msg\":\"已提交\"}");
   Text expected;
   for (int i = 0; i < 200; ++i) {
-    rt.Append(MainCtl::编辑框4, reply);
+    rt.Append(MainCtl::PageLog, reply);
     expected += reply;
   }
-  EXPECT_EQ(rt.GetText(MainCtl::编辑框4), expected);  // replies run together, nothing added
+  EXPECT_EQ(rt.GetText(MainCtl::PageLog), expected);  // replies run together, nothing added
   for (QTextBlock b = log->document()->begin(); b.isValid(); b = b.next()) {
     EXPECT_LE(b.length(), 513);  // laid out in short lines, never one huge paragraph
   }
   // A long page: all of it is kept, the start of it is shown.
   Text page;
   for (int i = 0; i < 5000; ++i) page += "<li>line " + std::to_string(i) + "</li>\r\n";
-  rt.SetText(MainCtl::编辑框4, page);
-  EXPECT_EQ(rt.GetText(MainCtl::编辑框4), page);
+  rt.SetText(MainCtl::PageLog, page);
+  EXPECT_EQ(rt.GetText(MainCtl::PageLog), page);
   EXPECT_LE(log->document()->blockCount(), 2000);
   EXPECT_EQ(log->document()->firstBlock().text(), u"<li>line 0</li>"_qs);
-  rt.SetText(MainCtl::编辑框4, "a\r\nb");
-  EXPECT_EQ(rt.GetText(MainCtl::编辑框4), "a\r\nb");
+  rt.SetText(MainCtl::PageLog, "a\r\nb");
+  EXPECT_EQ(rt.GetText(MainCtl::PageLog), "a\r\nb");
   EXPECT_EQ(log->toPlainText(), u"a\nb"_qs);
 }
 
 TEST_F(MainWindowGuiTest, SettingsRoundTripThroughTheHiddenBox) {
   QtRuntime& rt = program_.Runtime();
-  rt.SetText(MainCtl::编辑框3, "<li>\r\n(.*?)\r\n</li>");
+  rt.SetText(MainCtl::CollectRule, "<li>\r\n(.*?)\r\n</li>");
   const Text big(100000, 'x');
-  rt.SetText(MainCtl::编辑框5, big);
-  EXPECT_EQ(rt.GetText(MainCtl::编辑框5), big);  // no length cut in single-line boxes
-  rt.SetText(MainCtl::编辑框8, "a\r\nb");
-  EXPECT_EQ(rt.GetText(MainCtl::编辑框8), "a\r\nb");
+  rt.SetText(MainCtl::CollectUrl, big);
+  EXPECT_EQ(rt.GetText(MainCtl::CollectUrl), big);  // no length cut in single-line boxes
+  rt.SetText(MainCtl::SettingsBuffer, "a\r\nb");
+  EXPECT_EQ(rt.GetText(MainCtl::SettingsBuffer), "a\r\nb");
 }
 
 }  // namespace

@@ -83,21 +83,21 @@ class ProgramGuiTest : public ::testing::Test {
   }
 
   QLabel* StatusLabel() {
-    return program_.Window().findChild<QLabel*>(ObjectName(MainCtl::标签14));
+    return program_.Window().findChild<QLabel*>(ObjectName(MainCtl::StatusLine));
   }
   // Clicks "保存" and returns the status line as shown while the save waits with events running.
   QString SaveAndCatchStatus() {
     QString shown;
     QTimer::singleShot(0, &program_.Window(), [&] { shown = StatusLabel()->text(); });
-    QTest::mouseClick(program_.Window().findChild<QLabel*>(ObjectName(MainCtl::标签10)),
+    QTest::mouseClick(program_.Window().findChild<QLabel*>(ObjectName(MainCtl::SaveLink)),
                       Qt::LeftButton);
     return shown;
   }
 
-  const Settings settings_{.网址 = "http://www.example.com/news/list_1.html",
-                           .主域名 = "http://www.example.com",
-                           .站长工具 = "http://127.0.0.1:1/urls?site=www.example.com",
-                           .采集 = Gbk("<a href=\"(/news/\\d+\\.html)\">新闻")};
+  const Settings settings_{.collectUrl = "http://www.example.com/news/list_1.html",
+                           .mainDomain = "http://www.example.com",
+                           .webmasterApi = "http://127.0.0.1:1/urls?site=www.example.com",
+                           .collectRule = Gbk("<a href=\"(/news/\\d+\\.html)\">新闻")};
   fs::path dir_;
   Program program_;
 };
@@ -125,25 +125,25 @@ TEST_F(ProgramGuiTest, FolderNotWritableLoadsSettingsAndReportsFailedSave) {
 
   program_.Start();
   QtRuntime& rt = program_.Runtime();
-  EXPECT_EQ(rt.GetText(MainCtl::编辑框5), settings_.网址);
-  EXPECT_EQ(rt.GetText(MainCtl::编辑框7), settings_.主域名);
-  EXPECT_EQ(rt.GetText(MainCtl::编辑框6), settings_.站长工具);
-  EXPECT_EQ(rt.GetText(MainCtl::编辑框3), settings_.采集);
+  EXPECT_EQ(rt.GetText(MainCtl::CollectUrl), settings_.collectUrl);
+  EXPECT_EQ(rt.GetText(MainCtl::MainDomain), settings_.mainDomain);
+  EXPECT_EQ(rt.GetText(MainCtl::ApiAddress), settings_.webmasterApi);
+  EXPECT_EQ(rt.GetText(MainCtl::CollectRule), settings_.collectRule);
 
   const std::string before = ReadAll(dir_ / "info.ini");
-  rt.SetText(MainCtl::编辑框5, "http://www.example.com/news/list_2.html");
+  rt.SetText(MainCtl::CollectUrl, "http://www.example.com/news/list_2.html");
   EXPECT_EQ(SaveAndCatchStatus(), u"保存失败！"_qs);
   EXPECT_EQ(StatusLabel()->text(), u"当前版本：2.0.0.0"_qs);
   EXPECT_EQ(ReadAll(dir_ / "info.ini"), before);  // the old file whole
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
-  EXPECT_EQ(rt.GetText(MainCtl::编辑框5), "http://www.example.com/news/list_2.html");
+  EXPECT_EQ(rt.GetText(MainCtl::CollectUrl), "http://www.example.com/news/list_2.html");
 
   // The same save succeeds once the folder can be written again.
   lowered.reset();
   fs::permissions(dir_, fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(SaveAndCatchStatus(), u"保存成功！"_qs);
   Settings saved = settings_;
-  saved.网址 = "http://www.example.com/news/list_2.html";
+  saved.collectUrl = "http://www.example.com/news/list_2.html";
   EXPECT_EQ(ReadAll(dir_ / "info.ini"), SettingsFileText(saved));
 }
 

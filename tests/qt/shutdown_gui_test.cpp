@@ -36,15 +36,17 @@ TEST(ProgramShutdown, ClosingDuringARequestNeitherWaitsNorWritesLater) {
       fs::temp_directory_path() / ("quorvel-shutdown-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   fs::current_path(dir);
-  std::ofstream(dir / "info.ini", std::ios::binary) << SettingsFileText(
-      {.网址 = site.Url("/"), .站长工具 = api->Url("/"), .采集 = "href=\"(.*?)\""});
+  std::ofstream(dir / "info.ini", std::ios::binary)
+      << SettingsFileText({.collectUrl = site.Url("/"),
+                           .webmasterApi = api->Url("/"),
+                           .collectRule = "href=\"(.*?)\""});
 
   // Like main(): the program is never destroyed, the worker may outlive everything here.
   auto* program = new Program();
   program->Start();
-  auto* list = program->Window().findChild<ReportList*>(ObjectName(MainCtl::超级列表框1));
-  auto* status = program->Window().findChild<QLabel*>(ObjectName(MainCtl::标签14));
-  QTest::mouseClick(program->Window().findChild<QPushButton*>(ObjectName(MainCtl::按钮1)),
+  auto* list = program->Window().findChild<ReportList*>(ObjectName(MainCtl::LinkList));
+  auto* status = program->Window().findChild<QLabel*>(ObjectName(MainCtl::StatusLine));
+  QTest::mouseClick(program->Window().findChild<QPushButton*>(ObjectName(MainCtl::SubmitButton)),
                     Qt::LeftButton);
   // Events keep flowing while waiting: the worker's calls are carried out on this thread.
   QTRY_COMPARE_WITH_TIMEOUT(api->RequestCount(), std::size_t{1}, 20000);

@@ -11,8 +11,8 @@ std::pair<int, int> Key(ControlId id) { return {static_cast<int>(id.form), id.in
 
 FakeRuntime::FakeRuntime() {
   // Controls hidden at start in the real windows.
-  for (const MainCtl c : {MainCtl::编辑框8, MainCtl::编辑框9, MainCtl::编辑框10, MainCtl::标签2,
-                          MainCtl::标签3, MainCtl::标签15}) {
+  for (const MainCtl c : {MainCtl::SettingsBuffer, MainCtl::DailyApi, MainCtl::WeeklyApi,
+                          MainCtl::HelpPanel, MainCtl::HelpClose, MainCtl::PublisherSite}) {
     controls_[Key(c)].visible = false;
   }
 }

@@ -1,5 +1,6 @@
 // Stands in for a downloaded new version: started without arguments, it leaves a mark beside
-// itself so the test can see that it ran, and from where.
+// itself so the test can see that it ran, and from where. The mark appears whole (written aside,
+// then renamed), so a test that sees it never reads it half written.
 #include <filesystem>
 #include <fstream>
 
@@ -7,6 +8,8 @@ int main() {
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return 1;
-  std::ofstream(self.parent_path() / "mark") << "ran as " << self.filename().string() << "\n";
-  return 0;
+  const std::filesystem::path part = self.parent_path() / "mark.part";
+  std::ofstream(part) << "ran as " << self.filename().string() << "\n";
+  std::filesystem::rename(part, self.parent_path() / "mark", ec);
+  return ec ? 1 : 0;
 }

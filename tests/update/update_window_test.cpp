@@ -51,9 +51,9 @@ class UpdateWindowTest : public ::testing::Test {
   }
 
   void Periods(int one, int two, int three) {
-    EXPECT_EQ(rt.TimerPeriod(UpdateCtl::时钟1), one);
-    EXPECT_EQ(rt.TimerPeriod(UpdateCtl::时钟2), two);
-    EXPECT_EQ(rt.TimerPeriod(UpdateCtl::时钟3), three);
+    EXPECT_EQ(rt.TimerPeriod(UpdateCtl::ProgressTimer), one);
+    EXPECT_EQ(rt.TimerPeriod(UpdateCtl::FiguresTimer), two);
+    EXPECT_EQ(rt.TimerPeriod(UpdateCtl::FirstFiguresTimer), three);
   }
   void ExpectFailed() {
     EXPECT_EQ(rt.File(kProgram), "old program");
@@ -78,7 +78,7 @@ class UpdateWindowTest : public ::testing::Test {
 TEST_F(UpdateWindowTest, CreatedDeletesTheStaleFileAndAddsTheTask) {
   rt.SetFile(kTarget, "stale");
   window.OnCreated();
-  EXPECT_EQ(rt.GetText(UpdateCtl::透明标签4), Gbk("有最新版本更新...."));
+  EXPECT_EQ(rt.GetText(UpdateCtl::Headline), Gbk("有最新版本更新...."));
   EXPECT_FALSE(rt.File(kTarget).has_value());
   EXPECT_EQ(window.UpdateRunDirectory(), kDir);
   ASSERT_EQ(download.tasks.size(), 1u);
@@ -109,8 +109,8 @@ TEST_F(UpdateWindowTest, ATaskThatCannotBeAddedIsAFailedUpdate) {
 }
 
 TEST_F(UpdateWindowTest, Events) {
-  for (const ControlId t :
-       {ControlId(UpdateCtl::时钟1), ControlId(UpdateCtl::时钟2), ControlId(UpdateCtl::时钟3)}) {
+  for (const ControlId t : {ControlId(UpdateCtl::ProgressTimer), ControlId(UpdateCtl::FiguresTimer),
+                            ControlId(UpdateCtl::FirstFiguresTimer)}) {
     rt.SetTimerPeriod(t, 1000);
   }
   for (const int other : {5, 6, 7, 8, 16, 18}) EXPECT_EQ(window.OnDownloadEvent(other, 99), 0);
@@ -125,7 +125,7 @@ TEST_F(UpdateWindowTest, Events) {
   Periods(0, 0, 0);
   EXPECT_TRUE(rt.MessageBoxes().empty());  // a stalled task ends later with event 4
 
-  rt.SetTimerPeriod(UpdateCtl::时钟2, 500);
+  rt.SetTimerPeriod(UpdateCtl::FiguresTimer, 500);
   download.result.ended = true;  // not complete: the failure path
   EXPECT_EQ(window.OnDownloadEvent(4, 0), 0);
   Periods(0, 0, 0);
@@ -155,24 +155,24 @@ TEST_F(UpdateWindowTest, BarAndFigures) {
     window.OnDownloadEvent(3, c.size);
     download.bytes = c.bytes;
     download.speed = c.speed;
-    rt.SetBarColor(UpdateCtl::进度条1, 0);
+    rt.SetBarColor(UpdateCtl::ProgressBar, 0);
     window.OnTimer1();
-    EXPECT_EQ(rt.BarColor(UpdateCtl::进度条1), 0x3399FFu);
-    EXPECT_EQ(rt.Progress(UpdateCtl::进度条1), c.bar) << c.size << " " << c.bytes;
+    EXPECT_EQ(rt.BarColor(UpdateCtl::ProgressBar), 0x3399FFu);
+    EXPECT_EQ(rt.Progress(UpdateCtl::ProgressBar), c.bar) << c.size << " " << c.bytes;
     window.OnTimer2();
-    EXPECT_EQ(rt.GetText(UpdateCtl::透明标签1), c.sizeText);
-    EXPECT_EQ(rt.GetText(UpdateCtl::透明标签2), c.bytesText);
-    EXPECT_EQ(rt.GetText(UpdateCtl::透明标签3), c.speedText);
+    EXPECT_EQ(rt.GetText(UpdateCtl::FileSize), c.sizeText);
+    EXPECT_EQ(rt.GetText(UpdateCtl::Received), c.bytesText);
+    EXPECT_EQ(rt.GetText(UpdateCtl::Speed), c.speedText);
   }
 }
 
 TEST_F(UpdateWindowTest, Timer3FiresOnce) {
   window.OnDownloadEvent(3, 1536);
-  EXPECT_EQ(rt.TimerPeriod(UpdateCtl::时钟3), 100);
+  EXPECT_EQ(rt.TimerPeriod(UpdateCtl::FirstFiguresTimer), 100);
   window.OnTimer3();
-  EXPECT_EQ(rt.TimerPeriod(UpdateCtl::时钟3), 0);
-  EXPECT_EQ(rt.GetText(UpdateCtl::透明标签1), "1.5 KB");
-  EXPECT_EQ(rt.TimerPeriod(UpdateCtl::时钟2), 500);
+  EXPECT_EQ(rt.TimerPeriod(UpdateCtl::FirstFiguresTimer), 0);
+  EXPECT_EQ(rt.GetText(UpdateCtl::FileSize), "1.5 KB");
+  EXPECT_EQ(rt.TimerPeriod(UpdateCtl::FiguresTimer), 500);
 }
 
 TEST_F(UpdateWindowTest, ACompleteDownloadReplacesAndStartsTheProgram) {
