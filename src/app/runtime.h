@@ -3,14 +3,13 @@
 // the in-memory run time of the tests drive the same logic. Each operation is one whole operation:
 // the Qt run time carries a call from any thread out on the window's thread and returns its result.
 // Once shutdown has begun, calls return at once with empty results.
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <string>
-#include <vector>
+#include <stop_token>
 
 #include "app/controls.h"
+#include "app/worker.h"
 #include "text/text.h"
 
 namespace quorvel {
@@ -48,11 +47,13 @@ class Controls {
   virtual void Append(ControlId edit, const Text& text) = 0;
 };
 
+// The icon of a message box. The numbers are the message-box style flags the behaviour names.
+enum class MessageIcon : std::uint8_t { None = 0, Error = 16, Warning = 48, Information = 64 };
+
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
-  static constexpr int kInformationIcon = 64;
-  virtual void MessageBox(const Text& text, int flags, const Text& caption) = 0;
+  virtual void MessageBox(const Text& text, MessageIcon icon, const Text& caption) = 0;
   virtual void SetClipboard(const Text& text) = 0;
   // Opens UpdateWindow modally; returns when it has closed.
   virtual void ShowUpdateWindow() = 0;
@@ -61,9 +62,11 @@ class Dialogs {
 class Threads {
  public:
   virtual ~Threads() = default;
-  // Runs the routine on a new thread that nobody waits for.
-  virtual void StartThread(std::function<void()> routine) = 0;
-  // Blocks the calling thread; no events are processed. Negative counts as 0.
+  // Runs the routine on a new thread owned by the returned Worker: the owner keeps it as long as
+  // the routine may touch the owner, and stops and joins it when it goes.
+  virtual Worker StartThread(std::function<void(std::stop_token)> routine) = 0;
+  // Blocks the calling thread; no events are processed. Negative counts as 0. Ends early when the
+  // calling worker is asked to stop or the program is ending.
   virtual void Sleep(int milliseconds) = 0;
   // The window thread's events keep being processed until the time has passed.
   virtual void WaitProcessingEvents(int milliseconds) = 0;
@@ -80,7 +83,6 @@ class Files {
   // Renames `replacement` over `target` in one step, giving it the permission bits of `target`.
   virtual bool ReplaceFile(const std::filesystem::path& replacement,
                            const std::filesystem::path& target) = 0;
-  virtual bool Exists(const std::filesystem::path& path) = 0;
 };
 
 class Process {
@@ -88,27 +90,18 @@ class Process {
   virtual ~Process() = default;
   // Starts a program directly (no shell) without waiting for it.
   virtual bool RunProgram(const std::filesystem::path& program) = 0;
-  // Ends the process at once.
+  // Ends the program: its windows close and it leaves its event loop with `code`, returning from
+  // main in the ordinary way. Returns at once; the caller finishes what it is doing.
   virtual void EndProcess(int code) = 0;
   // The executable's folder, without trailing separator.
   virtual std::filesystem::path RunDirectory() = 0;
   virtual std::filesystem::path ExecutableName() = 0;
-  // Eleven texts, the first being the file version; all empty when there is none.
-  virtual std::array<Text, 11> VersionTexts(const std::filesystem::path& file) = 0;
+  // The file version of an executable ("2.0.0.0"); empty when it has none.
+  virtual Text FileVersion(const std::filesystem::path& file) = 0;
 };
 
-class HttpReader {
- public:
-  virtual ~HttpReader() = default;
-  // GET of the whole resource; empty bytes when it cannot be read.
-  virtual Bytes HttpRead(const std::string& url) = 0;
-};
-
-class Runtime : public Controls,
-                public Dialogs,
-                public Threads,
-                public Files,
-                public Process,
-                public HttpReader {};
+// HTTP is not part of the run time: every client (page client, usage hit, reader, download
+// object) is core code in net/ that the logic calls directly, the same on every system.
+class Runtime : public Controls, public Dialogs, public Threads, public Files, public Process {};
 
 }  // namespace quorvel

@@ -125,8 +125,10 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
                          : 0;
     c.changed.notify_all();
   }
-  t->fd = ::open(t->target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (t->fd < 0) {
+  // Non-blocking only for the open: a pipe without reader at the target would otherwise block the
+  // connection where no stop reaches it.
+  t->fd = ::open(t->target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (t->fd < 0 || ::fcntl(t->fd, F_SETFL, 0) != 0) {
     t->error = "cannot create the target file: " + ErrnoText();
     return 0;
   }
@@ -314,16 +316,16 @@ void RunTask(const std::shared_ptr<CurlDownloadObject::Shared>& shared,
   lock.unlock();
 
   if (abandoned) {
-    transfer.detach();  // it owns its share of the connection and ends on its own
     result.ended = true;
     result.stopped = true;
     result.abandoned = true;
     result.bytesReceived = c.bytes;
     result.error = "the connection did not stop within the stop wait";
     Deliver(task, kEventConnectionAbandoned, 0);
-  } else {
-    transfer.join();
   }
+  // Joined also after the stop wait ran out: the transfer loop looks at its stop flag at least
+  // every 200 ms, so a slow stop still ends, and no thread outlives the object.
+  transfer.join();
   {
     std::lock_guard sharedLock(shared->mutex);
     shared->last = result;

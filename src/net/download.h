@@ -1,8 +1,8 @@
 #pragma once
 // The download object: fetches one file over HTTP(S) in the background, described by a task
 // record, and reports through an event routine called on a thread of its own. libcurl does the
-// transfer on a second thread (the connection), so a connection that does not stop when told can
-// be abandoned without holding up the events.
+// transfer on a second thread (the connection), so the events go on while a connection is slow to
+// stop: past the stop wait it is reported abandoned (event 9), and joined before event 4.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>

@@ -37,6 +37,7 @@ struct WireRequest {
   std::uint32_t flags = 0;
   Text headerBlock;
   const Bytes* body = nullptr;  // nullptr: no body at all (GET)
+  std::stop_token stop;
 };
 
 struct WireResult {
@@ -126,6 +127,10 @@ CurlList HeaderList(const Text& block, bool hasBody) {
   return CurlList(list);
 }
 
+int StopRequested(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::stop_token*>(user)->stop_requested() ? 1 : 0;
+}
+
 WireResult Send(CURL* h, const WireRequest& request) {
   WireResult result;
   // Through a proxy the name is the proxy's to resolve; a direct request never looks up a
@@ -194,6 +199,10 @@ WireResult Send(CURL* h, const WireRequest& request) {
     // HEAD: the answer has no body to wait for.
     if (request.method == 2) curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
   }
+  // The caller's stop request ends the transfer; libcurl asks at least once a second.
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &request.stop);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &StopRequested);
   curl_easy_perform(h);  // the outcome shows in what arrived
   result.body = std::move(exchange.body);
   if (exchange.anyResponse) result.rawHeaders = TextFromBytes(exchange.headers);
@@ -274,6 +283,7 @@ Bytes InetRequest(const InetRequestParams& params) {
   request.port = UrlPort(params.url);
   request.path = UrlPath(params.url);
   request.flags = InetRequestFlags(secure, params.cookies != nullptr, params.noRedirect);
+  request.stop = params.stop;
 
   // The request handle: from here on the out-parameters are written.
   const CurlEasy curl(curl_easy_init());

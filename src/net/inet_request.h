@@ -3,6 +3,7 @@
 // WinInet client it stands for. One blocking call, one libcurl easy handle, nothing shared between
 // calls. Every exchange is HTTP/1.1.
 #include <cstdint>
+#include <stop_token>
 #include <string_view>
 
 #include "text/text.h"
@@ -23,6 +24,8 @@ struct InetRequestParams {
   bool mergeCookies = true;
   bool addDefaultHeaders = true;
   bool normalizeHeaders = true;
+  // A stop request cancels the call within about a second, as a failed send.
+  std::stop_token stop;
 };
 
 // The response body; empty bytes when the request could not be created (the out-parameters then

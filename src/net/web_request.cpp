@@ -72,7 +72,9 @@ bool HttpSupported() {
 struct Exchange {
   std::uint64_t maxBodyBytes = 0;
   Clock::duration silenceLimit{};
-  bool headOnly = false;  // a HEAD sent with a body: no response body will follow the headers
+  std::stop_token stop;
+  bool cancelled = false;  // ended because the caller asked to stop
+  bool headOnly = false;   // a HEAD sent with a body: no response body will follow the headers
 
   Bytes body;
   std::string rawHeaders;  // the latest header section, CR LF lines, blank line included
@@ -139,6 +141,10 @@ int OnPrereq(void* user, char*, char*, int, int) {
 // own limit.
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
   auto* ex = static_cast<Exchange*>(user);
+  if (ex->stop.stop_requested()) {
+    ex->cancelled = true;
+    return 1;
+  }
   const Clock::time_point now = Clock::now();
   if (!ex->connected || uploaded != ex->lastUploaded) {
     ex->lastUploaded = uploaded;
@@ -458,12 +464,15 @@ Text WebRequestWithBodyLimit(const WebRequestOptions& options, std::uint64_t max
   CurlList headerList;
   for (int redirects = 0;; ++redirects) {
     ex = Exchange{.maxBodyBytes = maxBodyBytes,
-                  .silenceLimit = std::chrono::milliseconds(call.timeoutMs)};
+                  .silenceLimit = std::chrono::milliseconds(call.timeoutMs),
+                  .stop = options.stop};
+    if (options.stop.stop_requested()) return fail(Failure::kNoResponse);
     if (const std::optional<Failure> failure =
             ConfigureHop(handle.get(), hop, call, ex, headerList)) {
       return fail(*failure);
     }
     const CURLcode code = curl_easy_perform(handle.get());
+    if (ex.cancelled) return fail(Failure::kNoResponse);
 
     // Past the body limit the call fails as a read failure, never as a truncated success.
     if (ex.bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED) return fail(Failure::kRead);

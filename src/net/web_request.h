@@ -4,6 +4,7 @@
 // Nothing is shared between calls: every call has its own connection, cookies and credentials.
 // curl_global_init must have run (once, in main) before the first call.
 #include <cstdint>
+#include <stop_token>
 
 #include "text/text.h"
 
@@ -31,6 +32,9 @@ struct WebRequestOptions {
   bool addDefaultHeaders = true;
   Bytes bodyBytes;
   bool normalizeHeaders = true;
+  // A stop request cancels the call within about a second (libcurl's progress callback): it then
+  // fails with "712 服务器未响应!" and nothing of a half-done exchange is delivered.
+  std::stop_token stop;
 };
 
 // Largest response body kept; a longer one ends the call as a read failure. Pages are far

@@ -16,6 +16,8 @@ constexpr int kPostMethod = 1;
 
 LinkPush::LinkPush(Runtime& runtime, AppState& state) : rt_(runtime), state_(state) {}
 
+LinkPush::~LinkPush() { worker_.Stop(); }
+
 void LinkPush::SetControlsEnabled(bool enabled) {
   for (const MainCtl c : {MainCtl::SubmitButton, MainCtl::ChooseWebmaster, MainCtl::ChooseDaily,
                           MainCtl::ChooseWeekly}) {
@@ -29,23 +31,25 @@ void LinkPush::Start() {
   // The caption goes first: the worker's own first write to it comes a second later at the
   // earliest, and this order cannot be overtaken.
   rt_.SetText(MainCtl::StatusLine, ui::Fetching());
-  rt_.StartThread([this] {
-    CollectLinks();
+  // The run before has ended (running_ was false), so taking its place joins at once.
+  worker_ = rt_.StartThread([this](std::stop_token stop) {
+    CollectLinks(stop);
     SetControlsEnabled(true);
     running_ = false;
   });
 }
 
-void LinkPush::CollectLinks() {
+void LinkPush::CollectLinks(std::stop_token stop) {
   RegexObject regex;
   const Text url = rt_.GetText(MainCtl::CollectUrl);
-  Text page = WebRequest({.url = url});
+  Text page = WebRequest({.url = url, .stop = stop});
+  if (stop.stop_requested()) return;
   rt_.SetText(MainCtl::PageLog, page);
 
   const Text rule = rt_.GetText(MainCtl::CollectRule);
   regex.Run(rule, page);
   const int count = regex.MatchCount();
-  for (int i = 1; i <= count; ++i) {
+  for (int i = 1; i <= count && !stop.stop_requested(); ++i) {
     const int n = rt_.ListInsert(kList);
     rt_.ListSetText(kList, n, 0, std::to_string(i));
     const Text captured = regex.SubMatchText(i, 1);
@@ -56,7 +60,8 @@ void LinkPush::CollectLinks() {
   page.shrink_to_fit();
 
   rt_.Sleep(1000);
-  SubmitLinks();
+  if (stop.stop_requested()) return;
+  SubmitLinks(stop);
 }
 
 SubmitMode LinkPush::DecideMode() {
@@ -67,7 +72,7 @@ SubmitMode LinkPush::DecideMode() {
   return SubmitMode::Unmatched;
 }
 
-void LinkPush::SubmitLinks() {
+void LinkPush::SubmitLinks(std::stop_token stop) {
   rt_.SetText(MainCtl::PageLog, "");
   switch (DecideMode()) {
     case SubmitMode::Daily:
@@ -84,7 +89,7 @@ void LinkPush::SubmitLinks() {
   }
 
   const int count = rt_.ListCount(kList);
-  for (int index = 0; index < count; ++index) {
+  for (int index = 0; index < count && !stop.stop_requested(); ++index) {
     const Text link = rt_.ListGetText(kList, index, 1);
     // An item that is gone (or holds no address) is skipped: an empty body is never posted.
     if (link.empty()) continue;
@@ -97,13 +102,16 @@ void LinkPush::SubmitLinks() {
                 .body = link,
                 .headers = extraHeaders,
                 .status = &status,
-                .responseBytes = &reply});
+                .responseBytes = &reply,
+                .stop = stop});
+    if (stop.stop_requested()) return;
     rt_.ListSetText(kList, index, 2, status);
     const Text replyText = TextFromBytes(reply);
     if (!replyText.empty()) rt_.Append(MainCtl::PageLog, replyText);
   }
 
   rt_.Sleep(1000);
+  if (stop.stop_requested()) return;
   rt_.SetText(MainCtl::StatusLine, ui::SubmitDone());
   rt_.Sleep(5000);
   rt_.SetText(MainCtl::StatusLine, state_.Get().savedStatusText);

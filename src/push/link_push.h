@@ -2,6 +2,7 @@
 // A run of the link push: collect the links of one page, then post each to the submission API.
 // The list (LinkList) is the hand-over between the two halves; everything runs on one worker.
 #include <atomic>
+#include <stop_token>
 
 #include "app/app_state.h"
 #include "app/runtime.h"
@@ -13,16 +14,24 @@ enum class SubmitMode { Daily, Weekly, Webmaster, Unmatched };
 class LinkPush {
  public:
   LinkPush(Runtime& runtime, AppState& state);
+  // Stops a run under way (its request is cancelled, its sleeps end) and joins its worker, so the
+  // push can go at any moment.
+  ~LinkPush();
+  LinkPush(const LinkPush&) = delete;
+  LinkPush& operator=(const LinkPush&) = delete;
 
   // "提 交": the button and the address labels are disabled until the run ends, so runs never
   // overlap; then the worker starts and the status line tells the user to wait.
   void Start();
 
-  // The worker's whole run: CollectLinks, which ends with SubmitLinks.
-  void CollectLinks();
-  void SubmitLinks();
+  // The worker's whole run: CollectLinks, which ends with SubmitLinks. A stop request ends the
+  // run after the step in progress.
+  void CollectLinks(std::stop_token stop = {});
+  void SubmitLinks(std::stop_token stop = {});
 
   bool Running() const { return running_; }
+  // The run's thread, for the exit routine: asked to stop, then waited for (bounded).
+  Worker& RunWorker() { return worker_; }
 
  private:
   SubmitMode DecideMode();
@@ -31,6 +40,7 @@ class LinkPush {
   Runtime& rt_;
   AppState& state_;
   std::atomic<bool> running_{false};
+  Worker worker_;  // window thread only; the last member, so it stops before the rest goes
 };
 
 }  // namespace quorvel

@@ -2,21 +2,20 @@
 
 #include <QApplication>
 #include <QDir>
-#include <cstdio>
-#include <cstdlib>
 
 #include "qt/program.h"
 
 int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);  // once, before any thread starts
-  QApplication app(argc, argv);
-  QDir::setCurrent(QCoreApplication::applicationDirPath());  // info.ini lies beside the program
-
-  auto* program = new quorvel::Program();  // lives until the process ends
-  program->Start();
-  const int code = QApplication::exec();
-  program->Shutdown();
-  // Workers may still be inside a request or a sleep: end without waiting for them.
-  std::fflush(nullptr);
-  std::_Exit(code);
+  int code = 0;
+  {
+    QApplication app(argc, argv);
+    QDir::setCurrent(QCoreApplication::applicationDirPath());  // info.ini lies beside the program
+    quorvel::Program program;
+    program.Start();
+    code = program.Exec();
+    program.Shutdown();
+  }  // QApplication goes last: the clipboard's content is handed to a clipboard manager here
+  curl_global_cleanup();
+  return code;
 }

@@ -10,11 +10,11 @@
 #include <QTimer>
 #include <limits>
 
-#include "build_config.h"
 #include "qt/display_box.h"
 #include "qt/qt_runtime.h"
 #include "qt/qt_text.h"
 #include "qt/report_list.h"
+#include "text/encoding.h"
 
 namespace quorvel {
 namespace {
@@ -28,7 +28,7 @@ const char* const kHelpText =
     "2.在百度API接口地址框，填写您自己的百度提交接口调用地址\r\n\r\n  "
     "3.在网址主域名框，填写您自己的网站主域名，也可以不用填写，如果您的网址已经有包含主域名，"
     "这里就不用填！\r\n\r\n  4.附加协议头可不填和post提交协议头没出错就不要改。\r\n\r\n  "
-    "5.collectRule网址规则，更具自己网站代码来填！（.*?）第一个就是地址，这个是必须的";
+    "5.采集网址规则，更具自己网站代码来填！（.*?）第一个就是地址，这个是必须的";
 
 const char* const kDefaultHeaderText =
     "User-Agent: curl/7.12.1 \r\nHost: data.zz.baidu.com \r\nContent-Type: text/plain \r\n"
@@ -60,7 +60,8 @@ QLabel* Label(QWidget* parent, MainCtl id, int x, int y, int w, int h, const cha
 
 }  // namespace
 
-MainWindowForm::MainWindowForm(QtRuntime& runtime, MainWindow& logic)
+MainWindowForm::MainWindowForm(QtRuntime& runtime, MainWindowLogic& logic,
+                               const Text& publisherSite)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
@@ -69,13 +70,13 @@ MainWindowForm::MainWindowForm(QtRuntime& runtime, MainWindow& logic)
   setObjectName(u"MainWindow"_qs);
   setWindowTitle(u"Quorvel"_qs);
   setFixedSize(kClientWidth, kClientHeight);
-  Build();
+  Build(publisherSite);
   runtime_.RegisterForm(Form::Main, this);
 }
 
 MainWindowForm::~MainWindowForm() { runtime_.UnregisterForm(Form::Main); }
 
-void MainWindowForm::Build() {
+void MainWindowForm::Build(const Text& publisherSite) {
   auto* list = new ReportList({u"id"_qs, u"dizhi"_qs, u"是否成功"_qs}, this);
   list->setObjectName(ObjectName(MainCtl::LinkList));
   list->setGeometry(8, 8, 224, 424);
@@ -120,7 +121,7 @@ void MainWindowForm::Build() {
   help->hide();
   Label(this, MainCtl::HelpClose, 488, 80, 40, 24, "关闭", kRed)->hide();
   Label(this, MainCtl::StatusLine, 0, 432, 632, 18, "标签");
-  const std::string maker = std::string("官方网址：") + QUORVEL_PUBLISHER_SITE;
+  const std::string maker = "官方网址：" + Cp936ToUtf8(publisherSite);
   Label(this, MainCtl::PublisherSite, 417, 435, 216, 24, maker.c_str(), kRed)->hide();
 
   auto* timer = new QTimer(this);

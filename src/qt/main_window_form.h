@@ -1,10 +1,10 @@
 #pragma once
 // MainWindow's widgets, built in code at the places and sizes of the form, each named by its
 // form name. Mouse presses on the clickable labels, clicks in the list, the button and the timer
-// are handed to the logic in app/main_window.
+// are handed to the logic in app/main_window_logic.
 #include <QWidget>
 
-#include "app/main_window.h"
+#include "app/main_window_logic.h"
 
 namespace quorvel {
 
@@ -16,17 +16,18 @@ class MainWindowForm final : public QWidget {
   static constexpr int kClientWidth = 634;
   static constexpr int kClientHeight = 452;
 
-  MainWindowForm(QtRuntime& runtime, MainWindow& logic);
+  // `publisherSite` is shown (hidden) after "官方网址：".
+  MainWindowForm(QtRuntime& runtime, MainWindowLogic& logic, const Text& publisherSite);
   ~MainWindowForm() override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void Build();
+  void Build(const Text& publisherSite);
 
   QtRuntime& runtime_;
-  MainWindow& logic_;
+  MainWindowLogic& logic_;
   QWidget* list_ = nullptr;
 };
 

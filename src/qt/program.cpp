@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <chrono>
+#include <cstdio>
 
 #include "app/app_state.h"
-#include "app/main_window.h"
+#include "app/main_window_logic.h"
 #include "push/link_push.h"
 #include "qt/main_window_form.h"
 #include "qt/qt_runtime.h"
@@ -13,46 +15,81 @@
 
 namespace quorvel {
 
+// Members go in reverse order: the window first, the run time last.
 struct Program::Parts {
   QtRuntime runtime;
   AppState state;
   std::unique_ptr<UpdateService> update;
   std::unique_ptr<LinkPush> push;
-  std::unique_ptr<MainWindow> logic;
+  std::unique_ptr<MainWindowLogic> logic;
   std::unique_ptr<MainWindowForm> window;
+  Text publisherSite;
+  bool shutDown = false;
 };
 
-Program::Program() : parts_(std::make_unique<Parts>()) {
+Program::Program(ServiceAddresses services) : parts_(std::make_unique<Parts>()) {
   Parts& p = *parts_;
+  p.publisherSite = services.publisherSite;
   // Global initialisation: the download object and its task record.
-  p.update = std::make_unique<UpdateService>(p.runtime, p.state);
+  p.update = std::make_unique<UpdateService>(p.runtime, p.state, std::move(services));
   p.runtime.SetUpdateWindowHandler([&p] { ShowUpdateWindowDialog(p.runtime, p.update->Window()); });
   p.push = std::make_unique<LinkPush>(p.runtime, p.state);
-  p.logic = std::make_unique<MainWindow>(
+  p.logic = std::make_unique<MainWindowLogic>(
       p.runtime, p.state,
-      MainWindowHooks{.usageHit = [] { UpdateService::SendUsageHit(); },
+      MainWindowHooks{.usageHit = [&p](std::stop_token stop) { p.update->SendUsageHit(stop); },
                       .updateCheck = [&p] { p.update->CheckForUpdate(); },
                       .startRun = [&p] { p.push->Start(); }});
 }
 
-Program::~Program() = default;
+Program::~Program() { Shutdown(); }
 
 void Program::Start(const std::function<void(QWidget*)>& beforeShow) {
   Parts& p = *parts_;
   QIcon icon(u":/icons/quorvel.svg"_qs);  // for every window: MainWindow and UpdateWindow
   icon.addFile(u":/icons/quorvel-256.png"_qs);
   QApplication::setWindowIcon(icon);
-  p.window = std::make_unique<MainWindowForm>(p.runtime, *p.logic);
+  p.window = std::make_unique<MainWindowForm>(p.runtime, *p.logic, p.publisherSite);
   p.logic->OnCreated();
+  if (p.runtime.ExitRequested()) return;
   if (beforeShow) beforeShow(p.window.get());
   p.window->show();
 }
 
+int Program::Exec() {
+  if (parts_->runtime.ExitRequested()) return parts_->runtime.ExitCode();
+  return QApplication::exec();
+}
+
 void Program::Shutdown() {
-  // Workers first stop reaching the window; only then the download object goes, since a running
-  // task's last events would otherwise wait on this very thread.
-  parts_->runtime.BeginShutdown();
-  parts_->update.reset();
+  Parts& p = *parts_;
+  if (p.shutDown) return;
+  p.shutDown = true;
+  // Workers first stop reaching the window, then all are asked to stop at once: a request in
+  // flight is cancelled, sleeps end.
+  p.runtime.BeginShutdown();
+  p.push->RunWorker().RequestStop();
+  p.logic->UsageHitWorker().RequestStop();
+  p.update->RequestStop();
+
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kShutdownWaitMs);
+  const auto left = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::max(deadline - Clock::now(), Clock::duration::zero()));
+  };
+  bool stopped = p.push->RunWorker().WaitFor(left());
+  stopped = p.logic->UsageHitWorker().WaitFor(left()) && stopped;
+  stopped = p.update->WaitForStop(static_cast<int>(left().count())) && stopped;
+  if (!stopped) {
+    // Every blocking call observes its stop within about a second; this is a last word before
+    // the joins below wait for the straggler.
+    std::fputs("quorvel: a worker is slow to stop; waiting for it\n", stderr);
+  }
+  // Releasing the parts joins their threads, which have ended by now.
+  p.window.reset();
+  p.logic.reset();
+  p.push.reset();
+  p.update.reset();
 }
 
 QtRuntime& Program::Runtime() { return parts_->runtime; }

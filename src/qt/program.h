@@ -4,22 +4,30 @@
 #include <functional>
 #include <memory>
 
+#include "app/build_info.h"
+
 class QWidget;
 
 namespace quorvel {
 
 class Program {
  public:
-  Program();
+  explicit Program(ServiceAddresses services = DefaultServiceAddresses());
+  // Runs Shutdown() when it has not run yet.
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
   // Builds MainWindow, runs its created sequence and shows it. `beforeShow` sees the window
-  // between the two (the start-up benchmark hooks its first paint there).
+  // between the two (the start-up benchmark hooks its first paint there). Nothing is shown when
+  // the created sequence already ended the program (a completed update).
   void Start(const std::function<void(QWidget*)>& beforeShow = {});
-  // The exit routine: late calls from workers return at once; process-wide objects are released.
+  // Runs the event loop unless the program has already been ended; the exit code.
+  int Exec();
+  // The exit routine: late calls from workers return at once, every worker is asked to stop and
+  // waited for (at most kShutdownWaitMs in all), process-wide objects are released.
   void Shutdown();
+  static constexpr int kShutdownWaitMs = 2000;
 
   class QtRuntime& Runtime();
   class MainWindowForm& Window();

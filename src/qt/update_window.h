@@ -2,7 +2,7 @@
 // UpdateWindow: the small modal dialog that shows the new version's download. Its widgets are
 // built in code at the places of the form and carry their form names; the logic in
 // update/update_window reaches them through the run time.
-#include "update/update_window.h"
+#include "update/update_window_logic.h"
 
 namespace quorvel {
 

@@ -1,5 +1,6 @@
 #include "update/update_check.h"
 
+#include "net/http_reader.h"
 #include "text/extract.h"
 #include "text/numbers.h"
 
@@ -12,7 +13,7 @@ Manifest ParseManifest(std::string_view text) {
 }
 
 bool CheckForUpdate(Runtime& runtime, AppState& state, const std::string& manifestUrl) {
-  const Manifest manifest = ParseManifest(TextFromBytes(runtime.HttpRead(manifestUrl)));
+  const Manifest manifest = ParseManifest(TextFromBytes(HttpReadUrl(manifestUrl)));
   Text current;
   state.Update([&](ProcessValues& v) {
     v.updateDownloadAddress = manifest.address;

@@ -1,32 +1,38 @@
 #include "update/update_service.h"
 
-#include "build_config.h"
 #include "update/update_check.h"
 
 namespace quorvel {
 
-UpdateService::UpdateService(Runtime& runtime, AppState& state)
+UpdateService::UpdateService(Runtime& runtime, AppState& state, ServiceAddresses addresses)
     : runtime_(runtime),
       state_(state),
+      addresses_(std::move(addresses)),
       download_(std::make_unique<CurlDownloadObject>()),
       window_(runtime, state, *download_, task_) {}
 
 UpdateService::~UpdateService() { download_.reset(); }
 
-std::string UpdateService::ManifestUrl() {
-  return std::string(QUORVEL_PUBLISHER_SITE) + std::string(kManifestPath);
+std::string UpdateService::ManifestUrl() const {
+  return addresses_.publisherSite + std::string(kManifestPath);
 }
 
-UsageCounter UpdateService::Counter() {
-  return {.host = QUORVEL_COUNTER_HOST,
-          .siteId = QUORVEL_COUNTER_SITE_ID,
-          .pageAddress = QUORVEL_PUBLISHER_SITE};
+UsageCounter UpdateService::Counter() const {
+  return {.host = addresses_.counterHost,
+          .siteId = addresses_.counterSiteId,
+          .pageAddress = addresses_.publisherSite};
 }
 
-void UpdateService::SendUsageHit() { quorvel::SendUsageHit(Counter(), UnixTimeText()); }
+void UpdateService::SendUsageHit(std::stop_token stop) const {
+  quorvel::SendUsageHit(Counter(), UnixTimeText(), std::move(stop));
+}
 
 void UpdateService::CheckForUpdate() { quorvel::CheckForUpdate(runtime_, state_, ManifestUrl()); }
 
 UpdateWindowLogic& UpdateService::Window() { return window_; }
+
+void UpdateService::RequestStop() { download_->Stop(); }
+
+bool UpdateService::WaitForStop(int timeoutMs) { return download_->WaitForTaskEnd(timeoutMs); }
 
 }  // namespace quorvel

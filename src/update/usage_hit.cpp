@@ -36,9 +36,9 @@ Text CounterUrl(const UsageCounter& counter, std::string_view timeStamp) {
 
 Text UsageHitHeaders(const UsageCounter& counter) { return "Referer:" + counter.pageAddress; }
 
-void SendUsageHit(const UsageCounter& counter, std::string_view timeStamp) {
+void SendUsageHit(const UsageCounter& counter, std::string_view timeStamp, std::stop_token stop) {
   Text headers = UsageHitHeaders(counter);
-  InetRequest({.url = CounterUrl(counter, timeStamp), .headers = &headers});
+  InetRequest({.url = CounterUrl(counter, timeStamp), .headers = &headers, .stop = stop});
 }
 
 }  // namespace quorvel

@@ -2,6 +2,7 @@
 // The usage-statistics hit: one page view reported to the publisher's web-analytics counter per
 // start, fire-and-forget on a thread of its own.
 #include <ctime>
+#include <stop_token>
 #include <string_view>
 
 #include "text/text.h"
@@ -25,7 +26,8 @@ Text CounterUrl(const UsageCounter& counter, std::string_view timeStamp);
 // "Referer:" directly followed by the page address.
 Text UsageHitHeaders(const UsageCounter& counter);
 
-// Sends the hit and drops whatever comes back.
-void SendUsageHit(const UsageCounter& counter, std::string_view timeStamp);
+// Sends the hit and drops whatever comes back. A stop request cancels it.
+void SendUsageHit(const UsageCounter& counter, std::string_view timeStamp,
+                  std::stop_token stop = {});
 
 }  // namespace quorvel

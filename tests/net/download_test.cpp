@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -234,28 +235,55 @@ TEST_F(DownloadTest, DestructionStopsARunningTask) {
   EXPECT_EQ(Target(), std::nullopt);
 }
 
-TEST_F(DownloadTest, AConnectionThatDoesNotStopIsAbandoned) {
-  // The target is a pipe nobody reads: opening it blocks the connection until a reader comes.
+TEST_F(DownloadTest, AConnectionSlowToStopIsReportedAbandonedAndStillJoined) {
+  // The target is a pipe that holds one page and whose reader reads nothing yet: the connection
+  // blocks inside a write, where it cannot see the stop.
+  const std::filesystem::path fifo = dir / "Veltrop.exe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const int capacity = ::fcntl(reader, F_SETPIPE_SZ, 4096);
+  ASSERT_GT(capacity, 0);
+  const std::string body(256 * 1024, 'x');
+  LoopbackServer server([&](const RecordedRequest&) { return Reply::Ok(body); });
+  CurlDownloadObject download;
+  TaskParam task = Task(server.Url("/new.exe"));
+  task.stopWait = 100;
+  task.receiveBlock = 16384;
+  ASSERT_TRUE(download.AddTask(task));
+  // The pipe is full while fewer bytes than it holds count as written: a write is under way.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (int queued = 0;; std::this_thread::sleep_for(std::chrono::milliseconds(5))) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    ASSERT_EQ(::ioctl(reader, FIONREAD, &queued), 0);
+    if (queued == capacity && download.BytesReceived() < capacity) break;
+  }
+  download.Stop();
+  ASSERT_TRUE(log.WaitFor(9));
+  EXPECT_FALSE(download.WaitForTaskEnd(0));  // still joining its connection
+
+  // Let the connection go: the write completes, it sees the stop and ends; then event 4.
+  ASSERT_EQ(::fcntl(reader, F_SETFL, 0), 0);
+  char buffer[4096];
+  while (::read(reader, buffer, sizeof buffer) > 0) {
+  }
+  ::close(reader);
+  ASSERT_TRUE(download.WaitForTaskEnd(30000));
+  EXPECT_EQ(log.Events(),
+            (std::vector<Event>{{3, static_cast<std::int32_t>(body.size())}, {9, 0}, {4, 0}}));
+  EXPECT_TRUE(download.LastResult().abandoned);
+  EXPECT_FALSE(download.LastResult().Complete());
+}
+
+TEST_F(DownloadTest, APipeWithoutReaderAsTargetFailsInsteadOfBlocking) {
   const std::filesystem::path fifo = dir / "Veltrop.exe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   LoopbackServer server([](const RecordedRequest&) { return Reply::Ok("0123456789"); });
   CurlDownloadObject download;
-  TaskParam task = Task(server.Url("/new.exe"));
-  task.stopWait = 100;
-  ASSERT_TRUE(download.AddTask(task));
-  ASSERT_TRUE(log.WaitFor(3));
-  download.Stop();
+  ASSERT_TRUE(download.AddTask(Task(server.Url("/new.exe"))));
   ASSERT_TRUE(download.WaitForTaskEnd(30000));
-  EXPECT_EQ(log.Events(), (std::vector<Event>{{3, 10}, {9, 0}, {4, 0}}));
-  EXPECT_TRUE(download.LastResult().abandoned);
   EXPECT_FALSE(download.LastResult().Complete());
-
-  // Let the abandoned connection go: it sees the stop, writes nothing and closes.
-  const int reader = ::open(fifo.c_str(), O_RDONLY);
-  ASSERT_GE(reader, 0);
-  char byte = 0;
-  EXPECT_EQ(::read(reader, &byte, 1), 0);
-  ::close(reader);
+  EXPECT_NE(download.LastResult().error.find("cannot create the target file"), std::string::npos);
 }
 
 TEST_F(DownloadTest, TasksThatCannotBeAddedSendNoEvent) {

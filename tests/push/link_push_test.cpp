@@ -210,7 +210,7 @@ TEST_F(LinkPushTest, ButtonAndLabelsAreDisabledWhileARunGoes) {
     }
   });
   push_.Start();
-  rt_.JoinThreads();
+  ASSERT_TRUE(push_.RunWorker().WaitFor(std::chrono::seconds(60)));
   EXPECT_EQ(enabledDuringRun, std::vector<bool>(4, false));
   EXPECT_TRUE(rt_.IsEnabled(MainCtl::SubmitButton));
   EXPECT_TRUE(rt_.IsEnabled(MainCtl::ChooseDaily));

@@ -3,16 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   curl_global_init(CURL_GLOBAL_DEFAULT);
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  const int result = RUN_ALL_TESTS();
-  // Like the program: workers a test left running (a closed run) are not waited for.
-  std::fflush(nullptr);
-  std::_Exit(result);
+  int result = 0;
+  {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    result = RUN_ALL_TESTS();
+  }
+  curl_global_cleanup();
+  return result;
 }

@@ -1,8 +1,9 @@
-// Closing the program while a run is inside a request: the exit routine returns at once, and the
-// worker, when its request ends, writes nothing into the window any more.
+// Closing the program while a run is inside a request that never ends: the exit routine cancels
+// the request, joins the worker, and nothing is written into the window after the close. Were the
+// request not cancelled, Shutdown() would wait for ever here.
 #include <gtest/gtest.h>
 
-#include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
@@ -27,10 +28,13 @@ TEST(ProgramShutdown, ClosingDuringARequestNeitherWaitsNorWritesLater) {
   LoopbackServer site([](const RecordedRequest&) {
     return Reply::Ok("<a href=\"/1\"><a href=\"/2\"><a href=\"/3\">");
   });
+  // The API answers one byte every half second: never silent long enough for the request's own
+  // time-out, so only a cancel ends the request.
   auto api = std::make_unique<LoopbackServer>([](const RecordedRequest&) {
-    Reply silent;
-    silent.stall = true;  // accepts the request and never answers
-    return silent;
+    Reply endless = Reply::Ok(std::string(1000000, 'x'));
+    endless.chunkSize = 1;
+    endless.chunkDelayMs = 500;
+    return endless;
   });
   const fs::path dir =
       fs::temp_directory_path() / ("quorvel-shutdown-" + std::to_string(::getpid()));
@@ -41,27 +45,21 @@ TEST(ProgramShutdown, ClosingDuringARequestNeitherWaitsNorWritesLater) {
                            .webmasterApi = api->Url("/"),
                            .collectRule = "href=\"(.*?)\""});
 
-  // Like main(): the program is never destroyed, the worker may outlive everything here.
-  auto* program = new Program();
-  program->Start();
-  auto* list = program->Window().findChild<ReportList*>(ObjectName(MainCtl::LinkList));
-  auto* status = program->Window().findChild<QLabel*>(ObjectName(MainCtl::StatusLine));
-  QTest::mouseClick(program->Window().findChild<QPushButton*>(ObjectName(MainCtl::SubmitButton)),
-                    Qt::LeftButton);
-  // Events keep flowing while waiting: the worker's calls are carried out on this thread.
-  QTRY_COMPARE_WITH_TIMEOUT(api->RequestCount(), std::size_t{1}, 20000);
-  QCOMPARE_EQ(list->Rows().rowCount(), 3);  // the worker now waits inside its first request
+  {
+    Program program;
+    program.Start();
+    const QPointer<ReportList> list =
+        program.Window().findChild<ReportList*>(ObjectName(MainCtl::LinkList));
+    QTest::mouseClick(program.Window().findChild<QPushButton*>(ObjectName(MainCtl::SubmitButton)),
+                      Qt::LeftButton);
+    // Events keep flowing while waiting: the worker's calls are carried out on this thread.
+    QTRY_COMPARE_WITH_TIMEOUT(api->RequestCount(), std::size_t{1}, 20000);
+    QCOMPARE_EQ(list->Rows().rowCount(), 3);  // the worker now waits inside its first request
 
-  program->Window().close();
-  program->Shutdown();  // would hang here if it waited for the worker
-
-  const QString statusAtClose = status->text();
-  api.reset();  // the request fails now and the worker goes on
-  QTest::qWait(300);
-  EXPECT_EQ(list->Rows().rowCount(), 3);
-  EXPECT_EQ(list->Rows().Text(0, 2), QString());  // its status was not written after shutdown
-  EXPECT_EQ(status->text(), statusAtClose);
-
+    program.Window().close();
+    program.Shutdown();          // returns once the worker has ended
+    EXPECT_TRUE(list.isNull());  // the window went with the parts; no worker is left to write
+  }
   fs::current_path("/");
   fs::remove_all(dir);
 }

@@ -1,7 +1,8 @@
-// The real program, built with its publisher site on a loopback port: start, the update check
-// finds a newer version, UpdateWindow downloads it, and the new program runs in place of the old.
-// The program runs as a child process (its completion ends the process); this same executable
-// is that child when started with "--program", with a stand-in user who answers message boxes.
+// The real program with its publisher site and counter on loopback ports of the test's own: start,
+// the update check finds a newer version, UpdateWindow downloads it, and the new program runs in
+// place of the old. The program runs as a child process (its completion ends the process); this
+// same executable is that child when started with "--program SITE COUNTER", with a stand-in user
+// who answers message boxes.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -25,7 +26,6 @@
 #include <set>
 #include <thread>
 
-#include "build_config.h"
 #include "qt/program.h"
 #include "support/loopback_server.h"
 #include "update/sha256.h"
@@ -40,8 +40,6 @@ using test::LoopbackServer;
 using test::RecordedRequest;
 using test::Reply;
 
-constexpr std::string_view kLoopback = "http://127.0.0.1:";
-
 std::string FileText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -55,6 +53,9 @@ void AppendLine(const fs::path& path, const std::string& line) {
 // OK and notes its text in "user.log" beside the program. Once MainWindow shows, the user closes
 // it as soon as the file "quit" appears there.
 int RunProgramAsChild(int argc, char** argv) {
+  if (argc < 4) return 2;
+  const ServiceAddresses services{
+      .publisherSite = argv[2], .counterHost = argv[3], .counterSiteId = "1234567890"};
   curl_global_init(CURL_GLOBAL_DEFAULT);
   QApplication app(argc, argv);
   const fs::path dir = QCoreApplication::applicationDirPath().toStdString();
@@ -79,12 +80,12 @@ int RunProgramAsChild(int argc, char** argv) {
   });
   user.start(20);
 
-  auto* program = new Program();  // lives until the process ends, as in main()
-  program->Start();
-  const int code = QApplication::exec();
-  program->Shutdown();
-  std::fflush(nullptr);
-  std::_Exit(code);
+  // As main() does it.
+  Program program(services);
+  program.Start();
+  const int code = program.Exec();
+  program.Shutdown();
+  return code;
 }
 
 // --- The test.
@@ -92,11 +93,6 @@ int RunProgramAsChild(int argc, char** argv) {
 class UpdateEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string site = QUORVEL_PUBLISHER_SITE;
-    if (!site.starts_with(kLoopback)) {
-      GTEST_SKIP() << "this build's publisher site is not a loopback port: " << site;
-    }
-    port = std::stoi(site.substr(kLoopback.size()));
     char pattern[] = "/tmp/quorvel-e2e-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     dir = pattern;
@@ -111,9 +107,12 @@ class UpdateEndToEndTest : public ::testing::Test {
   }
 
   // Starts the copied program and waits (bounded) for it to end; its exit code, or -1.
-  int RunProgram(const std::function<void()>& whileRunning = {}) {
+  int RunProgram(const std::string& site, const std::string& counterHost,
+                 const std::function<void()>& whileRunning = {}) {
     const std::string path = (dir / "quorvel").string();
-    char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>("--program"), nullptr};
+    char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>("--program"),
+                    const_cast<char*>(site.c_str()), const_cast<char*>(counterHost.c_str()),
+                    nullptr};
     pid_t pid = 0;
     if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
     std::mutex mutex;
@@ -147,24 +146,22 @@ class UpdateEndToEndTest : public ::testing::Test {
     return true;
   }
 
-  int port = 0;
   fs::path dir;
   std::string oldProgram;
   std::string newProgram;
 };
 
 TEST_F(UpdateEndToEndTest, StartUpdateWindowDownloadNewProgramRuns) {
-  const std::string address = std::string(kLoopback) + std::to_string(port) + "/files/new.exe";
-  LoopbackServer publisher(
-      [&](const RecordedRequest& r) {
-        if (r.target == "/gather/ver.html") {
-          return Reply::Ok("bb:2.1;dz:" + address + ";sha256:" + Sha256Hex(newProgram) + ";");
-        }
-        if (r.target == "/files/new.exe") return Reply::Ok(newProgram);
-        return Reply::Http("404 Not Found", "");
-      },
-      port);
-  EXPECT_EQ(RunProgram(), 0);
+  // The handler runs only once the server exists, so it may ask it for its own address.
+  LoopbackServer publisher([&](const RecordedRequest& r) {
+    if (r.target == "/gather/ver.html") {
+      return Reply::Ok("bb:2.1;dz:" + publisher.Url("/files/new.exe") +
+                       ";sha256:" + Sha256Hex(newProgram) + ";");
+    }
+    if (r.target == "/files/new.exe") return Reply::Ok(newProgram);
+    return Reply::Http("404 Not Found", "");
+  });
+  EXPECT_EQ(RunProgram(publisher.Url(""), "127.0.0.1:1"), 0);
   ASSERT_TRUE(WaitForMark());
   EXPECT_EQ(FileText(dir / "mark"), "ran as quorvel\n");
   EXPECT_EQ(FileText(dir / "quorvel"), newProgram);
@@ -177,40 +174,32 @@ TEST_F(UpdateEndToEndTest, StartUpdateWindowDownloadNewProgramRuns) {
 }
 
 TEST_F(UpdateEndToEndTest, AFailedDownloadKeepsTheProgramAndStartUpGoesOn) {
-  const std::string address = std::string(kLoopback) + std::to_string(port) + "/files/gone.exe";
-  LoopbackServer publisher(
-      [&](const RecordedRequest& r) {
-        if (r.target == "/gather/ver.html") return Reply::Ok("bb:2.1;dz:" + address + ";");
-        return Reply::Http("404 Not Found", "");
-      },
-      port);
-  // The usage hit, when this build's counter is on loopback too.
-  const std::string counterHost = QUORVEL_COUNTER_HOST;
-  std::unique_ptr<LoopbackServer> counter;
-  if (counterHost.starts_with("127.0.0.1:")) {
-    counter = std::make_unique<LoopbackServer>(
-        [](const RecordedRequest&) { return Reply::Ok(""); },
-        std::stoi(counterHost.substr(std::string_view("127.0.0.1:").size())));
-  }
-  EXPECT_EQ(RunProgram([&] {
-              if (counter) counter->WaitForRequests(1, 30000);
-              std::ofstream(dir / "quit") << "";
-            }),
+  LoopbackServer publisher([&](const RecordedRequest& r) {
+    if (r.target == "/gather/ver.html") {
+      return Reply::Ok("bb:2.1;dz:" + publisher.Url("/files/gone.exe") + ";");
+    }
+    return Reply::Http("404 Not Found", "");
+  });
+  LoopbackServer counter([](const RecordedRequest&) { return Reply::Ok(""); });
+  const std::string site = publisher.Url("");
+  EXPECT_EQ(RunProgram(site, "127.0.0.1:" + std::to_string(counter.Port()),
+                       [&] {
+                         counter.WaitForRequests(1, 30000);
+                         std::ofstream(dir / "quit") << "";
+                       }),
             0);
   EXPECT_EQ(FileText(dir / "quorvel"), oldProgram);
   EXPECT_FALSE(fs::exists(dir / "Veltrop.exe"));
   EXPECT_FALSE(fs::exists(dir / "mark"));
   EXPECT_EQ(FileText(dir / "user.log"), "box 更新提示： 更新失败，请稍后再试！\nmain window\n");
-  if (counter) {
-    ASSERT_EQ(counter->RequestCount(), 1u);
-    const RecordedRequest hit = counter->Requests()[0];
-    EXPECT_TRUE(hit.target.starts_with(
-        std::string("/stat.htm?id=") + QUORVEL_COUNTER_SITE_ID +
-        "&r=&iw=1&showp=0x0&lg=undefined&cnzz_eid=none&p=" + QUORVEL_PUBLISHER_SITE + "&rnd="))
-        << hit.target;
-    EXPECT_NE(hit.headerBlock.find(std::string("Referer:") + QUORVEL_PUBLISHER_SITE + "\r\n"),
-              std::string::npos);
-  }
+  ASSERT_EQ(counter.RequestCount(), 1u);
+  const RecordedRequest hit = counter.Requests()[0];
+  EXPECT_TRUE(
+      hit.target.starts_with("/stat.htm?id=1234567890&r=&iw=1&showp=0x0&lg=undefined"
+                             "&cnzz_eid=none&p=" +
+                             site + "&rnd="))
+      << hit.target;
+  EXPECT_NE(hit.headerBlock.find("Referer:" + site + "\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ FakeRuntime::FakeRuntime() {
   }
 }
 
-FakeRuntime::~FakeRuntime() { JoinThreads(); }
+FakeRuntime::~FakeRuntime() = default;
 
 FakeRuntime::ControlState& FakeRuntime::State(ControlId id) { return controls_[Key(id)]; }
 
@@ -68,7 +68,15 @@ void FakeRuntime::SetLeft(ControlId id, int x) {
   State(id).left = x;
 }
 
-int FakeRuntime::WindowWidth(Form form) { return form == Form::Main ? 640 : 430; }
+int FakeRuntime::WindowWidth(Form form) {
+  std::lock_guard lock(mutex_);
+  return form == Form::Main ? mainWidth_ : 430;
+}
+
+void FakeRuntime::SetMainWindowWidth(int width) {
+  std::lock_guard lock(mutex_);
+  mainWidth_ = width;
+}
 
 void FakeRuntime::SetTimerPeriod(ControlId timer, int milliseconds) {
   std::lock_guard lock(mutex_);
@@ -136,9 +144,9 @@ void FakeRuntime::Append(ControlId edit, const Text& text) {
   State(edit).text += text;
 }
 
-void FakeRuntime::MessageBox(const Text& text, int flags, const Text& caption) {
+void FakeRuntime::MessageBox(const Text& text, MessageIcon icon, const Text& caption) {
   std::lock_guard lock(mutex_);
-  messageBoxes_.push_back({text, flags, caption});
+  messageBoxes_.push_back({text, icon, caption});
 }
 
 void FakeRuntime::SetClipboard(const Text& text) {
@@ -156,9 +164,17 @@ void FakeRuntime::ShowUpdateWindow() {
   if (handler) handler();
 }
 
-void FakeRuntime::StartThread(std::function<void()> routine) {
+Worker FakeRuntime::StartThread(std::function<void(std::stop_token)> routine) {
+  {
+    std::lock_guard lock(mutex_);
+    ++threadsStarted_;
+  }
+  return Worker(std::move(routine));
+}
+
+int FakeRuntime::ThreadsStarted() {
   std::lock_guard lock(mutex_);
-  threads_.emplace_back(std::move(routine));
+  return threadsStarted_;
 }
 
 void FakeRuntime::Sleep(int milliseconds) {
@@ -218,30 +234,9 @@ void FakeRuntime::EndProcess(int code) {
 std::filesystem::path FakeRuntime::RunDirectory() { return "/opt/quorvel"; }
 std::filesystem::path FakeRuntime::ExecutableName() { return "quorvel"; }
 
-std::array<Text, 11> FakeRuntime::VersionTexts(const std::filesystem::path& /*file*/) {
+Text FakeRuntime::FileVersion(const std::filesystem::path& /*file*/) {
   std::lock_guard lock(mutex_);
-  std::array<Text, 11> texts{};
-  texts[0] = version_;
-  return texts;
-}
-
-Bytes FakeRuntime::HttpRead(const std::string& url) {
-  std::lock_guard lock(mutex_);
-  httpReads_.push_back(url);
-  const auto it = http_.find(url);
-  return it == http_.end() ? Bytes() : it->second;
-}
-
-void FakeRuntime::JoinThreads() {
-  for (;;) {
-    std::vector<std::thread> threads;
-    {
-      std::lock_guard lock(mutex_);
-      threads.swap(threads_);
-    }
-    if (threads.empty()) return;
-    for (auto& t : threads) t.join();
-  }
+  return version_;
 }
 
 void FakeRuntime::SetFile(const std::filesystem::path& path, const Bytes& bytes) {
@@ -264,11 +259,6 @@ void FakeRuntime::SetWriteFails(bool fails) {
 void FakeRuntime::SetVersion(const Text& fileVersion) {
   std::lock_guard lock(mutex_);
   version_ = fileVersion;
-}
-
-void FakeRuntime::SetHttpResponse(const std::string& url, const Bytes& body) {
-  std::lock_guard lock(mutex_);
-  http_[url] = body;
 }
 
 void FakeRuntime::SetListSelection(ControlId list, int item) {
@@ -354,11 +344,6 @@ std::vector<std::vector<Text>> FakeRuntime::ListItems(ControlId list) {
 std::vector<ListWrite> FakeRuntime::ListWrites(ControlId list) {
   std::lock_guard lock(mutex_);
   return State(list).writes;
-}
-
-std::vector<std::string> FakeRuntime::HttpReads() {
-  std::lock_guard lock(mutex_);
-  return httpReads_;
 }
 
 }  // namespace quorvel::test

@@ -1,12 +1,11 @@
 #pragma once
 // The in-memory run time: every control, file and dialog lives in plain data, sleeps take no real
 // time, and everything the logic did is recorded for the tests to read. Safe to call from any
-// thread; threads started through it are real and joined by JoinThreads() or the destructor.
+// thread; threads started through it are real and owned by the caller's Worker.
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
-#include <thread>
 #include <utility>
 
 #include "app/runtime.h"
@@ -22,7 +21,7 @@ struct ListWrite {
 
 struct MessageBoxCall {
   Text text;
-  int flags;
+  MessageIcon icon;
   Text caption;
 };
 
@@ -54,12 +53,12 @@ class FakeRuntime : public Runtime {
   void Append(ControlId edit, const Text& text) override;
 
   // --- Dialogs
-  void MessageBox(const Text& text, int flags, const Text& caption) override;
+  void MessageBox(const Text& text, MessageIcon icon, const Text& caption) override;
   void SetClipboard(const Text& text) override;
   void ShowUpdateWindow() override;
 
   // --- Threads
-  void StartThread(std::function<void()> routine) override;
+  Worker StartThread(std::function<void(std::stop_token)> routine) override;
   void Sleep(int milliseconds) override;
   void WaitProcessingEvents(int milliseconds) override;
 
@@ -67,7 +66,6 @@ class FakeRuntime : public Runtime {
   Bytes ReadFile(const std::filesystem::path& path) override;
   bool WriteFile(const std::filesystem::path& path, const Bytes& bytes) override;
   bool DeleteFile(const std::filesystem::path& path) override;
-  bool Exists(const std::filesystem::path& path) override;
   bool ReplaceFile(const std::filesystem::path& replacement,
                    const std::filesystem::path& target) override;
 
@@ -76,18 +74,14 @@ class FakeRuntime : public Runtime {
   void EndProcess(int code) override;
   std::filesystem::path RunDirectory() override;
   std::filesystem::path ExecutableName() override;
-  std::array<Text, 11> VersionTexts(const std::filesystem::path& file) override;
-
-  // --- HTTP reader: answers from the map set with SetHttpResponse, else empty.
-  Bytes HttpRead(const std::string& url) override;
+  Text FileVersion(const std::filesystem::path& file) override;
 
   // --- Test controls and records
-  void JoinThreads();
   void SetFile(const std::filesystem::path& path, const Bytes& bytes);
   std::optional<Bytes> File(const std::filesystem::path& path);
   void SetWriteFails(bool fails);
   void SetVersion(const Text& fileVersion);
-  void SetHttpResponse(const std::string& url, const Bytes& body);
+  void SetMainWindowWidth(int width);  // 640 until set
   void SetListSelection(ControlId list, int item);
   void SetShowUpdateWindowHandler(std::function<void()> handler);
   // Called (without the lock held) whenever a control's text changes: tests use it to act at a
@@ -109,7 +103,8 @@ class FakeRuntime : public Runtime {
   std::vector<std::vector<Text>> ListItems(ControlId list);
   // Every cell write to an existing item, in order (the list itself may be empty by now).
   std::vector<ListWrite> ListWrites(ControlId list);
-  std::vector<std::string> HttpReads();
+  int ThreadsStarted();
+  bool Exists(const std::filesystem::path& path);
 
  private:
   struct ControlState {
@@ -134,8 +129,7 @@ class FakeRuntime : public Runtime {
   std::map<std::filesystem::path, Bytes> files_;
   bool writeFails_ = false;
   Text version_ = "2.0.0.0";
-  std::map<std::string, Bytes> http_;
-  std::vector<std::string> httpReads_;
+  int mainWidth_ = 640;
   std::vector<int> sleeps_;
   std::vector<int> waits_;
   std::vector<MessageBoxCall> messageBoxes_;
@@ -144,7 +138,7 @@ class FakeRuntime : public Runtime {
   int updateWindowsShown_ = 0;
   std::function<void()> showUpdateWindow_;
   std::function<void(ControlId, const Text&)> textObserver_;
-  std::vector<std::thread> threads_;
+  int threadsStarted_ = 0;
 };
 
 }  // namespace quorvel::test

@@ -1,19 +1,14 @@
 #pragma once
 // The in-memory run time with real files in a temporary run directory and real program starts,
 // for the update's completion, which replaces and starts an executable.
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
-#include <iterator>
 
+#include "platform/files.h"
+#include "platform/process.h"
 #include "support/fake_runtime.h"
-
-extern char** environ;
 
 namespace quorvel::test {
 
@@ -32,40 +27,22 @@ class DiskRuntime : public FakeRuntime {
   const std::filesystem::path& Dir() const { return dir_; }
 
   Bytes ReadFile(const std::filesystem::path& path) override {
-    std::ifstream in(path, std::ios::binary);
-    return in ? Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())
-              : Bytes();
+    return platform::ReadWholeFile(path).bytes;
   }
   bool WriteFile(const std::filesystem::path& path, const Bytes& bytes) override {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    return static_cast<bool>(out);
+    return platform::WriteFileAtomic(path, bytes);
   }
-  bool DeleteFile(const std::filesystem::path& path) override {
-    std::error_code ec;
-    return std::filesystem::remove(path, ec);
-  }
-  bool Exists(const std::filesystem::path& path) override {
-    std::error_code ec;
-    return std::filesystem::exists(path, ec);
-  }
+  bool DeleteFile(const std::filesystem::path& path) override { return platform::DeleteFile(path); }
   bool ReplaceFile(const std::filesystem::path& replacement,
                    const std::filesystem::path& target) override {
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 &&
-        ::chmod(replacement.c_str(), old.st_mode & 07777) != 0) {
-      return false;
-    }
-    return ::rename(replacement.c_str(), target.c_str()) == 0;
+    return platform::ReplaceFile(replacement, target);
   }
   bool RunProgram(const std::filesystem::path& program) override {
     FakeRuntime::RunProgram(program);
-    const std::string path = program.string();
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
+    const std::optional<platform::StartedProgram> started = platform::StartProgram(program);
+    if (!started) return false;
     std::lock_guard lock(diskMutex_);
-    children_.push_back(pid);
+    children_.push_back(*started);
     return true;
   }
   void EndProcess(int code) override {
@@ -98,16 +75,14 @@ class DiskRuntime : public FakeRuntime {
   }
   // Exit codes of the programs started, in order.
   std::vector<int> WaitPrograms() {
-    std::vector<pid_t> children;
+    std::vector<platform::StartedProgram> children;
     {
       std::lock_guard lock(diskMutex_);
       children.swap(children_);
     }
     std::vector<int> codes;
-    for (const pid_t pid : children) {
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-      codes.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    for (const platform::StartedProgram& child : children) {
+      codes.push_back(platform::WaitForProgram(child));
     }
     return codes;
   }
@@ -116,7 +91,7 @@ class DiskRuntime : public FakeRuntime {
   std::filesystem::path dir_;
   std::mutex diskMutex_;
   std::condition_variable outcome_;
-  std::vector<pid_t> children_;
+  std::vector<platform::StartedProgram> children_;
   int closed_ = 0;
   bool ended_ = false;
 };

@@ -2,26 +2,44 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "support/fake_runtime.h"
+#include "support/loopback_server.h"
 #include "text/encoding.h"
 
 namespace quorvel {
 namespace {
 
 using test::FakeRuntime;
-
-constexpr const char* kUrl = "http://publisher.test/gather/ver.html";
+using test::LoopbackServer;
+using test::RecordedRequest;
+using test::Reply;
 
 struct Case {
   std::string manifest;
   bool opens;
 };
 
+// The publisher's site on loopback: the manifest as the test sets it, or a 404 for none.
 class UpdateCheckTest : public ::testing::Test {
  protected:
   UpdateCheckTest() {
     state.Update([](ProcessValues& v) { v.currentVersion = "2.0"; });
   }
+  void SetManifest(std::optional<std::string> text) {
+    std::lock_guard lock(mutex);
+    manifest = std::move(text);
+  }
+
+  std::mutex mutex;
+  std::optional<std::string> manifest;  // guarded by mutex
+  LoopbackServer site{[this](const RecordedRequest& r) {
+    std::lock_guard lock(mutex);
+    if (r.target != "/gather/ver.html" || !manifest) return Reply::Http("404 Not Found", "none");
+    return Reply::Ok(*manifest);
+  }};
+  const std::string url = site.Url("/gather/ver.html");
   FakeRuntime rt;
   AppState state;
 };
@@ -46,29 +64,30 @@ TEST_F(UpdateCheckTest, OpensTheWindowOnlyForAGreaterVersion) {
                    5),
        false},  // the text ends at its first zero byte
   };
+  std::size_t reads = 0;
   for (const Case& c : cases) {
     FakeRuntime runtime;
-    runtime.SetHttpResponse(kUrl, c.manifest);
-    EXPECT_EQ(CheckForUpdate(runtime, state, kUrl), c.opens) << c.manifest;
+    SetManifest(c.manifest);
+    EXPECT_EQ(CheckForUpdate(runtime, state, url), c.opens) << c.manifest;
     EXPECT_EQ(runtime.UpdateWindowsShown(), c.opens ? 1 : 0) << c.manifest;
-    EXPECT_EQ(runtime.HttpReads(), std::vector<std::string>{kUrl});
+    EXPECT_EQ(site.RequestCount(), ++reads);
   }
 }
 
 TEST_F(UpdateCheckTest, TheAddressIsStoredAtEveryCheck) {
-  rt.SetHttpResponse(kUrl, "bb:2.0;dz:http://x/first.exe;sha256:AB;");
-  CheckForUpdate(rt, state, kUrl);
+  SetManifest("bb:2.0;dz:http://x/first.exe;sha256:AB;");
+  CheckForUpdate(rt, state, url);
   EXPECT_EQ(state.Get().updateDownloadAddress, "http://x/first.exe");
   EXPECT_EQ(state.Get().updateSha256, "AB");
   EXPECT_EQ(rt.UpdateWindowsShown(), 0);
 
-  rt.SetHttpResponse(kUrl, "bb:2.5;dz:http://x/second.exe;");
-  CheckForUpdate(rt, state, kUrl);
+  SetManifest("bb:2.5;dz:http://x/second.exe;");
+  CheckForUpdate(rt, state, url);
   EXPECT_EQ(state.Get().updateDownloadAddress, "http://x/second.exe");
   EXPECT_EQ(state.Get().updateSha256, "");
 
-  rt.SetHttpResponse(kUrl, "");  // the site cannot be read
-  EXPECT_FALSE(CheckForUpdate(rt, state, kUrl));
+  SetManifest(std::nullopt);  // the site cannot be read
+  EXPECT_FALSE(CheckForUpdate(rt, state, url));
   EXPECT_EQ(state.Get().updateDownloadAddress, "");
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <mutex>
 
 #include "build_config.h"
 #include "support/loopback_server.h"
@@ -25,8 +26,8 @@ std::string FileText(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The whole update from the check on, with the real download object: the manifest comes from the
-// in-memory run time, the new program from a loopback server, files live in a temporary folder.
+// The whole update from the check on, with the real download object: the manifest and the new
+// program come from a loopback publisher site, files live in a temporary folder.
 class UpdateServiceTest : public ::testing::Test {
  protected:
   UpdateServiceTest() {
@@ -42,8 +43,12 @@ class UpdateServiceTest : public ::testing::Test {
     });
   }
 
+  void SetManifest(const std::string& text) {
+    std::lock_guard lock(mutex);
+    manifest = text;
+  }
   void Update(const std::string& path, const std::string& extra = "") {
-    rt.SetHttpResponse(UpdateService::ManifestUrl(), "bb:2.1;dz:" + server.Url(path) + ";" + extra);
+    SetManifest("bb:2.1;dz:" + server.Url(path) + ";" + extra);
     service.CheckForUpdate();
     ASSERT_EQ(rt.UpdateWindowsShown(), 1);
     ASSERT_TRUE(outcome);
@@ -60,7 +65,13 @@ class UpdateServiceTest : public ::testing::Test {
   }
 
   std::string newProgram;
+  std::mutex mutex;
+  std::string manifest;  // guarded by mutex
   LoopbackServer server{[this](const RecordedRequest& r) {
+    if (r.target == "/gather/ver.html") {
+      std::lock_guard lock(mutex);
+      return Reply::Ok(manifest);
+    }
     if (r.target == "/new.exe") return Reply::Ok(newProgram);
     if (r.target == "/short.exe") {
       return Reply{
@@ -71,7 +82,8 @@ class UpdateServiceTest : public ::testing::Test {
   }};
   DiskRuntime rt;
   AppState state;
-  UpdateService service{rt, state};
+  UpdateService service{
+      rt, state, {.publisherSite = server.Url(""), .counterHost = "", .counterSiteId = ""}};
   bool outcome = false;
 };
 
@@ -107,27 +119,44 @@ TEST_F(UpdateServiceTest, NotFoundKeepsTheOldProgram) {
 }
 
 TEST_F(UpdateServiceTest, AnAddressThatIsNotHttpKeepsTheOldProgram) {
-  rt.SetHttpResponse(UpdateService::ManifestUrl(), "bb:2.1;dz:file:///etc/hostname;");
+  SetManifest("bb:2.1;dz:file:///etc/hostname;");
   service.CheckForUpdate();
   ASSERT_TRUE(outcome);
   ExpectOldProgramKept();
-  EXPECT_EQ(server.RequestCount(), 0u);
+  EXPECT_EQ(server.RequestCount(), 1u);  // the manifest only
 }
 
 TEST_F(UpdateServiceTest, NoNewerVersionNoWindow) {
-  rt.SetHttpResponse(UpdateService::ManifestUrl(), "bb:2.0;dz:" + server.Url("/new.exe") + ";");
+  SetManifest("bb:2.0;dz:" + server.Url("/new.exe") + ";");
   service.CheckForUpdate();
   EXPECT_EQ(rt.UpdateWindowsShown(), 0);
   EXPECT_EQ(state.Get().updateDownloadAddress, server.Url("/new.exe"));
-  EXPECT_EQ(server.RequestCount(), 0u);
+  EXPECT_EQ(server.RequestCount(), 1u);  // the manifest only
 }
 
-TEST(UpdateServiceAddressesTest, BuiltFromTheBuildTimeValues) {
-  EXPECT_EQ(UpdateService::ManifestUrl(), std::string(QUORVEL_PUBLISHER_SITE) + "/gather/ver.html");
-  const UsageCounter counter = UpdateService::Counter();
-  EXPECT_EQ(counter.host, QUORVEL_COUNTER_HOST);
-  EXPECT_EQ(counter.siteId, QUORVEL_COUNTER_SITE_ID);
-  EXPECT_EQ(counter.pageAddress, QUORVEL_PUBLISHER_SITE);
+TEST(UpdateServiceAddressesTest, BuiltFromTheAddressesGiven) {
+  test::FakeRuntime rt;
+  AppState state;
+  const UpdateService service(rt, state,
+                              {.publisherSite = "https://publisher.test:8443",
+                               .counterHost = "counter.test:81",
+                               .counterSiteId = "1234567890"});
+  EXPECT_EQ(service.ManifestUrl(), "https://publisher.test:8443/gather/ver.html");
+  const UsageCounter counter = service.Counter();
+  EXPECT_EQ(counter.host, "counter.test:81");
+  EXPECT_EQ(counter.siteId, "1234567890");
+  EXPECT_EQ(counter.pageAddress, "https://publisher.test:8443");
+}
+
+TEST(UpdateServiceAddressesTest, TheBuildsDefaultsAreTheCompiledIn) {
+  const ServiceAddresses defaults = DefaultServiceAddresses();
+  EXPECT_EQ(defaults.publisherSite, QUORVEL_PUBLISHER_SITE);
+  EXPECT_EQ(defaults.counterHost, QUORVEL_COUNTER_HOST);
+  EXPECT_EQ(defaults.counterSiteId, QUORVEL_COUNTER_SITE_ID);
+  EXPECT_EQ(ProgramVersion(), "2.0.0.0");
+  EXPECT_EQ(ComparedVersion(ProgramVersion()), "2.0");
+  EXPECT_EQ(ComparedVersion("3"), "3");
+  EXPECT_EQ(ComparedVersion("2.10.4"), "2.10");
 }
 
 }  // namespace

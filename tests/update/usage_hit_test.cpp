@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 
 #include "support/loopback_server.h"
 #include "text/numbers.h"
@@ -85,14 +86,24 @@ TEST(UsageHitTest, WhatTheCounterReceives) {
   EXPECT_EQ(r.body, "");
 }
 
-TEST(UsageHitTest, AnUnreachableCounterIsDroppedQuietly) {
-  const int port = [] {
-    LoopbackServer gone([](const RecordedRequest&) { return Reply::Ok(""); });
-    return gone.Port();
-  }();
-  SendUsageHit({.host = "127.0.0.1:" + std::to_string(port), .siteId = "1", .pageAddress = "p"},
-               "0000");
-  SendUsageHit({.host = "quorvel-counter.invalid", .siteId = "1", .pageAddress = "p"}, "0000");
+TEST(UsageHitTest, AStopRequestEndsAHitTheCounterDrawsOut) {
+  // One byte every half second: never slow enough for the idle limit, so without the stop the
+  // hit would take days.
+  LoopbackServer counter([](const RecordedRequest&) {
+    Reply slow = Reply::Ok(std::string(200000, 'x'));
+    slow.chunkSize = 1;
+    slow.chunkDelayMs = 500;
+    return slow;
+  });
+  std::jthread hit([&](std::stop_token stop) {
+    SendUsageHit(
+        {.host = "127.0.0.1:" + std::to_string(counter.Port()), .siteId = "1", .pageAddress = "p"},
+        "0000", stop);
+  });
+  ASSERT_TRUE(counter.WaitForRequests(1));
+  hit.request_stop();
+  hit.join();
+  EXPECT_EQ(counter.RequestCount(), 1u);
 }
 
 }  // namespace

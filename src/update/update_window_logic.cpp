@@ -1,4 +1,4 @@
-#include "update/update_window.h"
+#include "update/update_window_logic.h"
 
 #include <algorithm>
 
@@ -8,8 +8,6 @@
 
 namespace quorvel {
 namespace {
-
-constexpr int kWarningIcon = 48;
 
 const Text& Headline() {
   static const Text text = Gbk("有最新版本更新....");
@@ -137,13 +135,13 @@ void UpdateWindowLogic::Complete() {
     Fail();
     return;
   }
-  rt_.MessageBox(Succeeded(), Dialogs::kInformationIcon, Caption());
+  rt_.MessageBox(Succeeded(), MessageIcon::Information, Caption());
   rt_.RunProgram(program);
   rt_.EndProcess(0);
 }
 
 void UpdateWindowLogic::Fail() {
-  rt_.MessageBox(Failed(), kWarningIcon, Caption());
+  rt_.MessageBox(Failed(), MessageIcon::Warning, Caption());
   // Held while closing, so the form cannot clear the routine and go away in between.
   std::lock_guard lock(mutex_);
   if (closeWindow_) closeWindow_();

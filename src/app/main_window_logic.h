@@ -1,7 +1,8 @@
 #pragma once
-// MainWindow's handlers: the created sequence, the address labels, the help panel, saving the
+// MainWindowLogic's handlers: the created sequence, the address labels, the help panel, saving the
 // settings and copying a link from the list. They run on the window's thread.
 #include <functional>
+#include <stop_token>
 
 #include "app/app_state.h"
 #include "app/runtime.h"
@@ -12,14 +13,18 @@ inline constexpr const char* kSettingsFileName = "info.ini";
 
 // The parts of start-up and of a run that other modules provide.
 struct MainWindowHooks {
-  std::function<void()> usageHit;     // runs on a thread of its own at start
-  std::function<void()> updateCheck;  // runs on the window's thread, blocking, at start
-  std::function<void()> startRun;     // "提 交" clicked
+  std::function<void(std::stop_token)> usageHit;  // runs on a thread of its own at start
+  std::function<void()> updateCheck;              // runs on the window's thread, blocking, at start
+  std::function<void()> startRun;                 // "提 交" clicked
 };
 
-class MainWindow {
+class MainWindowLogic {
  public:
-  MainWindow(Runtime& runtime, AppState& state, MainWindowHooks hooks);
+  MainWindowLogic(Runtime& runtime, AppState& state, MainWindowHooks hooks);
+  // Stops and joins the usage-hit thread.
+  ~MainWindowLogic();
+  MainWindowLogic(const MainWindowLogic&) = delete;
+  MainWindowLogic& operator=(const MainWindowLogic&) = delete;
 
   void OnCreated();
   // ChooseWebmaster, ChooseDaily or ChooseWeekly: put the stored address into ApiAddress, empty
@@ -34,10 +39,14 @@ class MainWindow {
   // started).
   void OnStatusTimer();
 
+  // The usage-hit thread, for the exit routine: asked to stop, then waited for (bounded).
+  Worker& UsageHitWorker() { return usageHit_; }
+
  private:
   Runtime& rt_;
   AppState& state_;
   MainWindowHooks hooks_;
+  Worker usageHit_;
 };
 
 }  // namespace quorvel

@@ -1,4 +1,4 @@
-#include "app/main_window.h"
+#include "app/main_window_logic.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@ using test::FakeRuntime;
 
 class MainWindowTest : public ::testing::Test {
  protected:
-  MainWindow MakeWindow(MainWindowHooks hooks = {}) {
-    return MainWindow(rt, state, std::move(hooks));
+  MainWindowLogic MakeWindow(MainWindowHooks hooks = {}) {
+    return MainWindowLogic(rt, state, std::move(hooks));
   }
 
   FakeRuntime rt;
@@ -27,8 +27,8 @@ const Text& Version() {
 
 TEST_F(MainWindowTest, CreatedWithoutSettingsFile) {
   std::vector<std::string> order;
-  MainWindow window =
-      MakeWindow({.usageHit = [&] {},
+  MainWindowLogic window =
+      MakeWindow({.usageHit = [&](std::stop_token) {},
                   .updateCheck = [&] { order.push_back("check:" + state.Get().savedStatusText); }});
   window.OnCreated();
   for (const MainCtl c : {MainCtl::CollectRule, MainCtl::CollectUrl, MainCtl::ApiAddress,
@@ -51,14 +51,12 @@ TEST_F(MainWindowTest, CreatedWithSettingsFileFillsBoxesAndStartsUsageHit) {
              .dailyApi = "T",
              .weeklyApi = "Z",
              .collectRule = "R\r\nR"};
-  rt.SetFile(kSettingsFileName, SettingsFileText(s) + std::string("\0"
-                                                                  "采集='no'；",
-                                                                  12));
+  rt.SetFile(kSettingsFileName, SettingsFileText(s));
   rt.SetVersion("");
   std::atomic<int> hits = 0;
-  MainWindow window = MakeWindow({.usageHit = [&] { ++hits; }});
+  MainWindowLogic window = MakeWindow({.usageHit = [&](std::stop_token) { ++hits; }});
   window.OnCreated();
-  rt.JoinThreads();
+  ASSERT_TRUE(window.UsageHitWorker().WaitFor(std::chrono::seconds(30)));
   EXPECT_EQ(hits, 1);
   EXPECT_EQ(rt.GetText(MainCtl::CollectUrl), "U");
   EXPECT_EQ(rt.GetText(MainCtl::MainDomain), "D");
@@ -71,7 +69,7 @@ TEST_F(MainWindowTest, CreatedWithSettingsFileFillsBoxesAndStartsUsageHit) {
 }
 
 TEST_F(MainWindowTest, SaveWritesFileAndRestoresStatus) {
-  MainWindow window = MakeWindow();
+  MainWindowLogic window = MakeWindow();
   window.OnCreated();
   rt.SetText(MainCtl::CollectUrl, "http://site.test/");
   rt.SetText(MainCtl::CollectRule, "a\r\nb");
@@ -97,7 +95,7 @@ TEST_F(MainWindowTest, SaveWritesFileAndRestoresStatus) {
 
 TEST_F(MainWindowTest, FailedSaveIsReportedAndKeepsOldFile) {
   rt.SetFile(kSettingsFileName, SettingsFileText({.collectUrl = "old"}));
-  MainWindow window = MakeWindow();
+  MainWindowLogic window = MakeWindow();
   window.OnCreated();
   rt.SetText(MainCtl::CollectUrl, "new");
   rt.SetWriteFails(true);
@@ -110,7 +108,7 @@ TEST_F(MainWindowTest, FailedSaveIsReportedAndKeepsOldFile) {
 
 TEST_F(MainWindowTest, AddressLabelsUseStoredSettingsAndClearLogAndList) {
   rt.SetFile(kSettingsFileName, SettingsFileText({.webmasterApi = "W", .weeklyApi = "Z"}));
-  MainWindow window = MakeWindow();
+  MainWindowLogic window = MakeWindow();
   window.OnCreated();
   const struct {
     MainCtl label;
@@ -130,7 +128,7 @@ TEST_F(MainWindowTest, AddressLabelsUseStoredSettingsAndClearLogAndList) {
 }
 
 TEST_F(MainWindowTest, HelpPanelAndListClick) {
-  MainWindow window = MakeWindow();
+  MainWindowLogic window = MakeWindow();
   window.OnShowHelp();
   window.OnShowHelp();
   EXPECT_TRUE(rt.IsVisible(MainCtl::HelpPanel));
@@ -153,14 +151,29 @@ TEST_F(MainWindowTest, HelpPanelAndListClick) {
   EXPECT_EQ(rt.Clipboard(), "");
 }
 
-TEST_F(MainWindowTest, StatusTimerCreepsAndJumpsBack) {
-  MainWindow window = MakeWindow();
+TEST_F(MainWindowTest, TheFileEndsAtItsFirstZeroByte) {
+  // The record behind the zero is the only one with its key: read past the zero, it would fill
+  // the rule box.
+  rt.SetFile(kSettingsFileName, Gbk("网址='U'；") + std::string(1, '\0') + Gbk("采集='no'；"));
+  MakeWindow().OnCreated();
+  EXPECT_EQ(rt.GetText(MainCtl::CollectUrl), "U");
+  EXPECT_EQ(rt.GetText(MainCtl::CollectRule), "");
+}
+
+TEST_F(MainWindowTest, StatusTimerCreepsAndJumpsBackAtTwoFifthsOfTheWidth) {
+  MainWindowLogic window = MakeWindow();
+  rt.SetMainWindowWidth(640);
   rt.SetLeft(MainCtl::StatusLine, 10);
   window.OnStatusTimer();
   EXPECT_EQ(rt.Left(MainCtl::StatusLine), 11);
   rt.SetLeft(MainCtl::StatusLine, 256);  // 0.4 x 640
   window.OnStatusTimer();
   EXPECT_EQ(rt.Left(MainCtl::StatusLine), 0);
+  // A width whose two fifths is no whole pixel is never met: the line creeps on.
+  rt.SetMainWindowWidth(638);
+  rt.SetLeft(MainCtl::StatusLine, 255);
+  window.OnStatusTimer();
+  EXPECT_EQ(rt.Left(MainCtl::StatusLine), 256);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "update/update_window.h"
+#include "update/update_window_logic.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,7 @@ class UpdateWindowTest : public ::testing::Test {
     EXPECT_FALSE(rt.File(kTarget).has_value());
     ASSERT_EQ(rt.MessageBoxes().size(), 1u);
     EXPECT_EQ(rt.MessageBoxes()[0].text, Gbk("更新失败，请稍后再试！"));
-    EXPECT_EQ(rt.MessageBoxes()[0].flags, 48);
+    EXPECT_EQ(rt.MessageBoxes()[0].icon, MessageIcon::Warning);
     EXPECT_EQ(rt.MessageBoxes()[0].caption, Gbk("更新提示："));
     EXPECT_EQ(closed, 1);
     EXPECT_TRUE(rt.ProgramsRun().empty());
@@ -184,7 +184,7 @@ TEST_F(UpdateWindowTest, ACompleteDownloadReplacesAndStartsTheProgram) {
   EXPECT_FALSE(rt.File(kTarget).has_value());
   ASSERT_EQ(rt.MessageBoxes().size(), 1u);
   EXPECT_EQ(rt.MessageBoxes()[0].text, Gbk("更新成功！"));
-  EXPECT_EQ(rt.MessageBoxes()[0].flags, 64);
+  EXPECT_EQ(rt.MessageBoxes()[0].icon, MessageIcon::Information);
   EXPECT_EQ(rt.MessageBoxes()[0].caption, Gbk("更新提示："));
   EXPECT_EQ(rt.ProgramsRun(), std::vector<std::filesystem::path>{kProgram});
   EXPECT_EQ(rt.EndedWith(), std::vector<int>{0});

@@ -1,18 +1,21 @@
-#include "app/main_window.h"
+#include "app/main_window_logic.h"
 
 #include <cmath>
 
+#include "app/build_info.h"
 #include "app/ui_texts.h"
 #include "text/numbers.h"
 
 namespace quorvel {
 
-MainWindow::MainWindow(Runtime& runtime, AppState& state, MainWindowHooks hooks)
+MainWindowLogic::MainWindowLogic(Runtime& runtime, AppState& state, MainWindowHooks hooks)
     : rt_(runtime), state_(state), hooks_(std::move(hooks)) {}
 
-void MainWindow::OnCreated() {
-  state_.Update([](ProcessValues& v) { v.currentVersion = "2.0"; });
-  if (hooks_.usageHit) rt_.StartThread(hooks_.usageHit);
+MainWindowLogic::~MainWindowLogic() = default;
+
+void MainWindowLogic::OnCreated() {
+  state_.Update([](ProcessValues& v) { v.currentVersion = ComparedVersion(ProgramVersion()); });
+  if (hooks_.usageHit) usageHit_ = rt_.StartThread(hooks_.usageHit);
 
   // The file text passes through the hidden box SettingsBuffer and is parsed as read back from it.
   rt_.SetText(MainCtl::SettingsBuffer, TextFromBytes(rt_.ReadFile(kSettingsFileName)));
@@ -26,15 +29,15 @@ void MainWindow::OnCreated() {
   rt_.SetText(MainCtl::MainDomain, settings.mainDomain);
   rt_.SetText(MainCtl::CollectRule, settings.collectRule);
 
-  const std::array<Text, 11> version = rt_.VersionTexts(rt_.ExecutableName());
-  rt_.SetText(MainCtl::StatusLine, ui::CurrentVersionPrefix() + version[0]);
+  rt_.SetText(MainCtl::StatusLine,
+              ui::CurrentVersionPrefix() + rt_.FileVersion(rt_.ExecutableName()));
   const Text saved = rt_.GetText(MainCtl::StatusLine);
   state_.Update([&](ProcessValues& v) { v.savedStatusText = saved; });
 
   if (hooks_.updateCheck) hooks_.updateCheck();
 }
 
-void MainWindow::OnChooseAddress(MainCtl label) {
+void MainWindowLogic::OnChooseAddress(MainCtl label) {
   const Settings settings = state_.Get().settings;
   const Text* address = &settings.webmasterApi;
   if (label == MainCtl::ChooseDaily) address = &settings.dailyApi;
@@ -44,19 +47,19 @@ void MainWindow::OnChooseAddress(MainCtl label) {
   rt_.ListClear(MainCtl::LinkList);
 }
 
-void MainWindow::OnShowHelp() {
+void MainWindowLogic::OnShowHelp() {
   rt_.SetVisible(MainCtl::HelpPanel, true);
   rt_.BringToFront(MainCtl::HelpPanel);
   rt_.SetVisible(MainCtl::HelpClose, true);
   rt_.BringToFront(MainCtl::HelpClose);
 }
 
-void MainWindow::OnHideHelp() {
+void MainWindowLogic::OnHideHelp() {
   rt_.SetVisible(MainCtl::HelpPanel, false);
   rt_.SetVisible(MainCtl::HelpClose, false);
 }
 
-void MainWindow::OnSave() {
+void MainWindowLogic::OnSave() {
   Settings s;
   s.collectUrl = rt_.GetText(MainCtl::CollectUrl);
   s.mainDomain = rt_.GetText(MainCtl::MainDomain);
@@ -76,16 +79,16 @@ void MainWindow::OnSave() {
   rt_.SetText(MainCtl::StatusLine, state_.Get().savedStatusText);
 }
 
-void MainWindow::OnListClick() {
+void MainWindowLogic::OnListClick() {
   const int selected = rt_.ListSelection(MainCtl::LinkList);
   rt_.SetClipboard(selected < 0 ? Text() : rt_.ListGetText(MainCtl::LinkList, selected, 1));
 }
 
-void MainWindow::OnSubmit() const {
+void MainWindowLogic::OnSubmit() const {
   if (hooks_.startRun) hooks_.startRun();
 }
 
-void MainWindow::OnStatusTimer() {
+void MainWindowLogic::OnStatusTimer() {
   const int width = rt_.WindowWidth(Form::Main);
   const int x = rt_.Left(MainCtl::StatusLine);
   if (!NumbersEqual(x, 0.4 * width)) {

@@ -1,0 +1,119 @@
+#include "qt/window_thread_bridge.h"
+
+#include <QLineEdit>
+#include <QTimer>
+#include <QWidget>
+
+#include "qt/qt_text.h"
+
+namespace quorvel {
+
+WindowThreadBridge::WindowThreadBridge() = default;
+WindowThreadBridge::~WindowThreadBridge() { BeginShutdown(); }
+
+void WindowThreadBridge::AddRoot(Form form, QWidget* root) {
+  roots_[form] = root;
+  for (QLineEdit* edit : root->findChildren<QLineEdit*>()) {
+    const std::pair key{form, edit->objectName()};
+    {
+      std::lock_guard lock(lineTextsMutex_);
+      lineTexts_[key] = FromQString(edit->text());
+    }
+    connect(edit, &QLineEdit::textChanged, this, [this, key](const QString& text) {
+      std::lock_guard lock(lineTextsMutex_);
+      lineTexts_[key] = FromQString(text);
+    });
+  }
+}
+
+void WindowThreadBridge::RemoveRoot(Form form) {
+  roots_.erase(form);
+  std::lock_guard lock(lineTextsMutex_);
+  std::erase_if(lineTexts_, [form](const auto& entry) { return entry.first.first == form; });
+}
+
+std::optional<Text> WindowThreadBridge::MirroredLineText(Form form, const QString& name) {
+  if (OnWindowThreadNow() || writesStopped_ || pendingWrites_ > 0) return std::nullopt;
+  std::lock_guard lock(lineTextsMutex_);
+  const auto it = lineTexts_.find({form, name});
+  if (it == lineTexts_.end()) return std::nullopt;
+  return it->second;
+}
+
+void WindowThreadBridge::BeginShutdown() {
+  std::lock_guard lock(callsMutex_);
+  shuttingDown_ = true;
+  writesStopped_ = true;
+  for (const auto& call : pending_) {
+    std::lock_guard callLock(call->mutex);
+    if (!call->running) call->cancelled = true;
+    call->cv.notify_all();
+  }
+}
+
+std::size_t WindowThreadBridge::WaitingCalls() {
+  std::lock_guard lock(callsMutex_);
+  return pending_.size();
+}
+
+void WindowThreadBridge::Dispatch(const std::shared_ptr<PendingCall>& call,
+                                  std::function<void()> work) {
+  {
+    std::lock_guard lock(callsMutex_);
+    if (shuttingDown_) return;
+    pending_.insert(call);
+  }
+  QMetaObject::invokeMethod(
+      this,
+      [this, call, work = std::move(work)] {
+        {
+          std::lock_guard lock(call->mutex);
+          if (call->cancelled) return;
+          call->running = true;
+        }
+        // Not under the lock: the work may open a modal loop that runs further calls.
+        HoldRepaints();
+        work();
+        std::lock_guard lock(call->mutex);
+        call->done = true;
+        call->cv.notify_all();
+      },
+      Qt::QueuedConnection);
+  {
+    std::unique_lock lock(call->mutex);
+    call->cv.wait(lock, [&] { return call->done || call->cancelled; });
+  }
+  std::lock_guard lock(callsMutex_);
+  pending_.erase(call);
+}
+
+void WindowThreadBridge::Post(std::function<void()> write) {
+  if (writesStopped_) return;
+  ++pendingWrites_;
+  QMetaObject::invokeMethod(
+      this,
+      [this, write = std::move(write)] {
+        if (!writesStopped_) {
+          HoldRepaints();
+          write();
+        }
+        --pendingWrites_;
+      },
+      Qt::QueuedConnection);
+}
+
+void WindowThreadBridge::HoldRepaints() {
+  if (repaintsHeld_) return;
+  repaintsHeld_ = true;
+  for (const auto& [form, root] : roots_) {
+    if (!root.isNull()) root->setUpdatesEnabled(false);
+  }
+  QTimer::singleShot(kRepaintHoldMs, this, [this] {
+    repaintsHeld_ = false;
+    for (const auto& [form, root] : roots_) {
+      if (!root.isNull()) root->setUpdatesEnabled(true);  // one repaint of everything changed
+    }
+  });
+}
+
+}  // namespace quorvel
