@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
                                     .webmasterApi = api.Url("/urls?site=x&token=y"),
                                     .collectRule = "<a href=\"(.*?)\">"});
 
-  auto* program = new quorvel::Program();
+  quorvel::Program programObject;
+  quorvel::Program* program = &programObject;
   program->Start();
   auto* status = program->Window().findChild<QLabel*>(Name(quorvel::MainCtl::StatusLine));
   const QString saved = status->text();
@@ -153,5 +154,5 @@ int main(int argc, char** argv) {
   std::filesystem::current_path("/");
   std::filesystem::remove_all(dir);
   program->Shutdown();
-  std::_Exit(0);
+  return 0;
 }

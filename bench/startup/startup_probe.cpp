@@ -36,7 +36,7 @@ class FirstPaint final : public QObject {
       getrusage(RUSAGE_SELF, &usage);
       std::printf("%.3f %ld\n", static_cast<double>(NowNs() - startNs_) / 1e6, usage.ru_maxrss);
       std::fflush(stdout);
-      std::_Exit(0);
+      QCoreApplication::exit(0);
     }
     return QObject::eventFilter(watched, event);
   }
@@ -59,14 +59,14 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   FirstPaint probe(start);
   if (mode == "bare") {
-    auto* window = new QWidget();
-    window->setWindowTitle(QStringLiteral("bare"));
-    window->resize(640, 480);
-    window->installEventFilter(&probe);
-    window->show();
-  } else {
-    auto* program = new quorvel::Program();
-    program->Start([&](QWidget* window) { window->installEventFilter(&probe); });
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("bare"));
+    window.resize(640, 480);
+    window.installEventFilter(&probe);
+    window.show();
+    return QApplication::exec();
   }
-  return QApplication::exec();
+  quorvel::Program program;
+  program.Start([&](QWidget* window) { window->installEventFilter(&probe); });
+  return program.Exec();
 }
