@@ -228,7 +228,6 @@ std::optional<Failure> ConfigureCall(CURL* handle, const CallSettings& call, Exc
       .Set(CURLOPT_SSL_VERIFYHOST, 2L)
       .Set(CURLOPT_HTTP_CONTENT_DECODING, 0L)
       .Set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L)
-      .Set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(call.maxBodyBytes))
       .Set(CURLOPT_WRITEFUNCTION, &OnBody)
       .Set(CURLOPT_WRITEDATA, &ex)
       .Set(CURLOPT_HEADERFUNCTION, &OnHeader)
@@ -288,6 +287,10 @@ std::optional<Failure> ConfigureHop(CURL* handle, const Hop& hop, const CallSett
   } else if (hop.verb == "GET" && hop.sendBody) {
     set.Set(CURLOPT_CUSTOMREQUEST, "GET");
   }
+  // The limit is about bodies received, so it does not apply to the length a HEAD answer
+  // announces (libcurl would refuse the answer as too large).
+  set.Set(CURLOPT_MAXFILESIZE_LARGE,
+          static_cast<curl_off_t>(hop.verb == "HEAD" ? 0 : call.maxBodyBytes));
   if (set.Failed()) return Failure::kRequest;
 
   // Basic credentials go out with the first request, and only to the first hop's origin.

@@ -196,6 +196,22 @@ TEST(WebRequestFaults, StreamedBodyPastTheLimit) {
   EXPECT_EQ(atLimit.responseBytes.size(), 3u << 20);
 }
 
+TEST(WebRequestFaults, HeadAnnouncingMoreThanTheLimitGivesItsHeaders) {
+  // The limit is about bodies received; the answer to HEAD has none, whatever it announces.
+  const auto server = Serve(
+      Reply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 3000000\r\nX-Kind: head\r\n\r\n"});
+  for (const char* body : {"", "q=1"}) {
+    const Call call = Request({.url = server->Url(), .method = 2, .body = body}, 1u << 20);
+    EXPECT_EQ(call.status, "200 OK") << body;
+    EXPECT_EQ(call.responseHeaders,
+              "HTTP/1.1 200 OK\r\nContent-Length: 3000000\r\nX-Kind: head\r\n\r\n")
+        << body;
+    EXPECT_EQ(call.responseBytes, "") << body;
+    EXPECT_EQ(call.result, "") << body;
+  }
+  EXPECT_EQ(server->RequestCount(), 2u);
+}
+
 // --- proxy and credentials ---
 
 TEST(WebRequestCredentials, BasicOnlyWhenNameAndPasswordAreBothGiven) {
