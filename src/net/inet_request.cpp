@@ -9,6 +9,7 @@
 
 #include "net/cookies.h"
 #include "net/curl_handles.h"
+#include "net/curl_proxy.h"
 #include "net/headers.h"
 #include "net/http_reader.h"
 #include "net/url.h"
@@ -164,14 +165,15 @@ WireResult Send(CURL* h, const WireRequest& request) {
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &exchange);
   if (!request.agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, request.agent.c_str());
 
-  // Access: a direct connection ignores any proxy of the environment; "http=" names a proxy for
-  // plain http requests, which is what this request is when it carries that form.
+  // Access: the proxy given or a direct connection, whatever the environment says; "http="
+  // names a proxy for plain http requests, which is what this request is when it carries that
+  // form.
   std::string proxy;
   if (request.access.accessType == kInetOpenTypeProxy) {
     proxy = request.access.proxyName;
     if (StartsWithText(proxy, "http=")) proxy.erase(0, 5);
   }
-  curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+  SetGivenProxy(h, proxy.c_str());
 
   // Flags: no cache exists here, so RELOAD and NEED_FILE need nothing. Without NO_COOKIES the
   // library keeps cookies itself for this request (across its redirects).

@@ -11,6 +11,7 @@
 #include "net/charset.h"
 #include "net/cookies.h"
 #include "net/curl_handles.h"
+#include "net/curl_proxy.h"
 #include "net/web_request_headers.h"
 #include "net/web_request_redirect.h"
 #include "net/web_request_url.h"
@@ -214,10 +215,6 @@ Text CookieValue(std::string_view line) {
 std::optional<Failure> ConfigureCall(CURL* handle, const CallSettings& call, Exchange& ex,
                                      char* errorBuffer) {
   OptionSetter set(handle);
-  set.Set(CURLOPT_NOPROXY, "")  // neither proxy variables nor no_proxy from the environment
-      .Set(CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
-  if (set.Failed()) return Failure::kSession;
-
   set.Set(CURLOPT_ERRORBUFFER, errorBuffer)
       .Set(CURLOPT_PROTOCOLS_STR, "http,https")
       .Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1))
@@ -262,8 +259,7 @@ std::optional<Failure> ConfigureHop(CURL* handle, const Hop& hop, const CallSett
   // The proxy serves the first hop's scheme only, so an http call that is redirected to https
   // goes there directly; an https call can only stay on https.
   const bool useProxy = !o.proxy.empty() && (call.firstSecure || !hop.secure);
-  set.Set(CURLOPT_PROXY, useProxy ? o.proxy.c_str() : "");
-  if (set.Failed()) return Failure::kSession;
+  if (SetGivenProxy(handle, useProxy ? o.proxy.c_str() : "") != CURLE_OK) return Failure::kSession;
 
   set.Set(CURLOPT_URL, hop.url.c_str())
       .Set(CURLOPT_REQUEST_TARGET, hop.target.empty() ? nullptr : hop.target.c_str());

@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "support/loopback_server.h"
 
 namespace quorvel {
@@ -298,6 +307,68 @@ TEST(InetRequestTest, AHeaderBlockBeyondTheBufferIsNotRetrieved) {
             "body");
   EXPECT_EQ(responseHeaders, Text(5000, ' '));
   EXPECT_EQ(responseCookies, "");
+}
+
+// Sets environment variables for the life of a test and puts back what was there.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(std::initializer_list<std::pair<const char*, std::string>> values) {
+    for (const auto& [name, value] : values) {
+      const char* old = std::getenv(name);
+      saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+      ::setenv(name, value.c_str(), 1);
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, old] : saved_) {
+      if (old) {
+        ::setenv(name, old->c_str(), 1);
+      } else {
+        ::unsetenv(name);
+      }
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+TEST(InetRequestTest, TheProxyGivenIsTheProxyUsedWhateverTheEnvironmentSays) {
+  LoopbackServer origin([](const RecordedRequest&) { return Reply::Ok("direct"); });
+  LoopbackServer given([](const RecordedRequest&) { return Reply::Ok("given proxy"); });
+  LoopbackServer fromEnvironment([](const RecordedRequest&) { return Reply::Ok("env proxy"); });
+  const std::string envProxy = "http://127.0.0.1:" + std::to_string(fromEnvironment.Port());
+  const ScopedEnvironment environment({{"http_proxy", envProxy},
+                                       {"HTTPS_PROXY", envProxy},
+                                       {"ALL_PROXY", envProxy},
+                                       {"all_proxy", envProxy},
+                                       {"no_proxy", "*"},
+                                       {"NO_PROXY", "*"}});
+  const Text givenName = "127.0.0.1:" + std::to_string(given.Port());
+  EXPECT_EQ(InetRequest({.url = "http://quorvel-site.invalid/p?q=1", .proxy = givenName}),
+            "given proxy");
+  EXPECT_EQ(InetRequest({.url = origin.Url("/p")}), "direct");
+  ASSERT_EQ(given.RequestCount(), 1u);
+  EXPECT_EQ(given.Requests()[0].requestLine, "GET http://quorvel-site.invalid/p?q=1 HTTP/1.1");
+  EXPECT_EQ(fromEnvironment.RequestCount(), 0u);
+}
+
+TEST(InetRequestTest, AProxyWithoutAPortIsOnPort80) {
+  // Port 80 of a loopback address of its own (80 is a privileged port: root or a lowered
+  // net.ipv4.ip_unprivileged_port_start is needed).
+  std::unique_ptr<LoopbackServer> proxy;
+  try {
+    proxy = std::make_unique<LoopbackServer>(
+        [](const RecordedRequest&) { return Reply::Ok("via proxy"); }, 80, "127.0.0.3");
+  } catch (const std::runtime_error& e) {
+    GTEST_SKIP() << "port 80 of 127.0.0.3 cannot be had: " << e.what();
+  }
+  EXPECT_EQ(InetRequest({.url = "http://quorvel-site.invalid/p", .proxy = "127.0.0.3"}),
+            "via proxy");
+  ASSERT_EQ(proxy->RequestCount(), 1u);
+  EXPECT_EQ(proxy->Requests()[0].requestLine, "GET http://quorvel-site.invalid/p HTTP/1.1");
 }
 
 TEST(InetRequestTest, ThroughAProxy) {
