@@ -185,9 +185,10 @@ struct Hop {
   Text target;  // request target of the first hop; later hops let libcurl derive it
   bool first = true;
   bool secure = false;
-  bool sameOrigin = true;  // same scheme, host and port as the first hop
+  bool sameOrigin = true;  // this hop and every one before it at the first hop's origin
   std::string_view verb;
   bool sendBody = false;
+  bool bodyDropped = false;  // a redirect has turned the request into one without its body
 };
 
 struct CallSettings {
@@ -312,6 +313,11 @@ std::optional<Failure> ConfigureHop(CURL* handle, const Hop& hop, const CallSett
   };
   bool ok = true;
   for (const Text& line : call.headerLines) {
+    // The caller's credentials and cookies are for the first origin only, as libcurl and
+    // browsers keep their own; lines about a body go once a redirect has dropped the body.
+    if ((!hop.sameOrigin && IsOriginBoundLine(line)) || (hop.bodyDropped && IsBodyLine(line))) {
+      continue;
+    }
     // After the first hop the jar may add cookies of its own; they join the block's cookie
     // line so that the request still carries one Cookie header.
     if (call.cookieEngine && !hop.first && StartsWithText(line, "Cookie:", true)) {
@@ -491,14 +497,17 @@ Text WebRequestWithBodyLimit(const WebRequestOptions& options, std::uint64_t max
     if (plan.action == RedirectAction::kDeliver) break;
     // A redirect whose own body broke off fails like the Windows service's receive step.
     if (plan.action == RedirectAction::kFail || !bodyComplete) return fail(Failure::kNoResponse);
+    hop.bodyDropped = hop.bodyDropped || plan.verb != hop.verb || (hop.sendBody && !plan.sendBody);
     hop.verb = plan.verb;
     hop.sendBody = plan.sendBody;
     hop.url = nextUrl;
     hop.target.clear();
     hop.first = false;
     hop.secure = StartsWithText(nextUrl, "https://", true);
+    // Once a redirect has left the first origin, coming back does not bring the credentials
+    // back: the other host chose where they would go.
     const std::optional<Origin> firstOrigin = OriginOf(firstUrl);
-    hop.sameOrigin = firstOrigin.has_value() && OriginOf(nextUrl) == firstOrigin;
+    hop.sameOrigin = hop.sameOrigin && firstOrigin.has_value() && OriginOf(nextUrl) == firstOrigin;
   }
   return Deliver(options, ex);
 }
