@@ -97,23 +97,24 @@ constexpr std::uint32_t kPastPrefixCallout = 2;
 // What the callouts of one Run share.
 struct CalloutState {
   std::int64_t deadline = 0;  // in MonotonicMs() terms
+  std::stop_token stop;
   std::u16string_view subject;
   PCRE2_SIZE pastPrefix = PCRE2_UNSET;  // start of the attempt that last got past the prefix
   PCRE2_SIZE failedLineEnd = 0;         // starts before this are known to fail
 };
 
-// Ends the run once the time budget is spent. With a prefix callout it also fails, without
-// trying them, the starts on a line where an attempt that got past the prefix has failed: such
-// a start could only try the rest at positions the failed attempt tried already. That keeps a
-// loose rule such as <a.*?href="(.*?)" linear on a one-line page whose tail has many "<a" and
-// no href=" (otherwise each of them searches to the end of the page).
+// Ends the run once the time budget is spent or a stop is requested. With a prefix callout it also
+// fails, without trying them, the starts on a line where an attempt that got past the prefix has
+// failed: such a start could only try the rest at positions the failed attempt tried already. That
+// keeps a loose rule such as <a.*?href="(.*?)" linear on a one-line page whose tail has many "<a"
+// and no href=" (otherwise each of them searches to the end of the page).
 int OnCallout(pcre2_callout_block* block, void* data) {
   auto* state = static_cast<CalloutState*>(data);
   if (block->callout_number == kPastPrefixCallout) {
     state->pastPrefix = block->start_match;
     return 0;
   }
-  if (MonotonicMs() > state->deadline) return PCRE2_ERROR_CALLOUT;
+  if (MonotonicMs() > state->deadline || state->stop.stop_requested()) return PCRE2_ERROR_CALLOUT;
   if (state->pastPrefix != PCRE2_UNSET && state->pastPrefix < block->start_match) {
     // A later attempt has begun, so the one that got past the prefix found no match.
     const std::size_t lineEnd = state->subject.find(u'\n', state->pastPrefix);
@@ -206,7 +207,8 @@ struct RegexObject::State {
   // the text before it.
   std::size_t ByteOffset(std::size_t unit) const;
 
-  Collected Collect(const pcre2_code* code, bool global, std::chrono::milliseconds budget);
+  Collected Collect(const pcre2_code* code, bool global, std::chrono::milliseconds budget,
+                    std::stop_token stop);
 
  private:
   // Byte offsets of every kOffsetStride-th unit, made on the first position asked for. The
@@ -237,7 +239,7 @@ std::size_t RegexObject::State::ByteOffset(std::size_t unit) const {
 }
 
 Collected RegexObject::State::Collect(const pcre2_code* code, bool global,
-                                      std::chrono::milliseconds budget) {
+                                      std::chrono::milliseconds budget, std::stop_token stop) {
   MatchDataPtr data(pcre2_match_data_create_from_pattern(code, nullptr));
   MatchContextPtr context(pcre2_match_context_create(nullptr));
   JitStackPtr jitStack(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr));
@@ -246,7 +248,8 @@ Collected RegexObject::State::Collect(const pcre2_code* code, bool global,
   pcre2_set_depth_limit(context.get(), kDepthLimit);
   pcre2_set_heap_limit(context.get(), kHeapLimitKib);
   if (jitStack != nullptr) pcre2_jit_stack_assign(context.get(), nullptr, jitStack.get());
-  CalloutState callouts{.deadline = MonotonicMs() + budget.count(), .subject = wideSubject};
+  CalloutState callouts{
+      .deadline = MonotonicMs() + budget.count(), .stop = std::move(stop), .subject = wideSubject};
   pcre2_set_callout(context.get(), OnCallout, &callouts);
 
   const PCRE2_SPTR units = Units(wideSubject);
@@ -317,7 +320,7 @@ bool RegexObject::Run(std::string_view pattern, std::string_view subject, RunOpt
   const std::chrono::milliseconds budget = options.timeBudget > std::chrono::milliseconds::zero()
                                                ? options.timeBudget
                                                : DefaultTimeBudget(state->subject.size());
-  const Collected collected = state->Collect(code.get(), options.global, budget);
+  const Collected collected = state->Collect(code.get(), options.global, budget, options.stop);
   if (collected == Collected::kFailed) {
     state->offsets.clear();
     state->offsets.shrink_to_fit();

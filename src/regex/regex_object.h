@@ -4,6 +4,7 @@
 // 1-based; every failure reads as 0, false or empty text.
 #include <chrono>
 #include <memory>
+#include <stop_token>
 #include <string_view>
 
 #include "text/text.h"
@@ -17,6 +18,9 @@ struct RunOptions {
   bool quoteEscape = false;  // "#引号" in the pattern stands for a double quote
   // Time matching may take before it is stopped; zero: DefaultTimeBudget() of the subject.
   std::chrono::milliseconds timeBudget{0};
+  // A stop request ends matching at the next attempt, as the budget does (Stopped() is true):
+  // a worker that is asked to stop does not wait for a slow rule.
+  std::stop_token stop;
 };
 
 // The time budget of a run over `subjectBytes` bytes: 2 s for every MB begun and never less than
@@ -40,7 +44,8 @@ class RegexObject {
   bool Run(std::string_view pattern, std::string_view subject, RunOptions options = {});
 
   // True when the last Run was stopped before it had searched the whole subject (catastrophic
-  // backtracking or a very slow rule); false after a complete or a rejected Run and before any.
+  // backtracking, a very slow rule or a stop request); false after a complete or a rejected Run
+  // and before any.
   bool Stopped() const;
 
   Text GetPattern() const;

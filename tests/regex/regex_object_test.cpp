@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,18 @@ TEST(RegexObject, TheTimeBudgetStopsTheRunAndKeepsEarlierMatches) {
   EXPECT_TRUE(re.Stopped());
   ASSERT_EQ(re.MatchCount(), 2);
   EXPECT_EQ(Render(re), "[x1]()[x2]()");
+}
+
+TEST(RegexObject, AStopRequestStopsTheRun) {
+  std::stop_source source;
+  source.request_stop();
+  RegexObject re;
+  ASSERT_TRUE(re.Run("(a)", "aaa", {.stop = source.get_token()}));
+  EXPECT_TRUE(re.Stopped());
+  EXPECT_EQ(re.MatchCount(), 0);
+  ASSERT_TRUE(re.Run("(a)", "aaa", {.stop = std::stop_source().get_token()}));
+  EXPECT_FALSE(re.Stopped());
+  EXPECT_EQ(re.MatchCount(), 3);
 }
 
 TEST(RegexObject, StoppedOnlyAfterAStoppedRun) {
