@@ -1,6 +1,8 @@
 // Link collection speed: RegexObject (conversion included) beside std::regex on the same page,
-// plus the time a pathological rule takes to be rejected. bench/regex_compare.py runs this beside
-// Python's re on one generated page; run alone, the program generates a similar page itself.
+// an everyday loose rule on a minified one-line page of 5 MB (it must finish well inside the time
+// budget), plus the time a pathological rule takes to be stopped. bench/regex_compare.py runs
+// this beside Python's re on one generated page; run alone, the program generates a similar page
+// itself.
 //
 //   regex_bench [--page=<CP936 file>] [Google Benchmark flags]
 #include <benchmark/benchmark.h>
@@ -49,6 +51,56 @@ std::string GeneratePage() {
   return page;
 }
 
+// About `bytes` of minified HTML on one line, as portal pages come: links with the address after
+// other attributes, tags that begin with "<a" but are no link (<abbr>, <article>, <aside>, an
+// anchor without href), single-quoted addresses, and at the end an inline state script (a share
+// `scriptShare` of the page) whose markup is escaped (href=\"...\"), so every "<a" in it searches
+// to the end of the page: the cost of that tail grows with the square of its length.
+std::string GenerateMinifiedPage(std::size_t bytes, double scriptShare) {
+  static const std::string kTitle = quorvel::Gbk("百度推送接口说明");
+  static const std::string kText = quorvel::Gbk("这是一段正文内容，模拟真实页面中的摘要。");
+  std::string script = "<script>window.__STATE__={\"list\":[";
+  const auto scriptBytes = static_cast<std::size_t>(static_cast<double>(bytes) * scriptShare);
+  for (int i = 0; script.size() < scriptBytes; ++i) {
+    script += "{\"id\":" + std::to_string(i) + ",\"html\":\"<a href=\\\"/p/" + std::to_string(i) +
+              ".html\\\">" + kTitle + "</a>\"},";
+  }
+  script += "{}]};</script></body></html>";
+  std::string page =
+      "<!DOCTYPE html><html><head><meta charset=\"gbk\"><title>t</title></head><body>";
+  std::uint32_t seed = 54321;
+  for (int i = 0; page.size() + script.size() < bytes; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const std::string id = std::to_string(10000 + seed % 90000);
+    page += "<div class=\"item\"><a target=\"_blank\" title=\"" + kTitle + "\" href=\"/post/" + id +
+            ".html\">" + kTitle + "</a><span class=\"date\">2024-05-01</span><img src=\"/i/" + id +
+            ".jpg\" alt=\"\"><p>" + kText + "</p></div>";
+    if (i % 10 == 9) {
+      page += "<article class=\"box\"><aside><abbr title=\"x\">" + kText +
+              "</abbr></aside><a name=\"n" + id + "\" class=\"more\">more</a></article>";
+    }
+    if (i % 25 == 24) page += "<a href='/single/" + id + ".html'>" + kTitle + "</a>";
+  }
+  return page + script;
+}
+
+// The loose everyday rule over 5 MB; it must end well inside the default budget, never stopped.
+void CollectLooseRuleOnMinifiedPage(benchmark::State& state, double scriptShare) {
+  const std::string page = GenerateMinifiedPage(5'000'000, scriptShare);
+  for (auto _ : state) {
+    RegexObject re;
+    if (!re.Run("<a.*?href=\"(.*?)\"", page) || re.Stopped()) {
+      state.SkipWithError("rule rejected or stopped");
+      return;
+    }
+    state.counters["matches"] = re.MatchCount();
+  }
+  state.counters["budget_s"] =
+      static_cast<double>(quorvel::DefaultTimeBudget(page.size()).count()) / 1000.0;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(page.size()));
+}
+
 void CollectWithRegexObject(benchmark::State& state) {
   const std::string& page = Page();
   for (auto _ : state) {
@@ -94,7 +146,7 @@ void ConvertPage(benchmark::State& state) {
 
 // 1 MB on which the rule explodes: one run of 'a' (a single attempt hits the match limit), or
 // short lines (every attempt stays under the limit; the time budget ends the run).
-void RejectPathologicalRule(benchmark::State& state, const char* rule, bool shortLines) {
+void StopPathologicalRule(benchmark::State& state, const char* rule, bool shortLines) {
   std::string subject;
   if (shortLines) {
     while (subject.size() < (1u << 20)) subject += std::string(30, 'a') + "!\r\n";
@@ -103,11 +155,13 @@ void RejectPathologicalRule(benchmark::State& state, const char* rule, bool shor
   }
   for (auto _ : state) {
     RegexObject re;
-    if (re.Run(rule, subject)) {
-      state.SkipWithError("pathological rule was not rejected");
+    if (!re.Run(rule, subject) || !re.Stopped()) {
+      state.SkipWithError("pathological rule was not stopped");
       return;
     }
   }
+  state.counters["budget_s"] =
+      static_cast<double>(quorvel::DefaultTimeBudget(subject.size()).count()) / 1000.0;
 }
 
 }  // namespace
@@ -135,15 +189,23 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("collect/std_regex", CollectWithStdRegex)
       ->Unit(benchmark::kMillisecond);
+  for (const double share : {0.0, 0.1, 0.3}) {
+    const std::string name = "collect/<a.*?href=\"(.*?)\" minified 5 MB, script tail " +
+                             std::to_string(static_cast<int>(share * 100)) + "%";
+    benchmark::RegisterBenchmark(name.c_str(), CollectLooseRuleOnMinifiedPage, share)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(share > 0 ? 1 : 5);
+  }
   benchmark::RegisterBenchmark("convert/Cp936ToUtf16", ConvertPage)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("pathological/(a+)+$ one line", RejectPathologicalRule, "(a+)+$",
+  benchmark::RegisterBenchmark("pathological/(a+)+$ one line", StopPathologicalRule, "(a+)+$",
                                false)
       ->Unit(benchmark::kMillisecond)
       ->Iterations(3);
-  benchmark::RegisterBenchmark("pathological/(a|aa)+$ short lines", RejectPathologicalRule,
+  // Runs into the time budget: each iteration takes the whole default budget.
+  benchmark::RegisterBenchmark("pathological/(a|aa)+$ short lines", StopPathologicalRule,
                                "(a|aa)+$", true)
       ->Unit(benchmark::kMillisecond)
-      ->Iterations(3);
+      ->Iterations(1);
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

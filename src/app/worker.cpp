@@ -9,7 +9,7 @@ thread_local std::stop_token currentStopToken;
 
 Worker::Worker(std::function<void(std::stop_token)> routine)
     : done_(std::make_shared<Done>()),
-      thread_([done = done_, routine = std::move(routine)](std::stop_token stop) {
+      thread_([done = done_, routine = std::move(routine)](const std::stop_token& stop) {
         currentStopToken = stop;
         routine(stop);
         std::lock_guard lock(done->mutex);

@@ -9,6 +9,7 @@
 
 #include "net/cookies.h"
 #include "net/curl_handles.h"
+#include "net/curl_proxy.h"
 #include "net/headers.h"
 #include "net/http_reader.h"
 #include "net/url.h"
@@ -49,6 +50,8 @@ struct Exchange {
   Bytes body;
   Text headers;
   bool anyResponse = false;
+  bool headOnly = false;  // a HEAD sent with a body: no response body follows the headers
+  bool interim = false;   // the current block is a 1xx answer
 };
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
@@ -65,9 +68,14 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
   if (line.starts_with("HTTP/")) {
     exchange->headers.clear();
     exchange->anyResponse = true;
+    const std::size_t space = line.find(' ');
+    exchange->interim = space != std::string_view::npos && line.substr(space + 1).starts_with('1');
   }
   exchange->headers.append(line);
   exchange->headers.append("\r\n");
+  // Stop here: libcurl sends the body of this HEAD as it would a POST's, so it would also wait
+  // for the response body the headers announce.
+  if (line.empty() && exchange->headOnly && !exchange->interim) return 0;
   return size * count;
 }
 
@@ -104,8 +112,10 @@ Text LineName(std::string_view line) {
 }
 
 // The header block as curl header lines. Lines that are no header line, or that would break the
-// request apart (a lone CR or LF), are not sent. curl's own Accept, Expect and Content-Type are
-// switched off unless the block has them, so what goes out is the block and nothing else.
+// request apart (a lone CR or LF), are not sent. A line with an empty value goes out as "Name:"
+// through curl's "Name;" form (curl takes "Name:" alone as "remove that header"). curl's own
+// Accept, Expect and Content-Type are switched off unless the block has them, so what goes out
+// is the block and nothing else.
 CurlList HeaderList(const Text& block, bool hasBody) {
   curl_slist* list = nullptr;
   bool accept = false;
@@ -119,7 +129,9 @@ CurlList HeaderList(const Text& block, bool hasBody) {
     accept = accept || name == "accept";
     expect = expect || name == "expect";
     contentType = contentType || name == "content-type";
-    list = curl_slist_append(list, line.c_str());
+    const bool emptyValue = line.find_first_not_of(" \t", colon + 1) == Text::npos;
+    list =
+        curl_slist_append(list, emptyValue ? (line.substr(0, colon) + ";").c_str() : line.c_str());
   }
   if (!accept) list = curl_slist_append(list, "Accept:");
   if (!expect) list = curl_slist_append(list, "Expect:");
@@ -164,14 +176,15 @@ WireResult Send(CURL* h, const WireRequest& request) {
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &exchange);
   if (!request.agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, request.agent.c_str());
 
-  // Access: a direct connection ignores any proxy of the environment; "http=" names a proxy for
-  // plain http requests, which is what this request is when it carries that form.
+  // Access: the proxy given or a direct connection, whatever the environment says; "http="
+  // names a proxy for plain http requests, which is what this request is when it carries that
+  // form.
   std::string proxy;
   if (request.access.accessType == kInetOpenTypeProxy) {
     proxy = request.access.proxyName;
     if (StartsWithText(proxy, "http=")) proxy.erase(0, 5);
   }
-  curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+  SetGivenProxy(h, proxy.c_str());
 
   // Flags: no cache exists here, so RELOAD and NEED_FILE need nothing. Without NO_COOKIES the
   // library keeps cookies itself for this request (across its redirects).
@@ -189,15 +202,19 @@ WireResult Send(CURL* h, const WireRequest& request) {
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
   if (request.method == 0) {
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  } else if (request.method == 2 && request.body->empty()) {
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);  // HEAD: the answer has no body to wait for
   } else {
+    // Every other verb sends the body, HEAD included; libcurl sends a body only as it would a
+    // POST's, so HEAD goes as a custom verb that ends at the first final answer's headers (a
+    // redirect is then not followed).
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body->data());
     if (request.method != 1) {
       // The verbs are literals, so their data is zero-terminated.
       curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, InetVerb(request.method).data());
     }
-    // HEAD: the answer has no body to wait for.
-    if (request.method == 2) curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    exchange.headOnly = request.method == 2;
   }
   // The caller's stop request ends the transfer; libcurl asks at least once a second.
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);

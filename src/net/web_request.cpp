@@ -11,6 +11,7 @@
 #include "net/charset.h"
 #include "net/cookies.h"
 #include "net/curl_handles.h"
+#include "net/curl_proxy.h"
 #include "net/web_request_headers.h"
 #include "net/web_request_redirect.h"
 #include "net/web_request_url.h"
@@ -184,9 +185,10 @@ struct Hop {
   Text target;  // request target of the first hop; later hops let libcurl derive it
   bool first = true;
   bool secure = false;
-  bool sameOrigin = true;  // same scheme, host and port as the first hop
+  bool sameOrigin = true;  // this hop and every one before it at the first hop's origin
   std::string_view verb;
   bool sendBody = false;
+  bool bodyDropped = false;  // a redirect has turned the request into one without its body
 };
 
 struct CallSettings {
@@ -214,10 +216,6 @@ Text CookieValue(std::string_view line) {
 std::optional<Failure> ConfigureCall(CURL* handle, const CallSettings& call, Exchange& ex,
                                      char* errorBuffer) {
   OptionSetter set(handle);
-  set.Set(CURLOPT_NOPROXY, "")  // neither proxy variables nor no_proxy from the environment
-      .Set(CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
-  if (set.Failed()) return Failure::kSession;
-
   set.Set(CURLOPT_ERRORBUFFER, errorBuffer)
       .Set(CURLOPT_PROTOCOLS_STR, "http,https")
       .Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1))
@@ -228,7 +226,6 @@ std::optional<Failure> ConfigureCall(CURL* handle, const CallSettings& call, Exc
       .Set(CURLOPT_SSL_VERIFYHOST, 2L)
       .Set(CURLOPT_HTTP_CONTENT_DECODING, 0L)
       .Set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L)
-      .Set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(call.maxBodyBytes))
       .Set(CURLOPT_WRITEFUNCTION, &OnBody)
       .Set(CURLOPT_WRITEDATA, &ex)
       .Set(CURLOPT_HEADERFUNCTION, &OnHeader)
@@ -263,8 +260,7 @@ std::optional<Failure> ConfigureHop(CURL* handle, const Hop& hop, const CallSett
   // The proxy serves the first hop's scheme only, so an http call that is redirected to https
   // goes there directly; an https call can only stay on https.
   const bool useProxy = !o.proxy.empty() && (call.firstSecure || !hop.secure);
-  set.Set(CURLOPT_PROXY, useProxy ? o.proxy.c_str() : "");
-  if (set.Failed()) return Failure::kSession;
+  if (SetGivenProxy(handle, useProxy ? o.proxy.c_str() : "") != CURLE_OK) return Failure::kSession;
 
   set.Set(CURLOPT_URL, hop.url.c_str())
       .Set(CURLOPT_REQUEST_TARGET, hop.target.empty() ? nullptr : hop.target.c_str());
@@ -288,6 +284,10 @@ std::optional<Failure> ConfigureHop(CURL* handle, const Hop& hop, const CallSett
   } else if (hop.verb == "GET" && hop.sendBody) {
     set.Set(CURLOPT_CUSTOMREQUEST, "GET");
   }
+  // The limit is about bodies received, so it does not apply to the length a HEAD answer
+  // announces (libcurl would refuse the answer as too large).
+  set.Set(CURLOPT_MAXFILESIZE_LARGE,
+          static_cast<curl_off_t>(hop.verb == "HEAD" ? 0 : call.maxBodyBytes));
   if (set.Failed()) return Failure::kRequest;
 
   // Basic credentials go out with the first request, and only to the first hop's origin.
@@ -313,6 +313,11 @@ std::optional<Failure> ConfigureHop(CURL* handle, const Hop& hop, const CallSett
   };
   bool ok = true;
   for (const Text& line : call.headerLines) {
+    // The caller's credentials and cookies are for the first origin only, as libcurl and
+    // browsers keep their own; lines about a body go once a redirect has dropped the body.
+    if ((!hop.sameOrigin && IsOriginBoundLine(line)) || (hop.bodyDropped && IsBodyLine(line))) {
+      continue;
+    }
     // After the first hop the jar may add cookies of its own; they join the block's cookie
     // line so that the request still carries one Cookie header.
     if (call.cookieEngine && !hop.first && StartsWithText(line, "Cookie:", true)) {
@@ -492,14 +497,17 @@ Text WebRequestWithBodyLimit(const WebRequestOptions& options, std::uint64_t max
     if (plan.action == RedirectAction::kDeliver) break;
     // A redirect whose own body broke off fails like the Windows service's receive step.
     if (plan.action == RedirectAction::kFail || !bodyComplete) return fail(Failure::kNoResponse);
+    hop.bodyDropped = hop.bodyDropped || plan.verb != hop.verb || (hop.sendBody && !plan.sendBody);
     hop.verb = plan.verb;
     hop.sendBody = plan.sendBody;
     hop.url = nextUrl;
     hop.target.clear();
     hop.first = false;
     hop.secure = StartsWithText(nextUrl, "https://", true);
+    // Once a redirect has left the first origin, coming back does not bring the credentials
+    // back: the other host chose where they would go.
     const std::optional<Origin> firstOrigin = OriginOf(firstUrl);
-    hop.sameOrigin = firstOrigin.has_value() && OriginOf(nextUrl) == firstOrigin;
+    hop.sameOrigin = hop.sameOrigin && firstOrigin.has_value() && OriginOf(nextUrl) == firstOrigin;
   }
   return Deliver(options, ex);
 }

@@ -24,4 +24,13 @@ struct RedirectPlan {
 RedirectPlan PlanRedirect(int statusCode, std::string_view nextUrl, bool fromSecure,
                           int redirectsSoFar, std::string_view verb, bool sendBody);
 
+// A line of the caller's block ("Name: value", or "Name;" for an empty value) that holds
+// credentials or cookies: Authorization, Proxy-Authorization and Cookie go only to the first
+// request's scheme, host and port, never to another one a redirect points to.
+bool IsOriginBoundLine(std::string_view line);
+
+// A line that describes the request body (Content-Type, Content-Length, Content-Encoding ...):
+// left out once a redirect has dropped the body.
+bool IsBodyLine(std::string_view line);
+
 }  // namespace quorvel

@@ -32,14 +32,14 @@ void LinkPush::Start() {
   // earliest, and this order cannot be overtaken.
   rt_.SetText(MainCtl::StatusLine, ui::Fetching());
   // The run before has ended (running_ was false), so taking its place joins at once.
-  worker_ = rt_.StartThread([this](std::stop_token stop) {
+  worker_ = rt_.StartThread([this](const std::stop_token& stop) {
     CollectLinks(stop);
     SetControlsEnabled(true);
     running_ = false;
   });
 }
 
-void LinkPush::CollectLinks(std::stop_token stop) {
+void LinkPush::CollectLinks(const std::stop_token& stop) {
   RegexObject regex;
   const Text url = rt_.GetText(MainCtl::CollectUrl);
   Text page = WebRequest({.url = url, .stop = stop});
@@ -47,7 +47,7 @@ void LinkPush::CollectLinks(std::stop_token stop) {
   rt_.SetText(MainCtl::PageLog, page);
 
   const Text rule = rt_.GetText(MainCtl::CollectRule);
-  regex.Run(rule, page);
+  regex.Run(rule, page, {.stop = stop});
   const int count = regex.MatchCount();
   for (int i = 1; i <= count && !stop.stop_requested(); ++i) {
     const int n = rt_.ListInsert(kList);
@@ -72,7 +72,7 @@ SubmitMode LinkPush::DecideMode() {
   return SubmitMode::Unmatched;
 }
 
-void LinkPush::SubmitLinks(std::stop_token stop) {
+void LinkPush::SubmitLinks(const std::stop_token& stop) {
   rt_.SetText(MainCtl::PageLog, "");
   switch (DecideMode()) {
     case SubmitMode::Daily:

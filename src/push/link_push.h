@@ -26,8 +26,8 @@ class LinkPush {
 
   // The worker's whole run: CollectLinks, which ends with SubmitLinks. A stop request ends the
   // run after the step in progress.
-  void CollectLinks(std::stop_token stop = {});
-  void SubmitLinks(std::stop_token stop = {});
+  void CollectLinks(const std::stop_token& stop = {});
+  void SubmitLinks(const std::stop_token& stop = {});
 
   bool Running() const { return running_; }
   // The run's thread, for the exit routine: asked to stop, then waited for (bounded).

@@ -14,8 +14,10 @@ namespace {
 //                       (the engine's documented rule), else an octal escape (\0 to \377), else
 //                       the digit itself.
 //   [...]               re-written item by item: \b is backspace, [ is literal (no [:alpha:]),
-//                       a range next to \d \w \s keeps its '-' as a literal, [] never matches,
-//                       [^] matches anything.
+//                       a range next to \d \w \s keeps its '-' as a literal, and a ] right
+//                       after [ or [^ is a literal, so []a] is "] or a" and [^]] "anything but
+//                       ]" (the engine's generation the rules were written for reads them so;
+//                       [] and [^] alone are unterminated classes there).
 //   { not starting a well-formed quantifier is literal.
 // Rejected, as the dialect rejects them: (?X for X other than : = ! (lookbehind (?<= (?<! is
 // left to PCRE2), (*VERB), a quantifier on a quantifier (which PCRE2 would read as possessive),
@@ -325,19 +327,14 @@ class Translator {
   void CharacterClass() {
     const bool negated = i_ < p_.size() && p_[i_] == u'^';
     if (negated) ++i_;
-    if (i_ < p_.size() && p_[i_] == u']') {
-      ++i_;
-      out_ += negated ? u"[\\x{0}-\\x{10ffff}]" : u"(?:(?!))";
-      return;
-    }
     std::u16string saved = std::move(out_);
     out_.clear();
-    while (true) {
+    for (bool firstItem = true;; firstItem = false) {
       if (i_ >= p_.size()) {
         ok_ = false;
         return;
       }
-      if (p_[i_] == u']') {
+      if (p_[i_] == u']' && !firstItem) {
         ++i_;
         break;
       }
@@ -387,6 +384,49 @@ class Translator {
 
 std::optional<std::u16string> TranslateScriptPattern(std::u16string_view pattern, bool multiline) {
   return Translator(pattern, multiline).Run();
+}
+
+std::optional<std::size_t> LiteralPrefixBeforeDotStar(std::u16string_view translated) {
+  // The prefix is what AppendLiteral writes: letters, digits and other characters of the BMP as
+  // they are, \x{...} for the rest.
+  std::size_t i = 0;
+  while (i < translated.size()) {
+    if (IsAsciiAlnum(translated[i]) || translated[i] >= 0x80) {
+      ++i;
+    } else if (translated.substr(i).starts_with(u"\\x{")) {
+      const std::size_t close = translated.find(u'}', i);
+      if (close == std::u16string_view::npos) return std::nullopt;
+      if (translated.substr(i, close + 1 - i) == u"\\x{a}") return std::nullopt;
+      i = close + 1;
+    } else {
+      break;
+    }
+  }
+  const std::size_t prefix = i;
+  if (!translated.substr(i).starts_with(u".*") && !translated.substr(i).starts_with(u".+")) {
+    return std::nullopt;
+  }
+  i += 2;
+  if (i < translated.size() && translated[i] == u'?') ++i;
+  // The rest: no `|` outside groups. The translator writes every class item and every escape so
+  // that a backslash takes the next unit with it and the first `]` ends a class.
+  int depth = 0;
+  while (i < translated.size()) {
+    const char16_t c = translated[i++];
+    if (c == u'\\') {
+      ++i;
+    } else if (c == u'[') {
+      while (i < translated.size() && translated[i] != u']') i += translated[i] == u'\\' ? 2u : 1u;
+      ++i;
+    } else if (c == u'(') {
+      ++depth;
+    } else if (c == u')') {
+      --depth;
+    } else if (c == u'|' && depth == 0) {
+      return std::nullopt;
+    }
+  }
+  return prefix;
 }
 
 }  // namespace quorvel

@@ -14,4 +14,11 @@ namespace quorvel {
 // With `multiline`, ^ and $ match at every \n and every \r, not only at newline sequences.
 std::optional<std::u16string> TranslateScriptPattern(std::u16string_view pattern, bool multiline);
 
+// For a translated pattern of the shape  literal prefix, then `.*` `.*?` `.+` or `.+?`, then any
+// rest without a top-level `|`, the length of the prefix (0 when the pattern starts with the
+// dot); nothing for any other shape or a prefix that holds a line feed. With that shape, an
+// attempt that gets past the prefix and still fails has tried the rest at every position up to
+// the end of its line, so every later start on that line fails as well.
+std::optional<std::size_t> LiteralPrefixBeforeDotStar(std::u16string_view translated);
+
 }  // namespace quorvel

@@ -2,10 +2,12 @@
 
 #include <pcre2.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdint>
 #include <ctime>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -31,17 +33,23 @@
 namespace quorvel {
 namespace {
 
-// Limits that turn catastrophic backtracking into a rejected pattern. The match limit bounds the
-// work of one match attempt (JIT counts it per start position) to a fraction of a second; depth
-// and heap bound the interpreter, which runs when JIT is unavailable or its stack is exhausted.
-// Attempts that each stay under the limit can still add up to hours over a page of short lines,
-// so a callout at the start of every attempt also ends the run once the time budget is spent.
+// Limits that stop catastrophic backtracking. The match limit bounds the work of one match
+// attempt (JIT counts it per start position) to a fraction of a second; depth and heap bound the
+// interpreter, which runs when JIT is unavailable or its stack is exhausted. Attempts that each
+// stay under the limit can still add up to hours over a page of short lines, so a callout at the
+// start of every attempt also ends the run once the time budget is spent.
 constexpr std::uint32_t kMatchLimit = 10'000'000;
 constexpr std::uint32_t kDepthLimit = 1'000'000;
 constexpr std::uint32_t kHeapLimitKib = 256 * 1024;
 constexpr PCRE2_SIZE kJitStackStart = PCRE2_SIZE{32} * 1024;
 constexpr PCRE2_SIZE kJitStackMax = PCRE2_SIZE{8} * 1024 * 1024;
-constexpr std::chrono::milliseconds kTimeBudget{1000};
+// The budget: far above what an ordinary rule takes on a 5 MB page (tens of milliseconds, see
+// bench/regex_bench), growing with larger pages.
+constexpr std::chrono::milliseconds kMinTimeBudget{10'000};
+constexpr std::chrono::milliseconds kBudgetPerMib{2'000};
+
+// Byte offsets are kept for every this many UTF-16 units of the subject; the rest is walked.
+constexpr std::size_t kOffsetStride = 64;
 
 struct CompileContextFree {
   void operator()(pcre2_compile_context* p) const { pcre2_compile_context_free(p); }
@@ -81,17 +89,52 @@ std::int64_t MonotonicMs() {
 #endif
 }
 
-// Called by PCRE2 at the start of every match attempt, through the callout that Compile puts in
-// front of the pattern; `data` points to the deadline in MonotonicMs() terms.
-int CheckTimeBudget(pcre2_callout_block* /*block*/, void* data) {
-  return MonotonicMs() > *static_cast<const std::int64_t*>(data) ? PCRE2_ERROR_CALLOUT : 0;
+// Callout 1 stands in front of the pattern and runs at the start of every match attempt; callout
+// 2, when the pattern is a literal prefix followed by a dot-star (LiteralPrefixBeforeDotStar),
+// runs when an attempt has got past the prefix.
+constexpr std::uint32_t kPastPrefixCallout = 2;
+
+// What the callouts of one Run share.
+struct CalloutState {
+  std::int64_t deadline = 0;  // in MonotonicMs() terms
+  std::stop_token stop;
+  std::u16string_view subject;
+  PCRE2_SIZE pastPrefix = PCRE2_UNSET;  // start of the attempt that last got past the prefix
+  PCRE2_SIZE failedLineEnd = 0;         // starts before this are known to fail
+};
+
+// Ends the run once the time budget is spent or a stop is requested. With a prefix callout it also
+// fails, without trying them, the starts on a line where an attempt that got past the prefix has
+// failed: such a start could only try the rest at positions the failed attempt tried already. That
+// keeps a loose rule such as <a.*?href="(.*?)" linear on a one-line page whose tail has many "<a"
+// and no href=" (otherwise each of them searches to the end of the page).
+int OnCallout(pcre2_callout_block* block, void* data) {
+  auto* state = static_cast<CalloutState*>(data);
+  if (block->callout_number == kPastPrefixCallout) {
+    state->pastPrefix = block->start_match;
+    return 0;
+  }
+  if (MonotonicMs() > state->deadline || state->stop.stop_requested()) return PCRE2_ERROR_CALLOUT;
+  if (state->pastPrefix != PCRE2_UNSET && state->pastPrefix < block->start_match) {
+    // A later attempt has begun, so the one that got past the prefix found no match.
+    const std::size_t lineEnd = state->subject.find(u'\n', state->pastPrefix);
+    state->failedLineEnd = lineEnd == std::u16string_view::npos ? state->subject.size() : lineEnd;
+    state->pastPrefix = PCRE2_UNSET;
+  }
+  return block->start_match < state->failedLineEnd ? 1 : 0;
 }
 
 CodePtr Compile(std::u16string_view translated, bool ignoreCase, bool multiline) {
   // The callout goes in front of every alternative at once; the translator guarantees balanced
   // parentheses, so the group cannot be closed early by the rule itself.
   std::u16string pattern = u"(?C1)(?:";
-  pattern += translated;
+  if (const std::optional<std::size_t> prefix = LiteralPrefixBeforeDotStar(translated)) {
+    pattern.append(translated.substr(0, *prefix))
+        .append(u"(?C2)")
+        .append(translated.substr(*prefix));
+  } else {
+    pattern += translated;
+  }
   pattern += u')';
   CompileContextPtr context(pcre2_compile_context_create(nullptr));
   if (context == nullptr) return nullptr;
@@ -110,12 +153,24 @@ CodePtr Compile(std::u16string_view translated, bool ignoreCase, bool multiline)
 
 int ToInt(std::size_t n) { return n > INT_MAX ? INT_MAX : static_cast<int>(n); }
 
+enum class Collected {
+  kAll,      // the whole subject was searched
+  kStopped,  // a limit or the time budget ended the search; the matches so far are kept
+  kFailed,   // no memory for the match data
+};
+
 }  // namespace
+
+std::chrono::milliseconds DefaultTimeBudget(std::size_t subjectBytes) {
+  const std::size_t mib = (subjectBytes + (std::size_t{1} << 20) - 1) >> 20;
+  return std::max(kMinTimeBudget, kBudgetPerMib * static_cast<std::int64_t>(mib));
+}
 
 struct RegexObject::State {
   Text pattern;  // as the caller gave it, after the quote marker was replaced
   bool ignoreCase = true;
-  bool accepted = false;  // the pattern compiled and matching finished: a match list exists
+  bool accepted = false;  // the pattern compiled and matching ran: a match list exists
+  bool stopped = false;   // ... but matching ended before the end of the subject
   Text subject;
   std::u16string wideSubject;
   std::size_t groupCount = 0;
@@ -144,32 +199,58 @@ struct RegexObject::State {
     if (position != nullptr) *position = -2;
     const PCRE2_SIZE* span = Span(match, group);
     if (span == nullptr) return {};
-    Text text = Utf16ToCp936(WideText(span));
-    if (position != nullptr) {
-      // FirstIndex counts UTF-16 units and a character is never shorter than a byte, so the
-      // byte search from there cannot start after the text.
-      const PCRE2_SIZE firstIndex = Span(match, 0)[0];
-      const std::size_t from = firstIndex > 0 ? firstIndex - 1 : 0;
-      const std::size_t found = FindText(subject, text, from, ignoreCase);
-      if (found != kNotFound) *position = ToInt(found);
-    }
-    return text;
+    if (position != nullptr && span[0] != PCRE2_UNSET) *position = ToInt(ByteOffset(span[0]));
+    return Utf16ToCp936(WideText(span));
   }
 
-  bool Collect(const pcre2_code* code, bool global);
+  // The byte offset in `subject` of UTF-16 unit `unit` of `wideSubject`: the CP936 length of
+  // the text before it.
+  std::size_t ByteOffset(std::size_t unit) const;
+
+  Collected Collect(const pcre2_code* code, bool global, std::chrono::milliseconds budget,
+                    std::stop_token stop);
+
+ private:
+  // Byte offsets of every kOffsetStride-th unit, made on the first position asked for. The
+  // conversion gives one unit per CP936 character (a lead and trail byte pair, or any other
+  // single byte), so walking the subject character by character finds a unit's bytes; when
+  // the counts disagree (a converter that maps otherwise) the prefix is converted instead.
+  mutable std::once_flag offsetsOnce_;
+  mutable std::vector<std::size_t> offsetCheckpoints_;
+  mutable bool unitPerCharacter_ = false;
 };
 
-bool RegexObject::State::Collect(const pcre2_code* code, bool global) {
+std::size_t RegexObject::State::ByteOffset(std::size_t unit) const {
+  std::call_once(offsetsOnce_, [this] {
+    offsetCheckpoints_.reserve(wideSubject.size() / kOffsetStride + 1);
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < subject.size(); i += CharLength(subject, i), ++units) {
+      if (units % kOffsetStride == 0) offsetCheckpoints_.push_back(i);
+    }
+    unitPerCharacter_ = units == wideSubject.size();
+  });
+  if (!unitPerCharacter_) {
+    return Utf16ToCp936(std::u16string_view(wideSubject).substr(0, unit)).size();
+  }
+  if (unit >= wideSubject.size()) return subject.size();
+  std::size_t byte = offsetCheckpoints_[unit / kOffsetStride];
+  for (std::size_t n = unit % kOffsetStride; n > 0; --n) byte += CharLength(subject, byte);
+  return byte;
+}
+
+Collected RegexObject::State::Collect(const pcre2_code* code, bool global,
+                                      std::chrono::milliseconds budget, std::stop_token stop) {
   MatchDataPtr data(pcre2_match_data_create_from_pattern(code, nullptr));
   MatchContextPtr context(pcre2_match_context_create(nullptr));
   JitStackPtr jitStack(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr));
-  if (data == nullptr || context == nullptr) return false;
+  if (data == nullptr || context == nullptr) return Collected::kFailed;
   pcre2_set_match_limit(context.get(), kMatchLimit);
   pcre2_set_depth_limit(context.get(), kDepthLimit);
   pcre2_set_heap_limit(context.get(), kHeapLimitKib);
   if (jitStack != nullptr) pcre2_jit_stack_assign(context.get(), nullptr, jitStack.get());
-  std::int64_t deadline = MonotonicMs() + kTimeBudget.count();
-  pcre2_set_callout(context.get(), CheckTimeBudget, &deadline);
+  CalloutState callouts{
+      .deadline = MonotonicMs() + budget.count(), .stop = std::move(stop), .subject = wideSubject};
+  pcre2_set_callout(context.get(), OnCallout, &callouts);
 
   const PCRE2_SPTR units = Units(wideSubject);
   const PCRE2_SIZE length = wideSubject.size();
@@ -182,12 +263,15 @@ bool RegexObject::State::Collect(const pcre2_code* code, bool global) {
   while (start <= length) {
     int rc = pcre2_match(code, units, length, start, options, data.get(), context.get());
     if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+      callouts.pastPrefix = PCRE2_UNSET;  // that attempt did not fail, it was cut off
       rc = pcre2_match(code, units, length, start, options | PCRE2_NO_JIT, data.get(),
                        context.get());
     }
     if (rc == PCRE2_ERROR_NOMATCH) break;
-    if (rc <= 0) return false;  // a limit was hit, or no memory: the pattern counts as rejected
+    // The time budget or a limit ran out (or memory did): what was found so far stands.
+    if (rc <= 0) return Collected::kStopped;
     options |= PCRE2_NO_UTF_CHECK;
+    callouts.pastPrefix = PCRE2_UNSET;  // the attempt that got past the prefix matched
     offsets.insert(offsets.end(), ovector, ovector + 2 * pairs);
     for (std::size_t g = static_cast<std::size_t>(rc); g < pairs; ++g) {
       offsets[offsets.size() - 2 * pairs + 2 * g] = PCRE2_UNSET;
@@ -203,7 +287,7 @@ bool RegexObject::State::Collect(const pcre2_code* code, bool global) {
       ++start;
     }
   }
-  return true;
+  return Collected::kAll;
 }
 
 RegexObject::RegexObject() = default;
@@ -233,14 +317,21 @@ bool RegexObject::Run(std::string_view pattern, std::string_view subject, RunOpt
   pcre2_pattern_info(code.get(), PCRE2_INFO_CAPTURECOUNT, &captures);
   state->groupCount = captures;
   state->wideSubject = Cp936ToUtf16(state->subject);
-  if (!state->Collect(code.get(), options.global)) {
+  const std::chrono::milliseconds budget = options.timeBudget > std::chrono::milliseconds::zero()
+                                               ? options.timeBudget
+                                               : DefaultTimeBudget(state->subject.size());
+  const Collected collected = state->Collect(code.get(), options.global, budget, options.stop);
+  if (collected == Collected::kFailed) {
     state->offsets.clear();
     state->offsets.shrink_to_fit();
     return false;
   }
+  state->stopped = collected == Collected::kStopped;
   state->accepted = true;
   return true;
 }
+
+bool RegexObject::Stopped() const { return state_ != nullptr && state_->stopped; }
 
 Text RegexObject::GetPattern() const { return state_ != nullptr ? state_->pattern : Text(); }
 

@@ -1,6 +1,7 @@
 #include "update/usage_hit.h"
 
 #include <chrono>
+#include <utility>
 
 #include "net/inet_request.h"
 #include "text/numbers.h"
@@ -38,7 +39,8 @@ Text UsageHitHeaders(const UsageCounter& counter) { return "Referer:" + counter.
 
 void SendUsageHit(const UsageCounter& counter, std::string_view timeStamp, std::stop_token stop) {
   Text headers = UsageHitHeaders(counter);
-  InetRequest({.url = CounterUrl(counter, timeStamp), .headers = &headers, .stop = stop});
+  InetRequest(
+      {.url = CounterUrl(counter, timeStamp), .headers = &headers, .stop = std::move(stop)});
 }
 
 }  // namespace quorvel

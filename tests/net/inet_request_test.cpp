@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "support/loopback_server.h"
 
 namespace quorvel {
@@ -167,6 +176,35 @@ TEST(InetRequestTest, BodyBytesGoFirstAndGetNeverSendsABody) {
   }
 }
 
+TEST(InetRequestTest, EveryMethodButGetSendsTheBody) {
+  LoopbackServer server([](const RecordedRequest& r) {
+    // Bytes after the headers of an answer to HEAD are no body of it.
+    return r.method == "HEAD" ? Reply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\njunk"}
+                              : Reply::Ok(r.method);
+  });
+  for (int method = 1; method <= 6; ++method) {
+    Bytes bodyBytes;
+    Text responseHeaders;
+    const Bytes reply = InetRequest({.url = server.Url("/m"),
+                                     .method = method,
+                                     .body = "b=" + std::to_string(method),
+                                     .responseHeaders = &responseHeaders,
+                                     .bodyBytes = &bodyBytes});
+    const std::string verb(InetVerb(method));
+    EXPECT_EQ(reply, method == 2 ? "" : verb) << verb;
+    EXPECT_TRUE(responseHeaders.starts_with("HTTP/1.1 200 OK\r\n")) << verb;
+    EXPECT_EQ(bodyBytes, "b=" + std::to_string(method)) << verb;
+  }
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 6u);
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    const int method = static_cast<int>(i) + 1;
+    EXPECT_EQ(requests[i].requestLine, std::string(InetVerb(method)) + " /m HTTP/1.1");
+    EXPECT_EQ(requests[i].body, "b=" + std::to_string(method)) << requests[i].method;
+    EXPECT_EQ(requests[i].Header("Content-Length"), "3") << requests[i].method;
+  }
+}
+
 TEST(InetRequestTest, HeadGivesHeadersWithoutBody) {
   LoopbackServer server([](const RecordedRequest&) {
     return Reply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nX-Kind: head\r\n\r\n"};
@@ -177,6 +215,23 @@ TEST(InetRequestTest, HeadGivesHeadersWithoutBody) {
   EXPECT_EQ(responseHeaders, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nX-Kind: head\r\n\r\n");
   ASSERT_EQ(server.RequestCount(), 1u);
   EXPECT_EQ(server.Requests()[0].method, "HEAD");
+}
+
+TEST(InetRequestTest, LinesWithAnEmptyValueAreSent) {
+  LoopbackServer server([](const RecordedRequest&) { return Reply::Ok(""); });
+  // The usage hit with an empty site address, and empty lines among others.
+  for (const char* block : {"Referer:", "X-A: 1\r\nX-Empty:   \r\nX-B: 2", "referer:"}) {
+    Text headers = block;
+    InetRequest({.url = server.Url("/"), .headers = &headers});
+  }
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_NE(requests[0].headerBlock.find("\r\nReferer:\r\n"), std::string::npos)
+      << requests[0].headerBlock;
+  EXPECT_NE(requests[1].headerBlock.find("X-A: 1\r\nX-Empty:\r\nX-B: 2\r\n"), std::string::npos)
+      << requests[1].headerBlock;
+  EXPECT_TRUE(requests[2].HasHeader("Referer")) << requests[2].headerBlock;
+  EXPECT_EQ(requests[2].Header("Referer"), "");
 }
 
 TEST(InetRequestTest, AgentAndCookieLineOverTheWire) {
@@ -198,8 +253,11 @@ TEST(InetRequestTest, AgentAndCookieLineOverTheWire) {
             requests[0].headerBlock.rfind("User-Agent"));
   EXPECT_EQ(requests[0].Header("User-Agent"), "Bot/1");
   EXPECT_EQ(requests[0].Header("Cookie"), "a=1");
-  EXPECT_FALSE(requests[0].HasHeader("Accept"));      // defaults off: nothing the block lacks
-  EXPECT_FALSE(requests[1].HasHeader("User-Agent"));  // an empty agent sends none
+  EXPECT_FALSE(requests[0].HasHeader("Accept"));  // defaults off: nothing the block lacks
+  // An empty agent: the block's own empty line goes out as it is, and no other.
+  EXPECT_NE(requests[1].headerBlock.find("\r\nUser-Agent:\r\n"), std::string::npos);
+  EXPECT_EQ(requests[1].headerBlock.find("User-Agent"),
+            requests[1].headerBlock.rfind("User-Agent"));
 }
 
 TEST(InetRequestTest, CookiesSuppliedEmptyAreMergedAndOmittedAreOnlyCollected) {
@@ -298,6 +356,68 @@ TEST(InetRequestTest, AHeaderBlockBeyondTheBufferIsNotRetrieved) {
             "body");
   EXPECT_EQ(responseHeaders, Text(5000, ' '));
   EXPECT_EQ(responseCookies, "");
+}
+
+// Sets environment variables for the life of a test and puts back what was there.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(std::initializer_list<std::pair<const char*, std::string>> values) {
+    for (const auto& [name, value] : values) {
+      const char* old = std::getenv(name);
+      saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+      ::setenv(name, value.c_str(), 1);
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, old] : saved_) {
+      if (old) {
+        ::setenv(name, old->c_str(), 1);
+      } else {
+        ::unsetenv(name);
+      }
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+TEST(InetRequestTest, TheProxyGivenIsTheProxyUsedWhateverTheEnvironmentSays) {
+  LoopbackServer origin([](const RecordedRequest&) { return Reply::Ok("direct"); });
+  LoopbackServer given([](const RecordedRequest&) { return Reply::Ok("given proxy"); });
+  LoopbackServer fromEnvironment([](const RecordedRequest&) { return Reply::Ok("env proxy"); });
+  const std::string envProxy = "http://127.0.0.1:" + std::to_string(fromEnvironment.Port());
+  const ScopedEnvironment environment({{"http_proxy", envProxy},
+                                       {"HTTPS_PROXY", envProxy},
+                                       {"ALL_PROXY", envProxy},
+                                       {"all_proxy", envProxy},
+                                       {"no_proxy", "*"},
+                                       {"NO_PROXY", "*"}});
+  const Text givenName = "127.0.0.1:" + std::to_string(given.Port());
+  EXPECT_EQ(InetRequest({.url = "http://quorvel-site.invalid/p?q=1", .proxy = givenName}),
+            "given proxy");
+  EXPECT_EQ(InetRequest({.url = origin.Url("/p")}), "direct");
+  ASSERT_EQ(given.RequestCount(), 1u);
+  EXPECT_EQ(given.Requests()[0].requestLine, "GET http://quorvel-site.invalid/p?q=1 HTTP/1.1");
+  EXPECT_EQ(fromEnvironment.RequestCount(), 0u);
+}
+
+TEST(InetRequestTest, AProxyWithoutAPortIsOnPort80) {
+  // Port 80 of a loopback address of its own (80 is a privileged port: root or a lowered
+  // net.ipv4.ip_unprivileged_port_start is needed).
+  std::unique_ptr<LoopbackServer> proxy;
+  try {
+    proxy = std::make_unique<LoopbackServer>(
+        [](const RecordedRequest&) { return Reply::Ok("via proxy"); }, 80, "127.0.0.3");
+  } catch (const std::runtime_error& e) {
+    GTEST_SKIP() << "port 80 of 127.0.0.3 cannot be had: " << e.what();
+  }
+  EXPECT_EQ(InetRequest({.url = "http://quorvel-site.invalid/p", .proxy = "127.0.0.3"}),
+            "via proxy");
+  ASSERT_EQ(proxy->RequestCount(), 1u);
+  EXPECT_EQ(proxy->Requests()[0].requestLine, "GET http://quorvel-site.invalid/p HTTP/1.1");
 }
 
 TEST(InetRequestTest, ThroughAProxy) {

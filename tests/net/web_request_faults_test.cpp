@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "net/curl_handles.h"
@@ -196,6 +197,22 @@ TEST(WebRequestFaults, StreamedBodyPastTheLimit) {
   EXPECT_EQ(atLimit.responseBytes.size(), 3u << 20);
 }
 
+TEST(WebRequestFaults, HeadAnnouncingMoreThanTheLimitGivesItsHeaders) {
+  // The limit is about bodies received; the answer to HEAD has none, whatever it announces.
+  const auto server =
+      Serve(Reply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 3000000\r\nX-Kind: head\r\n\r\n"});
+  for (const char* body : {"", "q=1"}) {
+    const Call call = Request({.url = server->Url(), .method = 2, .body = body}, 1u << 20);
+    EXPECT_EQ(call.status, "200 OK") << body;
+    EXPECT_EQ(call.responseHeaders,
+              "HTTP/1.1 200 OK\r\nContent-Length: 3000000\r\nX-Kind: head\r\n\r\n")
+        << body;
+    EXPECT_EQ(call.responseBytes, "") << body;
+    EXPECT_EQ(call.result, "") << body;
+  }
+  EXPECT_EQ(server->RequestCount(), 2u);
+}
+
 // --- proxy and credentials ---
 
 TEST(WebRequestCredentials, BasicOnlyWhenNameAndPasswordAreBothGiven) {
@@ -266,6 +283,22 @@ TEST(WebRequestProxy, ProxyOfAPlainUrlIsNotUsedForAnHttpsRedirect) {
   // receive step's.
   EXPECT_EQ(call.status, Gbk("712 服务器未响应!"));
   EXPECT_EQ(proxy->RequestCount(), 1u);
+}
+
+TEST(WebRequestProxy, AProxyWithoutAPortIsOnPort80) {
+  // Port 80 of a loopback address of its own (80 is a privileged port: root or a lowered
+  // net.ipv4.ip_unprivileged_port_start is needed).
+  std::unique_ptr<LoopbackServer> proxy;
+  try {
+    proxy = std::make_unique<LoopbackServer>(
+        [](const RecordedRequest&) { return Reply::Ok("from proxy"); }, 80, "127.0.0.2");
+  } catch (const std::runtime_error& e) {
+    GTEST_SKIP() << "port 80 of 127.0.0.2 cannot be had: " << e.what();
+  }
+  const Call call = Request({.url = "http://quorvel-site.invalid/a?b=1", .proxy = "127.0.0.2"});
+  EXPECT_EQ(call.result, "from proxy");
+  ASSERT_EQ(proxy->RequestCount(), 1u);
+  EXPECT_EQ(proxy->Requests()[0].requestLine, "GET http://quorvel-site.invalid/a?b=1 HTTP/1.1");
 }
 
 TEST(WebRequestProxy, UnreachableProxy) {

@@ -47,5 +47,31 @@ TEST(PlanRedirect, Table) {
   }
 }
 
+TEST(RedirectLines, OriginBoundAndBodyLines) {
+  const struct {
+    std::string line;
+    bool originBound, body;
+  } cases[] = {
+      {"Authorization: Bearer t", true, false},
+      {"authorization:Basic x", true, false},
+      {"Proxy-Authorization: Basic x", true, false},
+      {"Cookie: a=1", true, false},
+      {"COOKIE;", true, false},
+      {"Cookie2: a=1", false, false},
+      {"X-Authorization: t", false, false},
+      {"Set-Cookie: a=1", false, false},
+      {"Content-Type: text/plain", false, true},
+      {"content-length: 4", false, true},
+      {"Content-Encoding: gzip", false, true},
+      {"Transfer-Encoding: chunked", false, true},
+      {"Content-MD5: x", false, false},
+      {"Accept: */*", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsOriginBoundLine(c.line), c.originBound) << c.line;
+    EXPECT_EQ(IsBodyLine(c.line), c.body) << c.line;
+  }
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -358,6 +358,86 @@ TEST(WebRequestRedirect, PostBecomesGetOn302AndStaysPostOn307) {
   }
 }
 
+TEST(WebRequestRedirect, CredentialsAndCookiesStayWithTheFirstOrigin) {
+  const auto other = Serve(Reply::Ok("other"));
+  const std::string credentials =
+      "Authorization: Bearer t0k\r\nProxy-Authorization: Basic cHU6cHA=\r\nX-Keep: 1";
+  const struct {
+    std::string what, status;
+    bool sameHostAndPort;  // else another port (or, with `localhost`, another host)
+    bool localhost;
+    int method;
+    std::string headers, cookies;
+    std::string verb, body;  // of the request that followed
+  } cases[] = {
+      {"307, another port", "307 Temporary Redirect", false, false, 1, credentials, "sid=1", "POST",
+       "link"},
+      {"307, another port, cookie line of the block", "307 Temporary Redirect", false, false, 1,
+       credentials + "\r\nCookie: sid=1", "", "POST", "link"},
+      {"307, another host", "307 Temporary Redirect", false, true, 1, credentials, "sid=1", "POST",
+       "link"},
+      {"302, another port", "302 Found", false, false, 1, credentials, "sid=1", "GET", ""},
+      {"303, another port", "303 See Other", false, false, 3, credentials, "sid=1", "GET", ""},
+      {"307, same origin", "307 Temporary Redirect", true, false, 1, credentials, "sid=1", "POST",
+       "link"},
+  };
+  for (const auto& c : cases) {
+    std::shared_ptr<int> selfPort = std::make_shared<int>(0);
+    const auto first =
+        std::make_unique<LoopbackServer>([&c, &other, selfPort](const RecordedRequest& r) {
+          if (r.target != "/start") return Reply::Ok("same");
+          const std::string location =
+              c.sameHostAndPort ? "/same"
+              : c.localhost     ? "http://localhost:" + std::to_string(*selfPort) + "/next"
+                                : other->Url("/next");
+          return Reply::Http(c.status, "", "Location: " + location + "\r\n");
+        });
+    *selfPort = first->Port();
+    const std::size_t before = other->RequestCount();
+    const Call call = Request(
+        {.url = first->Url("/start"), .method = c.method, .body = "link", .headers = c.headers},
+        c.cookies);
+    EXPECT_EQ(call.status, "200 OK") << c.what;
+    const RecordedRequest start = first->Requests().at(0);
+    EXPECT_EQ(start.Header("Authorization"), "Bearer t0k") << c.what;
+    EXPECT_EQ(start.Header("Cookie"), "sid=1") << c.what;
+    const RecordedRequest next =
+        c.sameHostAndPort || c.localhost ? first->Requests().at(1) : other->Requests().at(before);
+    EXPECT_EQ(next.method, c.verb) << c.what;
+    EXPECT_EQ(next.body, c.body) << c.what;
+    EXPECT_EQ(next.Header("X-Keep"), "1") << c.what;
+    EXPECT_EQ(next.HasHeader("Content-Type"), c.verb == "POST") << c.what;
+    EXPECT_EQ(next.HasHeader("Content-Length"), !c.body.empty()) << c.what;
+    const bool kept = c.sameHostAndPort;
+    EXPECT_EQ(next.HasHeader("Authorization"), kept) << c.what;
+    EXPECT_EQ(next.HasHeader("Proxy-Authorization"), kept) << c.what;
+    EXPECT_EQ(next.HasHeader("Cookie"), kept) << c.what;
+  }
+}
+
+TEST(WebRequestRedirect, CredentialsDoNotComeBackWithARedirectToTheFirstOrigin) {
+  std::shared_ptr<int> firstPort = std::make_shared<int>(0);
+  const auto other = std::make_unique<LoopbackServer>([firstPort](const RecordedRequest&) {
+    return Reply::Http("307 Temporary Redirect", "",
+                       "Location: http://127.0.0.1:" + std::to_string(*firstPort) + "/back\r\n");
+  });
+  const auto first = std::make_unique<LoopbackServer>([&other](const RecordedRequest& r) {
+    if (r.target == "/back") return Reply::Ok("back");
+    return Reply::Http("307 Temporary Redirect", "", "Location: " + other->Url("/") + "\r\n");
+  });
+  *firstPort = first->Port();
+  const Call call = Request({.url = first->Url("/start"),
+                             .headers = "Authorization: Bearer t0k",
+                             .userName = "user",
+                             .password = "secret"});
+  EXPECT_EQ(call.result, "back");
+  const auto requests = first->Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].Header("Authorization"), "Bearer t0k");
+  EXPECT_FALSE(requests[1].HasHeader("Authorization"));
+  EXPECT_FALSE(other->Requests().at(0).HasHeader("Authorization"));
+}
+
 TEST(WebRequestRedirect, CookiesOfARedirectReachTheTargetOnlyWhenCookiesAreGiven) {
   const auto server = std::make_unique<LoopbackServer>([](const RecordedRequest& r) {
     if (r.target == "/start") {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "regex/regex_object.h"
@@ -76,8 +77,14 @@ TEST(ScriptDialect, DiffersFromPcreDefaultsWhereTheEngineSaysSo) {
       {"\\b in a class is backspace", "[\\b]", "b\b", "[\b]"},
       {"range beside \\d keeps a literal dash", "[\\d-z]+", "1-z y", "[1-z]"},
       {"[ in a class is literal", "[[:alpha:]]+", "a]", "[a]]"},
-      {"[] never matches", "a[]", "a", ""},
-      {"[^] matches anything", "a[^]b", "a\nb", "[a\nb]"},
+      {"] first in a class is literal", "[]a]+", "b]a]", "[]a]]"},
+      {"] first in a negated class is literal", "[^]]+", "ab]c", "[ab][c]"},
+      {"bracketed text", "\\[([^]]+)\\]", "[x] [] [yy]", "[[x]](x)[[yy]](yy)"},
+      {"] alone in a class", "[]]", "a]", "[]]"},
+      {"] first, then a dash", "[]-]+", "a-]", "[-]]"},
+      {"range from a first ]", "[]-a]+", "\\]^_`ab", "[]^_`a]"},
+      {"[] alone is unterminated", "a[]", "a", kRejected},
+      {"[^] alone is unterminated", "a[^]b", "a\nb", kRejected},
       {"brace without quantifier is literal", "a{,2}{x}", "a{,2}{x}", "[a{,2}{x}]"},
       {"lazy quantifiers", "<b>(.*?)</b>", "<b>1</b><b>2</b>", "[<b>1</b>](1)[<b>2</b>](2)"},
       {"lookahead", "a(?=b)", "ac ab", "[a]"},
@@ -108,6 +115,58 @@ TEST(ScriptDialect, TranslationOfLineAnchorsAndEscapes) {
   EXPECT_EQ(TranslateScriptPattern(u"\\uD83D\\uDE00[\\v-]", true), u"\\x{1f600}[\\x{b}\\x{2d}]");
   EXPECT_EQ(TranslateScriptPattern(u"(a)\\1\\2", true), u"(a)\\g{1}\\x{2}");
   EXPECT_EQ(TranslateScriptPattern(u"(?:a)(?<=b)(?<!c)", true), u"(?:a)(?<=b)(?<!c)");
+}
+
+TEST(ScriptDialect, LiteralPrefixBeforeDotStar) {
+  const struct {
+    const char16_t* pattern;
+    std::optional<std::size_t> prefix;  // in units of the translated pattern
+  } cases[] = {
+      {u"<a.*?href=\"(.*?)\"", 7},  // \x{3c}a
+      {u".*x", 0},
+      {u"ab.+?c", 2},
+      {u"中文.*c", 2},
+      {u"a.*(b|c)", 1},
+      {u"a.*[|]", 1},
+      {u"a.*b|c", std::nullopt},
+      {u"a|b.*c", std::nullopt},
+      {u"\n.*a", std::nullopt},  // a prefix across the line end
+      {u"a*.*b", std::nullopt},
+      {u"(a).*b", std::nullopt},
+      {u"^.*a", std::nullopt},
+      {u"a.b", std::nullopt},
+      {u"a\\s.*b", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::optional<std::u16string> translated = TranslateScriptPattern(c.pattern, true);
+    ASSERT_TRUE(translated.has_value());
+    EXPECT_EQ(LiteralPrefixBeforeDotStar(*translated), c.prefix) << Utf16ToCp936(c.pattern);
+  }
+}
+
+TEST(ScriptDialect, StartsAfterAFailedLooseAttemptAreSkippedOnlyOnItsLine) {
+  // Wrapping a rule in a non-capturing group changes nothing it matches but hides the prefix,
+  // so the wrapped rule runs every attempt in full: both must give the same list.
+  const DialectCase cases[] = {
+      {"tail without href", "<a.*?href=\"(.*?)\"", "<a name=1><a href=\"x\"> <a <a <abbr>",
+       "[<a name=1><a href=\"x\"](x)"},
+      {"the next line is tried", "<a.*?h(\\d)", "<a x <a\n<a <a h1", "[<a <a h1](1)"},
+      {"CR is no line end for the dot", "<a.*?h(\\d)", "<a x\r<a h1", "[<a x\r<a h1](1)"},
+      {"letter case of the prefix", "<a.*?h(\\d)", "<A x <a\n<a h2 <A h3", "[<a h2](2)[<A h3](3)"},
+      {"greedy", "a.*b", "a a\nab xab", "[ab xab]"},
+      {"no prefix", ".*?x", "aaa\nbx\n\nx", "[bx][x]"},
+      {"one or more", "a.+?b", "ab a\naab", "[aab]"},
+      {"line anchors in the rest", "a.*?$", "a\r\nb", "[a]"},
+      {"double-byte prefix", "标题.*?(\\d)", "标题x 标题\n标题 9", "[标题 9](9)"},
+      {"back reference in the rest", "<.*?(b)\\1", "<b <bb", "[<b <bb](b)"},
+      {"alternation", "<a.*?h|x", "<a <a x", "[x]"},
+  };
+  for (const DialectCase& c : cases) {
+    const std::string rule = Gbk(c.pattern);
+    const std::string subject = Gbk(c.subject);
+    EXPECT_EQ(Render(rule, subject, c.options), Gbk(c.expected)) << c.what;
+    EXPECT_EQ(Render("(?:" + rule + ")", subject, c.options), Gbk(c.expected)) << c.what;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <stop_token>
 #include <string>
+#include <vector>
 
 #include "text/encoding.h"
 
@@ -121,18 +124,66 @@ TEST(RegexObject, PositionIsTheByteOffsetAfterDoubleByteCharacters) {
   EXPECT_EQ(position, 16);
 }
 
-TEST(RegexObject, PositionSearchIgnoresCaseWhenTheRunDid) {
-  // Match 2 is "AB" at index 5; the byte search from offset 4 meets "ab" first when case is
-  // ignored, and "AB" itself when it is not.
-  const Text subject = Gbk("中中ab AB");
+TEST(RegexObject, PositionIsWhereTheMatchItselfStarts) {
+  // The text before the match, double-byte characters as two bytes each; an earlier copy of the
+  // same text (in any letter case) never stands in for the match.
+  const struct {
+    const char* pattern;  // UTF-8 here, CP936 when run
+    const char* subject;
+    int match;
+    int group;  // 0: MatchText
+    const char* text;
+    int position;
+    RunOptions options = {};
+  } cases[] = {
+      {"a", "中文abc", 1, 0, "a", 4},
+      {"ab", "中中ab AB", 2, 0, "AB", 7},
+      {"AB", "中中ab AB", 1, 0, "AB", 7, {.caseSensitive = true}},
+      {"中", "中文中", 2, 0, "中", 4},
+      {"x(a)", "aaxa", 1, 1, "a", 3},
+      {"x(a)", "中a中xa", 1, 1, "a", 6},
+      {"(b)c", "b中bc", 1, 1, "b", 3},
+      {"b(文)", "文文b文", 1, 1, "文", 5},
+      {"(中)(中)", "中中", 1, 2, "中", 2},
+      {"a(?=.(b))", "中acb", 1, 1, "b", 4},  // a group after the match
+      {"\\d", "１2中3", 2, 0, "3", 5},       // full-width digits are two bytes
+      {"x*", "中b", 2, 0, "", 2},            // an empty match has its place too
+      {"(x*)b", "中b", 1, 1, "", 2},         // and so has an empty group that took part
+      {"(a)|(b)", "中b", 1, 1, "", -2},      // a group that took no part has none
+      {"b", "中€b", 1, 0, "b", 3},           // the euro sign is one byte
+  };
+  for (const auto& c : cases) {
+    RegexObject re;
+    ASSERT_TRUE(re.Run(Gbk(c.pattern), Gbk(c.subject), c.options)) << c.pattern;
+    int position = 99;
+    const Text text = c.group == 0 ? re.MatchText(c.match, &position)
+                                   : re.SubMatchText(c.match, c.group, &position);
+    EXPECT_EQ(text, Gbk(c.text)) << c.pattern << " in " << c.subject;
+    EXPECT_EQ(position, c.position) << c.pattern << " in " << c.subject;
+  }
+}
+
+TEST(RegexObject, PositionsOfEveryMatchOfALongPage) {
+  // Positions far into the subject, after mixed one- and two-byte characters.
+  Text page;
+  std::vector<int> expected;
+  for (int i = 0; i < 3000; ++i) {
+    page += Gbk(i % 3 == 0 ? "标题" : "t");
+    expected.push_back(static_cast<int>(page.size()));
+    page += "<b>" + std::to_string(i) + "</b>";
+  }
   RegexObject re;
-  int position = 0;
-  ASSERT_TRUE(re.Run("ab", subject));
-  EXPECT_EQ(re.MatchText(2, &position), "AB");
-  EXPECT_EQ(position, 4);
-  ASSERT_TRUE(re.Run("AB", subject, {.caseSensitive = true}));
-  EXPECT_EQ(re.MatchText(1, &position), "AB");
-  EXPECT_EQ(position, 7);
+  ASSERT_TRUE(re.Run("<b>(\\d+)</b>", page));
+  ASSERT_EQ(re.MatchCount(), 3000);
+  for (int i = 1; i <= 3000; ++i) {
+    int position = -1;
+    int groupPosition = -1;
+    const Text text = re.MatchText(i, &position);
+    re.SubMatchText(i, 1, &groupPosition);
+    ASSERT_EQ(position, expected[static_cast<std::size_t>(i - 1)]) << i;
+    ASSERT_EQ(page.substr(static_cast<std::size_t>(position), text.size()), text) << i;
+    ASSERT_EQ(groupPosition, position + 3) << i;
+  }
 }
 
 TEST(RegexObject, SecondRunForgetsTheFirstAndCopiesKeepTheirs) {
@@ -203,14 +254,64 @@ TEST(RegexObject, ReplaceUsesTheEngineSyntax) {
   EXPECT_EQ(re.Replace(Gbk("<$1>")), Gbk("新<题>"));
 }
 
-TEST(RegexObject, CatastrophicBacktrackingIsARejectedPattern) {
-  // Each of these explodes on the first attempt and runs into the match limit.
+TEST(RegexObject, CatastrophicBacktrackingStopsTheRunAndKeepsEarlierMatches) {
+  // Each of these explodes on its first attempt at the run of 'a' and meets the match limit.
   const std::string as(100000, 'a');
-  for (const char* pattern : {"(a+)+$", "(\\w+\\s?)+$", "(.*?)*[xy]"}) {
+  for (const char* pattern : {"x|(a+)+$", "x|(\\w+\\s?)+$", "x|(a|a)+$"}) {
     RegexObject re;
-    EXPECT_FALSE(re.Run(pattern, as + "!")) << pattern;
-    ExpectEmptyReads(re);
+    EXPECT_TRUE(re.Run(pattern, "x x " + as + "!")) << pattern;
+    EXPECT_TRUE(re.Stopped()) << pattern;
+    ASSERT_EQ(re.MatchCount(), 2) << pattern;
+    EXPECT_EQ(Render(re), "[x]()[x]()") << pattern;
+    int position = 0;
+    re.MatchText(2, &position);
+    EXPECT_EQ(position, 2) << pattern;
   }
+}
+
+TEST(RegexObject, TheTimeBudgetStopsTheRunAndKeepsEarlierMatches) {
+  // Every attempt on these short lines stays under the match limit, but together they take far
+  // longer than the budget (seconds, see the pathological benchmark).
+  std::string subject = "x1 x2 ";
+  while (subject.size() < (1u << 20)) subject += std::string(30, 'a') + "!\r\n";
+  RegexObject re;
+  ASSERT_TRUE(re.Run("x\\d|(a|aa)+$", subject, {.timeBudget = std::chrono::milliseconds(50)}));
+  EXPECT_TRUE(re.Stopped());
+  ASSERT_EQ(re.MatchCount(), 2);
+  EXPECT_EQ(Render(re), "[x1]()[x2]()");
+}
+
+TEST(RegexObject, AStopRequestStopsTheRun) {
+  std::stop_source source;
+  source.request_stop();
+  RegexObject re;
+  ASSERT_TRUE(re.Run("(a)", "aaa", {.stop = source.get_token()}));
+  EXPECT_TRUE(re.Stopped());
+  EXPECT_EQ(re.MatchCount(), 0);
+  ASSERT_TRUE(re.Run("(a)", "aaa", {.stop = std::stop_source().get_token()}));
+  EXPECT_FALSE(re.Stopped());
+  EXPECT_EQ(re.MatchCount(), 3);
+}
+
+TEST(RegexObject, StoppedOnlyAfterAStoppedRun) {
+  RegexObject re;
+  EXPECT_FALSE(re.Stopped());
+  ASSERT_TRUE(re.Run("x|(a+)+$", std::string(100000, 'a') + "!"));
+  ASSERT_TRUE(re.Stopped());
+  const RegexObject copy(re);
+  ASSERT_TRUE(re.Run("(a)", "aa"));
+  EXPECT_FALSE(re.Stopped());
+  EXPECT_TRUE(copy.Stopped());
+  ASSERT_FALSE(re.Run("(a", "aa"));
+  EXPECT_FALSE(re.Stopped());
+}
+
+TEST(RegexObject, TheDefaultBudgetGrowsWithThePage) {
+  using std::chrono::milliseconds;
+  EXPECT_EQ(DefaultTimeBudget(0), milliseconds(10'000));
+  EXPECT_EQ(DefaultTimeBudget(5u << 20), milliseconds(10'000));
+  EXPECT_EQ(DefaultTimeBudget((5u << 20) + 1), milliseconds(12'000));
+  EXPECT_EQ(DefaultTimeBudget(50u << 20), milliseconds(100'000));
 }
 
 }  // namespace

@@ -92,15 +92,20 @@ Reply Reply::Ok(std::string_view body, std::string_view extraHeaders) {
   return Http("200 OK", body, extraHeaders);
 }
 
-LoopbackServer::LoopbackServer(Responder responder, int port) : responder_(std::move(responder)) {
+LoopbackServer::LoopbackServer(Responder responder, int port, std::string_view address)
+    : responder_(std::move(responder)), address_(address) {
   listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listenFd_ < 0) throw std::runtime_error("socket failed");
   const int one = 1;
   ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (::inet_pton(AF_INET, address_.c_str(), &addr.sin_addr) != 1 ||
+      (ntohl(addr.sin_addr.s_addr) >> 24) != 127) {
+    ::close(listenFd_);
+    throw std::runtime_error("not a loopback address");
+  }
   if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
       ::listen(listenFd_, 64) != 0) {
     ::close(listenFd_);
@@ -134,7 +139,7 @@ void LoopbackServer::Stop() {
 }
 
 std::string LoopbackServer::Url(std::string_view path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+  return "http://" + address_ + ":" + std::to_string(port_) + std::string(path);
 }
 
 std::vector<RecordedRequest> LoopbackServer::Requests() const {

@@ -46,8 +46,9 @@ class LoopbackServer {
   using Responder = std::function<Reply(const RecordedRequest&)>;
 
   // On an ephemeral port, or on `port` when one is given (a build that has the address compiled
-  // in); throws when the port cannot be had.
-  explicit LoopbackServer(Responder responder, int port = 0);
+  // in), at `address` (any of 127.0.0.0/8); throws when the port cannot be had.
+  explicit LoopbackServer(Responder responder, int port = 0,
+                          std::string_view address = "127.0.0.1");
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -66,6 +67,7 @@ class LoopbackServer {
   void JoinFinished();  // mutex held
 
   Responder responder_;
+  std::string address_;
   int listenFd_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
