@@ -17,8 +17,12 @@ void MainWindowLogic::OnCreated() {
   state_.Update([](ProcessValues& v) { v.currentVersion = ComparedVersion(ProgramVersion()); });
   if (hooks_.usageHit) usageHit_ = rt_.StartThread(hooks_.usageHit);
 
+  rt_.RemoveStaleTemporaries(kSettingsFileName);
+  platform::FileRead file = rt_.ReadWholeFile(kSettingsFileName);
+  settingsFileUnreadable_ = file.status == platform::ReadStatus::Unreadable;
+  settingsFile_ = std::move(file.bytes);
   // The file text passes through the hidden box SettingsBuffer and is parsed as read back from it.
-  rt_.SetText(MainCtl::SettingsBuffer, TextFromBytes(rt_.ReadFile(kSettingsFileName)));
+  rt_.SetText(MainCtl::SettingsBuffer, TextFromBytes(settingsFile_));
   const Settings settings = ParseSettingsText(rt_.GetText(MainCtl::SettingsBuffer));
   state_.Update([&](ProcessValues& v) { v.settings = settings; });
 
@@ -33,6 +37,7 @@ void MainWindowLogic::OnCreated() {
               ui::CurrentVersionPrefix() + rt_.FileVersion(rt_.ExecutableName()));
   const Text saved = rt_.GetText(MainCtl::StatusLine);
   state_.Update([&](ProcessValues& v) { v.savedStatusText = saved; });
+  if (settingsFileUnreadable_) rt_.SetText(MainCtl::StatusLine, ui::SettingsUnreadable());
 
   if (hooks_.updateCheck) hooks_.updateCheck();
 }
@@ -71,12 +76,31 @@ void MainWindowLogic::OnSave() {
 
   rt_.SetText(MainCtl::SettingsBuffer, SettingsFileText(s));
   const Bytes bytes = rt_.GetText(MainCtl::SettingsBuffer);
-  // The write is atomic (temporary file renamed over the old one), so a failure leaves the old
-  // file whole; it is reported instead of claiming success.
-  const bool written = rt_.WriteFile(kSettingsFileName, bytes);
+  const bool written = WriteSettingsFile(bytes);
   rt_.SetText(MainCtl::StatusLine, written ? ui::SaveSucceeded() : ui::SaveFailed());
   rt_.WaitProcessingEvents(5000);
   rt_.SetText(MainCtl::StatusLine, state_.Get().savedStatusText);
+}
+
+bool MainWindowLogic::WriteSettingsFile(const Bytes& bytes) {
+  const platform::FileRead now = rt_.ReadWholeFile(kSettingsFileName);
+  // The same settings as the file already holds: nothing to write, and nothing the user put
+  // behind them (after a zero byte) is lost.
+  if (now.status == platform::ReadStatus::Ok && now.bytes == settingsFile_ &&
+      bytes == TextFromBytes(settingsFile_)) {
+    return true;
+  }
+  // A file that could not be read is never destroyed: it keeps its bytes under another name.
+  if (now.status == platform::ReadStatus::Unreadable &&
+      !rt_.MoveAside(kSettingsFileName, ".unreadable")) {
+    return false;
+  }
+  // The write is atomic (temporary file renamed over the old one), so a failure leaves the old
+  // file whole; it is reported instead of claiming success.
+  if (!rt_.WriteFile(kSettingsFileName, bytes)) return false;
+  settingsFile_ = bytes;
+  settingsFileUnreadable_ = false;
+  return true;
 }
 
 void MainWindowLogic::OnListClick() {

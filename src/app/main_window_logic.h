@@ -43,9 +43,16 @@ class MainWindowLogic {
   Worker& UsageHitWorker() { return usageHit_; }
 
  private:
+  bool WriteSettingsFile(const Bytes& bytes);
+
   Runtime& rt_;
   AppState& state_;
   MainWindowHooks hooks_;
+  // The settings file as read at start or last written (window thread only): a save that would
+  // write the same settings leaves the file as it is, bytes after a zero included; a file that
+  // could not be read is moved aside before a save replaces it.
+  Bytes settingsFile_;
+  bool settingsFileUnreadable_ = false;
   Worker usageHit_;
 };
 

@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stop_token>
+#include <string_view>
 
 #include "app/controls.h"
 #include "app/worker.h"
+#include "platform/files.h"
 #include "text/text.h"
 
 namespace quorvel {
@@ -77,12 +80,19 @@ class Files {
   virtual ~Files() = default;
   // The whole file; empty when missing or unreadable.
   virtual Bytes ReadFile(const std::filesystem::path& path) = 0;
+  // The whole file, and whether it is missing or could not be read (never an exception).
+  virtual platform::FileRead ReadWholeFile(const std::filesystem::path& path) = 0;
   // Creates or replaces the whole file. The replacement is atomic: a failure leaves the old file.
   virtual bool WriteFile(const std::filesystem::path& path, const Bytes& bytes) = 0;
   virtual bool DeleteFile(const std::filesystem::path& path) = 0;
   // Renames `replacement` over `target` in one step, giving it the permission bits of `target`.
   virtual bool ReplaceFile(const std::filesystem::path& replacement,
                            const std::filesystem::path& target) = 0;
+  // Removes what an interrupted atomic write of `path` left beside it.
+  virtual void RemoveStaleTemporaries(const std::filesystem::path& path) = 0;
+  // Renames `path` to a free name, `path` + `suffix` (then ".1", ".2" …); the new name, or none.
+  virtual std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path,
+                                                         std::string_view suffix) = 0;
 };
 
 class Process {

@@ -12,5 +12,12 @@ const Text& SubmittingDaily();
 const Text& SubmittingWeekly();
 const Text& SubmittingWebmaster();
 const Text& SubmitDone();  // "提交完成"
+// The settings file exists but could not be read; it is kept and moved aside at the next save.
+const Text& SettingsUnreadable();
+// A run that collected nothing because the page could not be fetched: followed by the status.
+const Text& FetchFailedPrefix();
+const Text& RuleRejected();    // the collection rule is not a valid regular expression
+const Text& RuleStopped();     // the rule took too long; the links found so far are submitted
+const Text& ReplyCutMarker();  // appended to a reply cut at the log's limit
 
 }  // namespace quorvel::ui

@@ -14,6 +14,22 @@ constexpr int kPostMethod = 1;
 
 }  // namespace
 
+Text LogText(const Bytes& reply) {
+  std::string_view text(reply);
+  text = text.substr(0, text.find('\0'));  // a reply is a text: it ends at its first zero byte
+  if (text.size() <= kMaxLoggedReply) return Text(text);
+  // Cut between whole characters, then say so.
+  std::size_t end = 0;
+  while (end < text.size()) {
+    const std::size_t next = end + CharLength(text, end);
+    if (next > kMaxLoggedReply) break;
+    end = next;
+  }
+  return Text(text.substr(0, end)) + ui::ReplyCutMarker();
+}
+
+namespace {}  // namespace
+
 LinkPush::LinkPush(Runtime& runtime, AppState& state) : rt_(runtime), state_(state) {}
 
 LinkPush::~LinkPush() { worker_.Stop(); }
@@ -42,12 +58,21 @@ void LinkPush::Start() {
 void LinkPush::CollectLinks(const std::stop_token& stop) {
   RegexObject regex;
   const Text url = rt_.GetText(MainCtl::CollectUrl);
-  Text page = WebRequest({.url = url, .stop = stop});
+  Text fetchStatus;
+  Text page = WebRequest({.url = url, .status = &fetchStatus, .stop = stop});
   if (stop.stop_requested()) return;
   rt_.SetText(MainCtl::PageLog, page);
 
   const Text rule = rt_.GetText(MainCtl::CollectRule);
-  regex.Run(rule, page, {.stop = stop});
+  const bool ruleAccepted = regex.Run(rule, page, {.stop = stop});
+  if (stop.stop_requested()) return;
+  // A run that could not collect says why, instead of going on to "提交完成" with no link.
+  if (fetchStatus.starts_with('7') || !ruleAccepted) {
+    EndWithoutLinks(fetchStatus.starts_with('7') ? ui::FetchFailedPrefix() + fetchStatus
+                                                 : ui::RuleRejected());
+    return;
+  }
+  if (regex.Stopped()) rt_.SetText(MainCtl::StatusLine, ui::RuleStopped());
   const int count = regex.MatchCount();
   for (int i = 1; i <= count && !stop.stop_requested(); ++i) {
     const int n = rt_.ListInsert(kList);
@@ -62,6 +87,12 @@ void LinkPush::CollectLinks(const std::stop_token& stop) {
   rt_.Sleep(1000);
   if (stop.stop_requested()) return;
   SubmitLinks(stop);
+}
+
+void LinkPush::EndWithoutLinks(const Text& reason) {
+  rt_.SetText(MainCtl::StatusLine, reason);
+  rt_.Sleep(5000);
+  rt_.SetText(MainCtl::StatusLine, state_.Get().savedStatusText);
 }
 
 SubmitMode LinkPush::DecideMode() {
@@ -106,8 +137,7 @@ void LinkPush::SubmitLinks(const std::stop_token& stop) {
                 .stop = stop});
     if (stop.stop_requested()) return;
     rt_.ListSetText(kList, index, 2, status);
-    const Text replyText = TextFromBytes(reply);
-    if (!replyText.empty()) rt_.Append(MainCtl::PageLog, replyText);
+    if (!reply.empty()) rt_.Append(MainCtl::PageLog, LogText(reply));
   }
 
   rt_.Sleep(1000);

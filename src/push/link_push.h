@@ -9,6 +9,12 @@
 
 namespace quorvel {
 
+// A reply as it goes into the log: its text up to the first zero byte, and of a reply longer than
+// kMaxLoggedReply bytes the first kMaxLoggedReply (whole characters) and a note that it was cut,
+// so a huge reply per link neither freezes the window nor fills the memory.
+inline constexpr std::size_t kMaxLoggedReply = std::size_t{1} << 20;
+Text LogText(const Bytes& reply);
+
 enum class SubmitMode { Daily, Weekly, Webmaster, Unmatched };
 
 class LinkPush {
@@ -34,6 +40,8 @@ class LinkPush {
   Worker& RunWorker() { return worker_; }
 
  private:
+  // Says on the status line why the run collected nothing, then the saved status text.
+  void EndWithoutLinks(const Text& reason);
   SubmitMode DecideMode();
   void SetControlsEnabled(bool enabled);
 

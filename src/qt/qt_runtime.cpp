@@ -74,6 +74,16 @@ int QtRuntime::ExitCode() const {
   return exitCode_;
 }
 
+void QtRuntime::RememberGiven(ControlId id, const Text& text, const QString& shown) {
+  given_[{id.form, id.index}] = {text, shown};
+}
+
+Text QtRuntime::GivenOr(ControlId id, const QString& shown, bool document) const {
+  const auto it = given_.find({id.form, id.index});
+  if (it != given_.end() && it->second.second == shown) return it->second.first;
+  return document ? FromDocument(shown) : FromQString(shown);
+}
+
 QWidget* QtRuntime::Widget(ControlId id) const {
   const auto it = forms_.find(id.form);
   if (it == forms_.end() || it->second.isNull()) return nullptr;
@@ -93,8 +103,10 @@ Text QtRuntime::GetText(ControlId id) {
   return bridge_.OnWindowThread([&]() -> Text {
     QWidget* w = Widget(id);
     if (auto* display = dynamic_cast<DisplayBox*>(w)) return display->FullText();
-    if (auto* line = qobject_cast<QLineEdit*>(w)) return FromQString(line->text());
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) return FromDocument(edit->toPlainText());
+    if (auto* line = qobject_cast<QLineEdit*>(w)) return GivenOr(id, line->text(), false);
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
+      return GivenOr(id, edit->toPlainText(), true);
+    }
     if (auto* label = qobject_cast<QLabel*>(w)) return FromDocument(label->text());
     if (auto* button = qobject_cast<QAbstractButton*>(w)) return FromQString(button->text());
     if (auto* box = qobject_cast<QGroupBox*>(w)) return FromQString(box->title());
@@ -111,8 +123,11 @@ void QtRuntime::SetText(ControlId id, const Text& text) {
     } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
       line->setText(ToQString(text));
       line->setCursorPosition(0);  // show the start of a long address, as edit boxes do
+      RememberGiven(id, text, line->text());
+      bridge_.SetMirroredLineText(id.form, ObjectName(id), text);
     } else if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
       edit->setPlainText(ToDocument(text));
+      RememberGiven(id, text, edit->toPlainText());
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
       label->setText(ToDocument(text));
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
@@ -318,6 +333,19 @@ void QtRuntime::WaitProcessingEvents(int milliseconds) {
 
 Bytes QtRuntime::ReadFile(const std::filesystem::path& path) {
   return platform::ReadWholeFile(path).bytes;
+}
+
+platform::FileRead QtRuntime::ReadWholeFile(const std::filesystem::path& path) {
+  return platform::ReadWholeFile(path);
+}
+
+void QtRuntime::RemoveStaleTemporaries(const std::filesystem::path& path) {
+  platform::RemoveStaleTemporaries(path);
+}
+
+std::optional<std::filesystem::path> QtRuntime::MoveAside(const std::filesystem::path& path,
+                                                          std::string_view suffix) {
+  return platform::MoveAside(path, suffix);
 }
 
 bool QtRuntime::WriteFile(const std::filesystem::path& path, const Bytes& bytes) {

@@ -64,10 +64,14 @@ class QtRuntime final : public Runtime {
   void WaitProcessingEvents(int milliseconds) override;
 
   Bytes ReadFile(const std::filesystem::path& path) override;
+  platform::FileRead ReadWholeFile(const std::filesystem::path& path) override;
   bool WriteFile(const std::filesystem::path& path, const Bytes& bytes) override;
   bool DeleteFile(const std::filesystem::path& path) override;
   bool ReplaceFile(const std::filesystem::path& replacement,
                    const std::filesystem::path& target) override;
+  void RemoveStaleTemporaries(const std::filesystem::path& path) override;
+  std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path,
+                                                 std::string_view suffix) override;
 
   bool RunProgram(const std::filesystem::path& program) override;
   void EndProcess(int code) override;
@@ -82,9 +86,16 @@ class QtRuntime final : public Runtime {
   QWidget* Widget(ControlId id) const;
   QTimer* Timer(ControlId id) const;
 
+  // An edit box gives back the very bytes the program put into it as long as its text is what
+  // they showed as: line breaks (LF, CR, CR LF) and bytes that are no GBK survive a load and an
+  // unchanged save. Typing changes the text, and then the box gives what it shows.
+  void RememberGiven(ControlId id, const Text& text, const QString& shown);
+  Text GivenOr(ControlId id, const QString& shown, bool document) const;
+
   WindowThreadBridge bridge_;
-  std::map<Form, QPointer<QWidget>> forms_;  // window thread only
-  std::function<void()> showUpdateWindow_;   // window thread only
+  std::map<Form, QPointer<QWidget>> forms_;                         // window thread only
+  std::function<void()> showUpdateWindow_;                          // window thread only
+  std::map<std::pair<Form, int>, std::pair<Text, QString>> given_;  // window thread only
   // Sleeps of workers wait here; shutdown and a worker's stop request end them.
   mutable std::mutex sleepMutex_;
   std::condition_variable_any sleepEnded_;

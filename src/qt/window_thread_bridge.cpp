@@ -40,6 +40,12 @@ std::optional<Text> WindowThreadBridge::MirroredLineText(Form form, const QStrin
   return it->second;
 }
 
+void WindowThreadBridge::SetMirroredLineText(Form form, const QString& name, const Text& text) {
+  std::lock_guard lock(lineTextsMutex_);
+  const auto it = lineTexts_.find({form, name});
+  if (it != lineTexts_.end()) it->second = text;
+}
+
 void WindowThreadBridge::BeginShutdown() {
   std::lock_guard lock(callsMutex_);
   shuttingDown_ = true;

@@ -54,6 +54,8 @@ class WindowThreadBridge final : public QObject {
   // queued write is still on its way (the caller must see its own writes), on the window's
   // thread, or for a box that is not mirrored.
   std::optional<Text> MirroredLineText(Form form, const QString& name);
+  // Window thread: the mirror of a box the program has just set holds the program's own bytes.
+  void SetMirroredLineText(Form form, const QString& name, const Text& text);
 
   // From now on calls from other threads return at once; waiting ones are released.
   void BeginShutdown();

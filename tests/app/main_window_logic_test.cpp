@@ -106,6 +106,36 @@ TEST_F(MainWindowTest, FailedSaveIsReportedAndKeepsOldFile) {
   EXPECT_EQ(ParseSettingsText(*rt.File(kSettingsFileName)).collectUrl, "old");
 }
 
+TEST_F(MainWindowTest, AnUnreadableFileIsNamedAtStartAndKeptAsideByTheSave) {
+  rt.SetUnreadable(kSettingsFileName);
+  MainWindowLogic window = MakeWindow();
+  window.OnCreated();
+  EXPECT_EQ(rt.StaleTemporariesRemoved(), std::vector<std::filesystem::path>{kSettingsFileName});
+  EXPECT_EQ(rt.GetText(MainCtl::StatusLine),
+            Gbk("无法读取 info.ini，设置未载入；保存时原文件将改名保留"));
+  EXPECT_EQ(state.Get().savedStatusText, Version());  // what a run or a save goes back to
+  rt.SetText(MainCtl::CollectUrl, "U");
+  window.OnSave();
+  EXPECT_EQ(rt.TextHistory(MainCtl::StatusLine).back(), Version());
+  EXPECT_TRUE(rt.Exists("info.ini.unreadable"));  // the unread file, under another name
+  ASSERT_TRUE(rt.File(kSettingsFileName).has_value());
+  EXPECT_EQ(ParseSettingsText(*rt.File(kSettingsFileName)).collectUrl, "U");
+}
+
+TEST_F(MainWindowTest, AnUnchangedSaveLeavesTheFileAsItIs) {
+  const Bytes file = SettingsFileText({.collectUrl = "U"}) + std::string("\0tail", 5);
+  rt.SetFile(kSettingsFileName, file);
+  MainWindowLogic window = MakeWindow();
+  window.OnCreated();
+  window.OnSave();
+  EXPECT_EQ(rt.File(kSettingsFileName), file);
+  EXPECT_EQ(rt.TextHistory(MainCtl::StatusLine).at(1), Gbk("保存成功！"));
+  // Changed meanwhile on disk: the save writes what the boxes hold.
+  rt.SetFile(kSettingsFileName, file + "x");
+  window.OnSave();
+  EXPECT_EQ(rt.File(kSettingsFileName), SettingsFileText({.collectUrl = "U"}));
+}
+
 TEST_F(MainWindowTest, AddressLabelsUseStoredSettingsAndClearLogAndList) {
   rt.SetFile(kSettingsFileName, SettingsFileText({.webmasterApi = "W", .weeklyApi = "Z"}));
   MainWindowLogic window = MakeWindow();

@@ -102,14 +102,17 @@ TEST_F(LinkPushTest, AddressIsPlainConcatenation) {
   EXPECT_EQ(api_.RequestCount(), 3u);
 }
 
-TEST_F(LinkPushTest, FailedFetchOrRejectedRuleStillEndsTheRun) {
+TEST_F(LinkPushTest, AFailedFetchOrARejectedRuleSaysWhyAndSendsNothing) {
   const struct {
     std::string url;
     Text rule;
-  } cases[] = {{"http://127.0.0.1:1/refused", "<a href=\"(.*?)\">"},
-               {"", "<a href=\"(.*?)\">"},
-               {"site", "<a href=\"(.*?"},
-               {"site", ""}};
+    Text reason;
+  } cases[] = {
+      {"http://127.0.0.1:1/refused", "<a href=\"(.*?)\">",
+       Gbk("采集网址获取失败：") + Gbk("711 发送请求失败!")},
+      {"", "<a href=\"(.*?)\">", Gbk("采集网址获取失败：") + Gbk("701 解析URL地址失败!")},
+      {"site", "<a href=\"(.*?", Gbk("采集网址规则有误，无法使用")},
+  };
   for (const auto& c : cases) {
     FakeRuntime rt;
     LinkPush push(rt, state_);
@@ -118,10 +121,22 @@ TEST_F(LinkPushTest, FailedFetchOrRejectedRuleStillEndsTheRun) {
     rt.SetText(MainCtl::ApiAddress, api_.Url("/"));
     push.CollectLinks();
     EXPECT_TRUE(Column(rt, 1).empty()) << c.url << " " << c.rule;
-    EXPECT_EQ(rt.Sleeps(), (std::vector<int>{1000, 1000, 5000}));
-    EXPECT_EQ(rt.TextHistory(MainCtl::StatusLine).back(), state_.Get().savedStatusText);
+    EXPECT_EQ(rt.TextHistory(MainCtl::StatusLine),
+              (std::vector<Text>{c.reason, state_.Get().savedStatusText}))
+        << c.url;
+    EXPECT_EQ(rt.Sleeps(), std::vector<int>{5000});
   }
   EXPECT_EQ(api_.RequestCount(), 0u);
+}
+
+TEST(LinkPushLogTest, RepliesPastTheLimitAreCutBetweenCharactersAndMarked) {
+  EXPECT_EQ(LogText(std::string("ok\0hidden", 9)), "ok");
+  const std::string whole(kMaxLoggedReply, 'a');
+  EXPECT_EQ(LogText(whole), whole);
+  // A double-byte character across the limit is left out whole.
+  const std::string across = std::string(kMaxLoggedReply - 1, 'a') + Gbk("中") + "tail";
+  EXPECT_EQ(LogText(across),
+            std::string(kMaxLoggedReply - 1, 'a') + Gbk("……（回复超过 1 MB，其余未显示）"));
 }
 
 TEST_F(LinkPushTest, SubmitModeNamesTheStoredAddress) {

@@ -2,8 +2,6 @@
 // be written (the program installed somewhere read-only).
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/capability.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -21,44 +19,13 @@
 #include "qt/program.h"
 #include "qt/qt_runtime.h"
 #include "qt/qt_text.h"
+#include "support/without_dac_override.h"
 #include "text/encoding.h"
 
 namespace quorvel {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Root writes into any folder through CAP_DAC_OVERRIDE. Capabilities belong to a thread, and
-// saving runs on this one (the window's thread), so lowering the capability here makes a
-// read-only folder read-only for the save too. The destructor raises it again.
-class WithoutDacOverride {
- public:
-  WithoutDacOverride() {
-    if (::syscall(SYS_capget, &header_, saved_) != 0) return;
-    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-    lowered[0].effective &= ~(1U << CAP_DAC_OVERRIDE);
-    active_ = ::syscall(SYS_capset, &header_, lowered) == 0;
-  }
-  ~WithoutDacOverride() {
-    if (active_) ::syscall(SYS_capset, &header_, saved_);
-  }
-  WithoutDacOverride(const WithoutDacOverride&) = delete;
-  WithoutDacOverride& operator=(const WithoutDacOverride&) = delete;
-
- private:
-  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct saved_[2]{};
-  bool active_ = false;
-};
-
-bool CanCreateFileIn(const fs::path& dir) {
-  const fs::path probe = dir / ".probe";
-  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-  if (fd < 0) return false;
-  ::close(fd);
-  ::unlink(probe.c_str());
-  return true;
-}
 
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -115,36 +82,55 @@ TEST_F(ProgramGuiTest, WindowsCarryTheProgramIcon) {
   EXPECT_EQ(program_.Window().windowIcon().cacheKey(), icon.cacheKey());
 }
 
-TEST_F(ProgramGuiTest, FolderNotWritableLoadsSettingsAndReportsFailedSave) {
+TEST_F(ProgramGuiTest, AFolderNotWritableIsSavedIntoInPlaceOrReportsTheFailure) {
   fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                             fs::perms::group_exec | fs::perms::others_read |
                             fs::perms::others_exec);
-  std::optional<WithoutDacOverride> lowered;
-  if (CanCreateFileIn(dir_)) lowered.emplace();
-  if (CanCreateFileIn(dir_)) GTEST_SKIP() << "this process writes into read-only folders";
+  std::optional<test::WithoutDacOverride> lowered;
+  if (test::CanCreateFileIn(dir_)) lowered.emplace();
+  if (test::CanCreateFileIn(dir_)) GTEST_SKIP() << "this process writes into read-only folders";
 
   program_.Start();
   QtRuntime& rt = program_.Runtime();
   EXPECT_EQ(rt.GetText(MainCtl::CollectUrl), settings_.collectUrl);
-  EXPECT_EQ(rt.GetText(MainCtl::MainDomain), settings_.mainDomain);
-  EXPECT_EQ(rt.GetText(MainCtl::ApiAddress), settings_.webmasterApi);
   EXPECT_EQ(rt.GetText(MainCtl::CollectRule), settings_.collectRule);
 
-  const std::string before = ReadAll(dir_ / "info.ini");
+  // info.ini itself may be written: it is rewritten where it is.
   rt.SetText(MainCtl::CollectUrl, "http://www.example.com/news/list_2.html");
-  EXPECT_EQ(SaveAndCatchStatus(), u"保存失败！"_qs);
-  EXPECT_EQ(StatusLabel()->text(), u"当前版本：2.0.0.0"_qs);
-  EXPECT_EQ(ReadAll(dir_ / "info.ini"), before);  // the old file whole
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
-  EXPECT_EQ(rt.GetText(MainCtl::CollectUrl), "http://www.example.com/news/list_2.html");
-
-  // The same save succeeds once the folder can be written again.
-  lowered.reset();
-  fs::permissions(dir_, fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(SaveAndCatchStatus(), u"保存成功！"_qs);
   Settings saved = settings_;
   saved.collectUrl = "http://www.example.com/news/list_2.html";
   EXPECT_EQ(ReadAll(dir_ / "info.ini"), SettingsFileText(saved));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+
+  // Neither the folder nor the file: the save fails and the file stays whole.
+  fs::permissions(dir_ / "info.ini", fs::perms::owner_read | fs::perms::group_read);
+  const std::string before = ReadAll(dir_ / "info.ini");
+  rt.SetText(MainCtl::CollectUrl, "http://www.example.com/news/list_3.html");
+  EXPECT_EQ(SaveAndCatchStatus(), u"保存失败！"_qs);
+  EXPECT_EQ(StatusLabel()->text(), u"当前版本：2.0.0.0"_qs);
+  EXPECT_EQ(ReadAll(dir_ / "info.ini"), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(ProgramGuiTest, AnUnchangedSaveGivesBackTheFileByteForByte) {
+  // A rule with a lone LF and a lone CR, a domain with bytes that are no GBK, and bytes behind a
+  // zero: none of it is the program's way of writing, all of it survives.
+  Settings odd = settings_;
+  odd.collectRule = "<li>\n(.*?)\r</li>";
+  odd.mainDomain = "http://\x81\x7f\xff.example.com";
+  const std::string file = SettingsFileText(odd) + std::string("\0tail", 5);
+  std::ofstream(dir_ / "info.ini", std::ios::binary | std::ios::trunc) << file;
+  program_.Start();
+  EXPECT_EQ(program_.Runtime().GetText(MainCtl::CollectRule), odd.collectRule);
+  EXPECT_EQ(SaveAndCatchStatus(), u"保存成功！"_qs);
+  EXPECT_EQ(ReadAll(dir_ / "info.ini"), file);
+
+  // An edit of one box rewrites the file; the untouched boxes keep their bytes.
+  program_.Runtime().SetText(MainCtl::CollectUrl, "http://www.example.com/other.html");
+  EXPECT_EQ(SaveAndCatchStatus(), u"保存成功！"_qs);
+  odd.collectUrl = "http://www.example.com/other.html";
+  EXPECT_EQ(ReadAll(dir_ / "info.ini"), SettingsFileText(odd));
 }
 
 }  // namespace

@@ -189,15 +189,59 @@ void FakeRuntime::WaitProcessingEvents(int milliseconds) {
 
 Bytes FakeRuntime::ReadFile(const std::filesystem::path& path) {
   std::lock_guard lock(mutex_);
+  if (unreadable_.count(path) > 0) return {};
   const auto it = files_.find(path);
   return it == files_.end() ? Bytes() : it->second;
+}
+
+platform::FileRead FakeRuntime::ReadWholeFile(const std::filesystem::path& path) {
+  std::lock_guard lock(mutex_);
+  if (unreadable_.count(path) > 0) return {.status = platform::ReadStatus::Unreadable};
+  const auto it = files_.find(path);
+  if (it == files_.end()) return {.status = platform::ReadStatus::Missing};
+  return {.status = platform::ReadStatus::Ok, .bytes = it->second};
 }
 
 bool FakeRuntime::WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
   std::lock_guard lock(mutex_);
   if (writeFails_) return false;
   files_[path] = bytes;
+  unreadable_.erase(path);
   return true;
+}
+
+void FakeRuntime::RemoveStaleTemporaries(const std::filesystem::path& path) {
+  std::lock_guard lock(mutex_);
+  staleRemoved_.push_back(path);
+}
+
+std::optional<std::filesystem::path> FakeRuntime::MoveAside(const std::filesystem::path& path,
+                                                            std::string_view suffix) {
+  std::lock_guard lock(mutex_);
+  const bool exists = files_.count(path) > 0 || unreadable_.count(path) > 0;
+  if (!exists || writeFails_) return std::nullopt;
+  for (int n = 0;; ++n) {
+    std::filesystem::path aside = path;
+    aside += std::string(suffix) + (n == 0 ? "" : "." + std::to_string(n));
+    if (files_.count(aside) > 0 || unreadable_.count(aside) > 0) continue;
+    if (unreadable_.erase(path) > 0) unreadable_.insert(aside);
+    const auto it = files_.find(path);
+    if (it != files_.end()) {
+      files_[aside] = it->second;
+      files_.erase(path);
+    }
+    return aside;
+  }
+}
+
+void FakeRuntime::SetUnreadable(const std::filesystem::path& path) {
+  std::lock_guard lock(mutex_);
+  unreadable_.insert(path);
+}
+
+std::vector<std::filesystem::path> FakeRuntime::StaleTemporariesRemoved() {
+  std::lock_guard lock(mutex_);
+  return staleRemoved_;
 }
 
 bool FakeRuntime::DeleteFile(const std::filesystem::path& path) {
@@ -207,7 +251,7 @@ bool FakeRuntime::DeleteFile(const std::filesystem::path& path) {
 
 bool FakeRuntime::Exists(const std::filesystem::path& path) {
   std::lock_guard lock(mutex_);
-  return files_.count(path) > 0;
+  return files_.count(path) > 0 || unreadable_.count(path) > 0;
 }
 
 bool FakeRuntime::ReplaceFile(const std::filesystem::path& replacement,

@@ -64,10 +64,14 @@ class FakeRuntime : public Runtime {
 
   // --- Files (in memory; paths compared as given)
   Bytes ReadFile(const std::filesystem::path& path) override;
+  platform::FileRead ReadWholeFile(const std::filesystem::path& path) override;
   bool WriteFile(const std::filesystem::path& path, const Bytes& bytes) override;
   bool DeleteFile(const std::filesystem::path& path) override;
   bool ReplaceFile(const std::filesystem::path& replacement,
                    const std::filesystem::path& target) override;
+  void RemoveStaleTemporaries(const std::filesystem::path& path) override;
+  std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path,
+                                                 std::string_view suffix) override;
 
   // --- Process
   bool RunProgram(const std::filesystem::path& program) override;
@@ -80,6 +84,9 @@ class FakeRuntime : public Runtime {
   void SetFile(const std::filesystem::path& path, const Bytes& bytes);
   std::optional<Bytes> File(const std::filesystem::path& path);
   void SetWriteFails(bool fails);
+  // The file exists but cannot be read (a folder, no permission) until it is written or moved.
+  void SetUnreadable(const std::filesystem::path& path);
+  std::vector<std::filesystem::path> StaleTemporariesRemoved();
   void SetVersion(const Text& fileVersion);
   void SetMainWindowWidth(int width);  // 640 until set
   void SetListSelection(ControlId list, int item);
@@ -128,6 +135,8 @@ class FakeRuntime : public Runtime {
   Text clipboard_;
   std::map<std::filesystem::path, Bytes> files_;
   bool writeFails_ = false;
+  std::set<std::filesystem::path> unreadable_;
+  std::vector<std::filesystem::path> staleRemoved_;
   Text version_ = "2.0.0.0";
   int mainWidth_ = 640;
   std::vector<int> sleeps_;

@@ -29,6 +29,9 @@ class DiskRuntime : public FakeRuntime {
   Bytes ReadFile(const std::filesystem::path& path) override {
     return platform::ReadWholeFile(path).bytes;
   }
+  platform::FileRead ReadWholeFile(const std::filesystem::path& path) override {
+    return platform::ReadWholeFile(path);
+  }
   bool WriteFile(const std::filesystem::path& path, const Bytes& bytes) override {
     return platform::WriteFileAtomic(path, bytes);
   }

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string>
 
 namespace quorvel::platform {
 namespace {
@@ -65,19 +67,102 @@ FileRead ReadWholeFile(const std::filesystem::path& path) {
   return result;
 }
 
-bool WriteFileAtomic(const std::filesystem::path& path, const Bytes& bytes) {
-  std::string pattern =
-      (path.has_parent_path() ? path.parent_path() / "" : std::filesystem::path()).string() + "." +
-      path.filename().string() + ".XXXXXX";
-  Descriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
+namespace {
+
+// The file a write of `path` lands in: the end of its chain of symbolic links (relative links
+// are taken from the link's folder); `path` itself when it is no link or the chain is broken.
+std::filesystem::path WriteTarget(const std::filesystem::path& path) {
+  std::filesystem::path target = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(target, ec)) return target;
+    const std::filesystem::path next = std::filesystem::read_symlink(target, ec);
+    if (ec) return path;
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+  return path;
+}
+
+std::string TemporaryPrefix(const std::filesystem::path& target) {
+  return "." + target.filename().string() + ".";
+}
+
+// The last resort when no file can be made beside the target: rewrite it where it is.
+bool RewriteInPlace(const std::filesystem::path& target, const Bytes& bytes) {
+  Descriptor fd(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
   if (fd.get() < 0) return false;
+  const bool ok = WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+  return fd.Close() && ok;
+}
+
+}  // namespace
+
+bool WriteFileAtomic(const std::filesystem::path& path, const Bytes& bytes) {
+  const std::filesystem::path target = WriteTarget(path);
+  std::string pattern =
+      (target.has_parent_path() ? target.parent_path() / "" : std::filesystem::path()).string() +
+      TemporaryPrefix(target) + "XXXXXX";
+  Descriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
+  if (fd.get() < 0) {
+    const int error = errno;
+    struct stat existing {};
+    const bool regular = ::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    if ((error == EACCES || error == EPERM || error == EROFS) && regular) {
+      return RewriteInPlace(target, bytes);
+    }
+    return false;
+  }
   struct stat old {};
-  const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+  const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
   bool ok = WriteAll(fd.get(), bytes) && ::fchmod(fd.get(), mode) == 0 && ::fsync(fd.get()) == 0;
   ok = fd.Close() && ok;
-  if (ok) ok = ::rename(pattern.c_str(), path.c_str()) == 0;
+  if (ok) ok = ::rename(pattern.c_str(), target.c_str()) == 0;
   if (!ok) ::unlink(pattern.c_str());
   return ok;
+}
+
+void RemoveStaleTemporaries(const std::filesystem::path& path, std::chrono::seconds minimumAge) {
+  const std::filesystem::path target = WriteTarget(path);
+  const std::string prefix = TemporaryPrefix(target);
+  const std::filesystem::path folder =
+      target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  std::error_code ec;
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    // mkostemp's six characters are letters and digits.
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+    const std::string_view tail = std::string_view(name).substr(prefix.size());
+    const bool ours = std::all_of(tail.begin(), tail.end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+    std::error_code entryError;
+    if (!ours || !entry.is_regular_file(entryError) || entry.is_symlink(entryError)) continue;
+    const auto written = entry.last_write_time(entryError);
+    if (entryError || now - written < minimumAge) continue;
+    std::filesystem::remove(entry.path(), entryError);
+  }
+}
+
+std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path,
+                                               std::string_view suffix) {
+  for (int n = 0; n < 1000; ++n) {
+    std::filesystem::path aside = path;
+    aside += std::string(suffix) + (n == 0 ? "" : "." + std::to_string(n));
+    // link() fails when the name is taken, so an earlier file of that name is never replaced.
+    if (::link(path.c_str(), aside.c_str()) == 0) {
+      if (::unlink(path.c_str()) == 0) return aside;
+      ::unlink(aside.c_str());
+      return std::nullopt;
+    }
+    if (errno == EEXIST) continue;
+    // No hard links here (another file system type): rename, after checking the name is free.
+    std::error_code ec;
+    if (std::filesystem::exists(aside, ec) || ec) continue;
+    if (::rename(path.c_str(), aside.c_str()) == 0) return aside;
+    return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 bool DeleteFile(const std::filesystem::path& path) {

@@ -1,0 +1,129 @@
+// Files on the system's own calls: reads that fail as results, atomic writes through links and in
+// read-only folders, leftovers of interrupted writes, and moving a file aside.
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "support/without_dac_override.h"
+
+namespace quorvel::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::size_t Entries(const fs::path& dir) {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {}));
+}
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/quorvel-files-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(dir, ec);
+  }
+  fs::path dir;
+};
+
+TEST_F(FilesTest, ReadsTellMissingFromUnreadable) {
+  std::ofstream(dir / "a", std::ios::binary) << std::string("x\0y", 3);
+  EXPECT_EQ(ReadWholeFile(dir / "a").status, ReadStatus::Ok);
+  EXPECT_EQ(ReadWholeFile(dir / "a").bytes, std::string("x\0y", 3));
+  EXPECT_EQ(ReadWholeFile(dir / "none").status, ReadStatus::Missing);
+  fs::create_directory(dir / "folder");
+  EXPECT_EQ(ReadWholeFile(dir / "folder").status, ReadStatus::Unreadable);
+  ::chmod((dir / "a").c_str(), 0);
+  test::WithoutDacOverride lowered;
+  const int probe = ::open((dir / "a").c_str(), O_RDONLY);
+  if (probe >= 0) ::close(probe);
+  if (probe >= 0) GTEST_SKIP() << "this process reads mode 000";
+  EXPECT_EQ(ReadWholeFile(dir / "a").status, ReadStatus::Unreadable);
+  EXPECT_TRUE(ReadWholeFile(dir / "a").bytes.empty());
+}
+
+TEST_F(FilesTest, AWriteKeepsTheModeAndLeavesNothingBehind) {
+  std::ofstream(dir / "info.ini") << "old";
+  ::chmod((dir / "info.ini").c_str(), 0640);
+  ASSERT_TRUE(WriteFileAtomic(dir / "info.ini", "new"));
+  EXPECT_EQ(ReadAll(dir / "info.ini"), "new");
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "info.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(Entries(dir), 1u);
+}
+
+TEST_F(FilesTest, ASymbolicLinkIsWrittenThrough) {
+  fs::create_directory(dir / "real");
+  std::ofstream(dir / "real" / "info.ini") << "old";
+  fs::create_symlink("real/info.ini", dir / "info.ini");  // relative, as users make them
+  ASSERT_TRUE(WriteFileAtomic(dir / "info.ini", "new"));
+  EXPECT_TRUE(fs::is_symlink(dir / "info.ini"));
+  EXPECT_EQ(ReadAll(dir / "real" / "info.ini"), "new");
+  EXPECT_EQ(Entries(dir / "real"), 1u);
+  EXPECT_EQ(Entries(dir), 2u);
+}
+
+TEST_F(FilesTest, AReadOnlyFolderIsWrittenInPlaceWhenTheFileMayBe) {
+  std::ofstream(dir / "info.ini") << "a longer old text";
+  ::chmod(dir.c_str(), 0555);
+  test::WithoutDacOverride lowered;
+  if (test::CanCreateFileIn(dir)) GTEST_SKIP() << "this process writes into read-only folders";
+  ASSERT_TRUE(WriteFileAtomic(dir / "info.ini", "new"));
+  EXPECT_EQ(ReadAll(dir / "info.ini"), "new");
+  ::chmod((dir / "info.ini").c_str(), 0444);
+  EXPECT_FALSE(WriteFileAtomic(dir / "info.ini", "newer"));
+  EXPECT_EQ(ReadAll(dir / "info.ini"), "new");
+  EXPECT_FALSE(WriteFileAtomic(dir / "missing.ini", "x"));  // nothing to write in place
+  EXPECT_EQ(Entries(dir), 1u);
+}
+
+TEST_F(FilesTest, StaleTemporariesOfItsOwnPatternGo) {
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const char* name :
+       {".info.ini.Ab12Cd", ".info.ini.zzzzzz", ".info.ini.fresh1", ".info.ini.toolong7",
+        ".info.ini.a-b_cd", "info.ini.Ab12Cd", ".other.ini.Ab12Cd"}) {
+    std::ofstream(dir / name) << "x";
+    if (std::string_view(name) != ".info.ini.fresh1") fs::last_write_time(dir / name, old);
+  }
+  fs::create_directory(dir / ".info.ini.Dir123");
+  fs::last_write_time(dir / ".info.ini.Dir123", old);
+  RemoveStaleTemporaries(dir / "info.ini");
+  for (const char* gone : {".info.ini.Ab12Cd", ".info.ini.zzzzzz"}) {
+    EXPECT_FALSE(fs::exists(dir / gone)) << gone;
+  }
+  for (const char* kept : {".info.ini.fresh1", ".info.ini.toolong7", ".info.ini.a-b_cd",
+                           "info.ini.Ab12Cd", ".other.ini.Ab12Cd", ".info.ini.Dir123"}) {
+    EXPECT_TRUE(fs::exists(dir / kept)) << kept;
+  }
+}
+
+TEST_F(FilesTest, MovingAsideNeverReplacesAnEarlierFile) {
+  std::ofstream(dir / "info.ini") << "first";
+  EXPECT_EQ(MoveAside(dir / "info.ini", ".unreadable"), dir / "info.ini.unreadable");
+  std::ofstream(dir / "info.ini") << "second";
+  EXPECT_EQ(MoveAside(dir / "info.ini", ".unreadable"), dir / "info.ini.unreadable.1");
+  EXPECT_EQ(ReadAll(dir / "info.ini.unreadable"), "first");
+  EXPECT_EQ(ReadAll(dir / "info.ini.unreadable.1"), "second");
+  EXPECT_FALSE(fs::exists(dir / "info.ini"));
+  EXPECT_EQ(MoveAside(dir / "info.ini", ".unreadable"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quorvel::platform
