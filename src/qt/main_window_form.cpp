@@ -1,6 +1,7 @@
 #include "qt/main_window_form.h"
 
 #include <QEvent>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,6 +59,17 @@ QLabel* Label(QWidget* parent, MainCtl id, int x, int y, int w, int h, const cha
   return label;
 }
 
+// The form's panel was drawn for the small default GUI font of its system; with a larger default
+// font its last lines fall off the bottom. The font shrinks until the whole text fits.
+void FitText(QLabel* label) {
+  QFont font = label->font();
+  for (int pixels = QFontInfo(font).pixelSize(); pixels > 6; --pixels) {
+    font.setPixelSize(pixels);
+    label->setFont(font);
+    if (label->heightForWidth(label->width()) <= label->height()) return;
+  }
+}
+
 }  // namespace
 
 MainWindowForm::MainWindowForm(QtRuntime& runtime, MainWindowLogic& logic,
@@ -86,7 +98,9 @@ void MainWindowForm::Build(const Text& publisherSite) {
   list->viewport()->installEventFilter(this);
   list_ = list->viewport();
 
-  TextBox(this, MainCtl::CollectRule, 240, 8, 168, 80);
+  // A rule is one long "word" for the line breaker: wrapped at word boundaries its layout grows
+  // with the square of its length (a 300 KB rule took ten seconds); wrapped anywhere, linearly.
+  TextBox(this, MainCtl::CollectRule, 240, 8, 168, 80)->setWordWrapMode(QTextOption::WrapAnywhere);
   Label(this, MainCtl::CollectRuleCaption, 240, 72, 168, 16, "采集网址规则");
   auto* headers = TextBox(this, MainCtl::DefaultHeaders, 240, 96, 168, 80);
   headers->setPlainText(QString::fromUtf8(kDefaultHeaderText).replace(u"\r\n"_qs, u"\n"_qs));
@@ -118,6 +132,7 @@ void MainWindowForm::Build(const Text& publisherSite) {
   auto* help = Label(this, MainCtl::HelpPanel, 120, 72, 416, 232, kHelpText);
   help->setWordWrap(true);
   help->setAutoFillBackground(true);  // the panel covers the middle column while shown
+  FitText(help);
   help->hide();
   Label(this, MainCtl::HelpClose, 488, 80, 40, 24, "关闭", kRed)->hide();
   Label(this, MainCtl::StatusLine, 0, 432, 632, 18, "标签");
