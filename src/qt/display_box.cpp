@@ -1,59 +1,110 @@
 #include "qt/display_box.h"
 
+#include <QMimeData>
+#include <QScrollBar>
 #include <QTextCursor>
+#include <algorithm>
 
 #include "qt/qt_text.h"
 
 namespace quorvel {
+namespace {
+
+qsizetype CountBefore(const std::vector<qsizetype>& positions, qsizetype position) {
+  return std::lower_bound(positions.begin(), positions.end(), position) - positions.begin();
+}
+
+}  // namespace
 
 DisplayBox::DisplayBox(QWidget* parent) : QPlainTextEdit(parent) {
   setReadOnly(true);
-  setMaximumBlockCount(kMaxLines);  // appends drop the oldest lines from the display
+  feeder_.setSingleShot(true);
+  feeder_.setInterval(0);
+  connect(&feeder_, &QTimer::timeout, this, &DisplayBox::ShowNextSlice);
 }
 
-QString DisplayBox::DisplayLines(const Text& text) {
-  const QString in = ToQString(text);
+QString DisplayBox::DisplayLines(const QString& in) {
   QString out;
   out.reserve(in.size() + in.size() / kDisplayLine + 1);
   for (qsizetype i = 0; i < in.size(); ++i) {
     const QChar c = in[i];
-    if (c == u'\r' && i + 1 < in.size() && in[i + 1] == u'\n')
-      continue;  // CR LF shows as one break
-    // A break is only inserted between whole characters, never inside a surrogate pair.
-    if (c != u'\n' && tail_ >= kDisplayLine && !c.isLowSurrogate()) {
+    if (c == u'\r' || c == u'\n') {
+      if (c == u'\r' && i + 1 < in.size() && in[i + 1] == u'\n') {
+        crlfBreaks_.push_back(displayed_ + out.size());
+        ++i;
+      }
+      out += u'\n';  // a lone CR or LF is a break of one character, as it is in the text
+      tail_ = 0;
+      continue;
+    }
+    // A break is only made between whole characters, never inside a surrogate pair.
+    if (tail_ >= kDisplayLine && !c.isLowSurrogate()) {
+      madeBreaks_.push_back(displayed_ + out.size());
       out += u'\n';
       tail_ = 0;
     }
     out += c;
-    tail_ = c == u'\n' ? 0 : tail_ + 1;
+    ++tail_;
   }
   return out;
 }
 
 void DisplayBox::SetFullText(const Text& text) {
   text_ = text;
+  shown_ = 0;
+  source_.clear();
+  displayed_ = 0;
   tail_ = 0;
-  // Only the start of a long text is converted: kMaxLines lines of kDisplayLine characters at
-  // most, and a CP936 character is at least a byte.
-  constexpr std::size_t kBytes = std::size_t{kMaxLines} * (kDisplayLine + 1) * 2;
-  QString shown = DisplayLines(text.size() > kBytes ? text.substr(0, kBytes) : text);
-  // Cut after kMaxLines lines: the block limit alone would keep the end, not the start.
-  qsizetype end = -1;
-  for (int line = 0; line < kMaxLines; ++line) {
-    end = shown.indexOf(u'\n', end + 1);
-    if (end < 0) break;
-  }
-  if (end >= 0) shown.truncate(end);
-  setPlainText(shown);
+  followEnd_ = false;
+  madeBreaks_.clear();
+  crlfBreaks_.clear();
+  setPlainText(QString());
+  ShowNextSlice();
 }
 
 void DisplayBox::AppendText(const Text& text) {
   text_ += text;
-  QTextCursor cursor = textCursor();
+  followEnd_ = true;
+  if (!feeder_.isActive()) ShowNextSlice();
+}
+
+void DisplayBox::ShowNextSlice() {
+  if (Settled()) return;
+  // A slice ends between whole characters and never between the CR and the LF of a line end.
+  std::size_t end = shown_;
+  const std::size_t limit = std::min(text_.size(), shown_ + kSliceBytes);
+  while (end < limit) end += CharLength(text_, end);
+  end = std::min(end, text_.size());
+  if (end < text_.size() && end > shown_ && text_[end - 1] == '\r' && text_[end] == '\n') ++end;
+  const QString slice = ToQString(text_.substr(shown_, end - shown_));
+  shown_ = end;
+  source_ += slice;
+  const QString display = DisplayLines(slice);
+  QTextCursor cursor(document());
   cursor.movePosition(QTextCursor::End);
-  cursor.insertText(DisplayLines(text));
-  setTextCursor(cursor);
-  ensureCursorVisible();
+  cursor.insertText(display);
+  displayed_ += display.size();
+  if (followEnd_) {
+    QTextCursor caret = textCursor();
+    caret.movePosition(QTextCursor::End);
+    setTextCursor(caret);
+    ensureCursorVisible();
+  }
+  if (!Settled()) feeder_.start();
+}
+
+qsizetype DisplayBox::SourcePosition(int documentPosition) const {
+  const qsizetype at = std::clamp<qsizetype>(documentPosition, 0, displayed_);
+  return at - CountBefore(madeBreaks_, at) + CountBefore(crlfBreaks_, at);
+}
+
+QMimeData* DisplayBox::createMimeDataFromSelection() const {
+  const QTextCursor selection = textCursor();
+  const qsizetype from = SourcePosition(selection.selectionStart());
+  const qsizetype to = SourcePosition(selection.selectionEnd());
+  auto* mime = new QMimeData;
+  mime->setText(source_.mid(from, to - from));
+  return mime;
 }
 
 }  // namespace quorvel

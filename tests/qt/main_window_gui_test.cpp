@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "app/settings_file.h"
+#include "qt/display_box.h"
 #include "qt/main_window_form.h"
 #include "qt/program.h"
 #include "qt/qt_runtime.h"
@@ -214,30 +215,49 @@ TEST_F(MainWindowGuiTest, CallsFromOtherThreadsAndShutdown) {
   after.join();
 }
 
-TEST_F(MainWindowGuiTest, LogKeepsItsFullTextAndShowsShortLines) {
+TEST_F(MainWindowGuiTest, PageAndLogShowAllTheirTextAndCopyItExactly) {
   QtRuntime& rt = program_.Runtime();
-  auto* log = Find<QPlainTextEdit>(MainCtl::PageLog);
-  EXPECT_TRUE(log->isReadOnly());
-  const Text reply = Gbk("{\"success\":1,\"msg\":\"已提交\"}");
-  Text expected;
-  for (int i = 0; i < 200; ++i) {
-    rt.Append(MainCtl::PageLog, reply);
-    expected += reply;
-  }
-  EXPECT_EQ(rt.GetText(MainCtl::PageLog), expected);  // replies run together, nothing added
-  for (QTextBlock b = log->document()->begin(); b.isValid(); b = b.next()) {
-    EXPECT_LE(b.length(), 513);  // laid out in short lines, never one huge paragraph
-  }
-  // A long page: all of it is kept, the start of it is shown.
+  auto* box = Find<DisplayBox>(MainCtl::PageLog);
+  EXPECT_TRUE(box->isReadOnly());
+  const auto copyOf = [&](int from, int to) {
+    QTextCursor selection(box->document());
+    selection.setPosition(from);
+    selection.setPosition(to, QTextCursor::KeepAnchor);
+    box->setTextCursor(selection);
+    box->copy();
+    return QGuiApplication::clipboard()->text();
+  };
+
+  // A page of 3000 lines with every kind of line end, a line far longer than the box's display
+  // lines and double-byte text: all of it can be reached, and a copy gives it back exactly.
   Text page;
-  for (int i = 0; i < 5000; ++i) page += "<li>line " + std::to_string(i) + "</li>\r\n";
+  for (int i = 0; i < 3000; ++i) page += "<li>line " + std::to_string(i) + "</li>\r\n";
+  page += std::string(5000, 'x') + "\n" + Gbk("中文") + "\r" + "<li>last line</li>";
   rt.SetText(MainCtl::PageLog, page);
+  QTRY_VERIFY(box->Settled());
   EXPECT_EQ(rt.GetText(MainCtl::PageLog), page);
-  EXPECT_LE(log->document()->blockCount(), 2000);
-  EXPECT_EQ(log->document()->firstBlock().text(), u"<li>line 0</li>"_qs);
-  rt.SetText(MainCtl::PageLog, "a\r\nb");
-  EXPECT_EQ(rt.GetText(MainCtl::PageLog), "a\r\nb");
-  EXPECT_EQ(log->toPlainText(), u"a\nb"_qs);
+  EXPECT_EQ(box->document()->firstBlock().text(), u"<li>line 0</li>"_qs);
+  EXPECT_EQ(box->document()->lastBlock().text(), u"<li>last line</li>"_qs);
+  EXPECT_EQ(copyOf(0, box->document()->characterCount() - 1), ToQString(page));
+  // A selection across a CR LF and a break the box made: the text's own characters.
+  const Text small = "ab\r\n" + std::string(1000, 'x') + "\ncd";
+  rt.SetText(MainCtl::PageLog, small);
+  QTRY_VERIFY(box->Settled());
+  const QString source = ToQString(small);
+  EXPECT_EQ(copyOf(1, box->document()->characterCount() - 2), source.mid(1, source.size() - 2));
+
+  // A log of 2500 replies that run together: the first one is still there.
+  rt.SetText(MainCtl::PageLog, "");
+  Text log;
+  for (int i = 0; i < 2500; ++i) {
+    const Text reply = "{\"success\":" + std::to_string(i) + Gbk(",\"msg\":\"已提交\"}");
+    rt.Append(MainCtl::PageLog, reply);
+    log += reply;
+  }
+  QTRY_VERIFY(box->Settled());
+  EXPECT_EQ(rt.GetText(MainCtl::PageLog), log);  // replies run together, nothing added
+  EXPECT_TRUE(box->document()->firstBlock().text().startsWith(u"{\"success\":0,"_qs));
+  EXPECT_EQ(copyOf(0, box->document()->characterCount() - 1), ToQString(log));
 }
 
 TEST_F(MainWindowGuiTest, SettingsRoundTripThroughTheHiddenBox) {
