@@ -86,8 +86,14 @@ std::string ApiSite(const Text& api) {
   if (const std::size_t at = site.rfind('@', site.find('/')); at != std::string::npos) {
     site.erase(0, at + 1);  // user information is no part of the key
   }
-  site = AsciiLower(site.substr(0, site.find('/'))) +
-         (site.find('/') == std::string::npos ? "" : site.substr(site.find('/')));
+  // The host without its port: the key names the site at the API, not a way to reach it.
+  const std::size_t slash = site.find('/');
+  std::string host = AsciiLower(site.substr(0, slash));
+  if (const std::size_t colon = host.rfind(':');
+      colon != std::string::npos && host.find(']', colon) == std::string::npos) {
+    host.resize(colon);
+  }
+  site = host + (slash == std::string::npos ? "" : site.substr(slash));
   if (question == std::string_view::npos) return site;
   const std::string_view query = rest.substr(question + 1);
   for (const std::string_view name : {"site", "appid"}) {

@@ -30,8 +30,8 @@ class BaiduTarget : public Target {
   BaiduTargetOptions options_;
 };
 
-// The history key of an API address: its host and path with the "site" or "appid" parameter,
-// never the token. "http://data.zz.baidu.com/urls?site=www.a.com&token=x" gives
+// The history key of an API address: its host (without port) and path with the "site" or "appid"
+// parameter, never the token. "http://data.zz.baidu.com/urls?site=www.a.com&token=x" gives
 // "data.zz.baidu.com/urls?site=www.a.com".
 std::string ApiSite(const Text& api);
 

@@ -212,7 +212,7 @@ class Feeder {
   bool Feed(std::string_view piece, bool last) {
     total_ += piece.size();
     if (total_ > reader_.limits.maxBytes) {
-      reader_.Fail("larger than " + std::to_string(reader_.limits.maxBytes >> 20) + " MiB");
+      reader_.Fail("larger than " + std::to_string(reader_.limits.maxBytes) + " bytes");
       return false;
     }
     if (!context_) {

@@ -73,7 +73,14 @@ SubmitSummary SubmitAll(const Target& target, std::span<const Link> links,
       }
     }
     next += size;
-    if (verdict.remain) summary.remain = verdict.remain;
+    if (verdict.remain) {
+      summary.remain = verdict.remain;
+    } else if (summary.remain) {
+      const auto accepted =
+          std::count_if(verdict.links.begin(), verdict.links.end(),
+                        [](const LinkVerdict& v) { return v.outcome == Outcome::Accepted; });
+      summary.remain = std::max<std::int64_t>(*summary.remain - accepted, 0);
+    }
     failedInARow = verdict.retry ? failedInARow + 1 : 0;
     if (verdict.quotaExhausted) {
       summary.quotaExhausted = true;
