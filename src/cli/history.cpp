@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 namespace quorvel::cli {
 namespace {
 
@@ -56,6 +59,22 @@ std::string Column(sqlite3_stmt* statement, int index) {
                            static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
 }
 
+// Switching a new database to WAL takes a lock for which SQLite does not call the busy handler:
+// two runs that create the file at the same moment would see "database is locked" at once.
+bool EnableWal(sqlite3* db, int busyTimeoutMs, std::string& error) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs);
+  for (;;) {
+    const int result = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    if (result == SQLITE_OK) return true;
+    if ((result != SQLITE_BUSY && result != SQLITE_LOCKED) ||
+        std::chrono::steady_clock::now() >= deadline) {
+      error = Why(db, "PRAGMA journal_mode=WAL");
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 }  // namespace
 
 void History::Closer::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -78,8 +97,8 @@ std::unique_ptr<History> History::Open(const std::string& path, std::string& err
   sqlite3_busy_timeout(db, busyTimeoutMs);
   // WAL: readers never block the writer; NORMAL sync keeps every commit through a crash of the
   // process (a power cut may lose the last ones, never the file).
-  if (!Exec(db, "PRAGMA journal_mode=WAL", error) ||
-      !Exec(db, "PRAGMA synchronous=NORMAL", error) || !Exec(db, "BEGIN IMMEDIATE", error)) {
+  if (!EnableWal(db, busyTimeoutMs, error) || !Exec(db, "PRAGMA synchronous=NORMAL", error) ||
+      !Exec(db, "BEGIN IMMEDIATE", error)) {
     error = "cannot open " + path + ": " + error;
     return nullptr;
   }

@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "cli/cli_fixture.h"
 #include "cli/link_outcome.h"
 
@@ -39,6 +42,12 @@ class CliProcessTest : public CliTest {
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_EQ(spawned, 0);
     return pid;
+  }
+
+  // What a started run wrote on stderr.
+  std::string Log(const std::string& name) const {
+    std::ifstream in(dir_ / (name + ".err"));
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   static int Wait(pid_t pid) {
@@ -92,7 +101,7 @@ TEST_F(CliProcessTest, KilledMidRunKeepsEveryFinishedAttempt) {
   // The next run skips the five and sends the rest.
   FakeBaiduApi api(100);
   const pid_t pid = Start({"--links", links, "--api", api.Api(), "--db", Db()}, "next");
-  EXPECT_EQ(Wait(pid), kExitOk);
+  EXPECT_EQ(Wait(pid), kExitOk) << Log("next");
   EXPECT_EQ(api.Server().RequestCount(), 15u);
   EXPECT_EQ(Inspect().outcomes, (std::map<std::string, int>{{"accepted", 20}}));
 }
@@ -104,8 +113,8 @@ TEST_F(CliProcessTest, TwoRunsAtOnceOnOneDatabaseBothFinish) {
   // A fresh database: both create it and switch it to WAL at the same moment.
   const pid_t a = Start({"--links", first, "--api", api.Api(), "--db", Db()}, "a");
   const pid_t b = Start({"--links", second, "--api", api.Api(), "--db", Db(), "--batch", "7"}, "b");
-  EXPECT_EQ(Wait(a), kExitOk);
-  EXPECT_EQ(Wait(b), kExitOk);
+  EXPECT_EQ(Wait(a), kExitOk) << Log("a");
+  EXPECT_EQ(Wait(b), kExitOk) << Log("b");
   const DbState state = Inspect();
   EXPECT_EQ(state.integrity, "ok");
   EXPECT_EQ(state.outcomes, (std::map<std::string, int>{{"accepted", 600}}));
