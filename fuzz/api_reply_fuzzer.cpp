@@ -24,8 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const RequestVerdict verdict = JudgeReply(status, "712", body, links);
   FUZZ_CHECK(verdict.links.size() == links.size());
   FUZZ_CHECK(verdict.retry == (status == 0 || status == 429 || status >= 500));
-  const auto accepted = std::count_if(verdict.links.begin(), verdict.links.end(),
-                                      [](const LinkVerdict& v) { return v.outcome == Outcome::Accepted; });
+  const auto accepted =
+      std::count_if(verdict.links.begin(), verdict.links.end(),
+                    [](const LinkVerdict& v) { return v.outcome == Outcome::Accepted; });
   if (accepted > 0) {
     FUZZ_CHECK(status >= 200 && status < 300 && reply.success.has_value());
     FUZZ_CHECK(accepted <= *reply.success);

@@ -44,10 +44,8 @@ void CheckShape(const LinkDocument& read, const DocumentLimits& limits) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const quorvel::fuzz::FuzzTexts in(data, size, 1, 1);
   const std::string_view document = in.Text(0);
-  const DocumentLimits limits{.maxBytes = 1 << 20,
-                              .maxDepth = 16,
-                              .maxLinks = 1 + in.Flag(0) % 8u,
-                              .maxLinkBytes = 64};
+  const DocumentLimits limits{
+      .maxBytes = 1 << 20, .maxDepth = 16, .maxLinks = 1 + in.Flag(0) % 8u, .maxLinkBytes = 64};
 
   const LinkDocument read = ReadLinkDocument(document, limits);
   CheckShape(read, limits);

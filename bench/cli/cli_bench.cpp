@@ -26,8 +26,9 @@ using quorvel::test::RecordedRequest;
 using quorvel::test::Reply;
 
 std::string UrlSet(int count) {
-  std::string xml = "<?xml version=\"1.0\"?>\n<urlset "
-                    "xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n";
+  std::string xml =
+      "<?xml version=\"1.0\"?>\n<urlset "
+      "xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n";
   for (int i = 0; i < count; ++i) {
     xml += "<url><loc>http://www.example.com/articles/2024/05/" + std::to_string(i) +
            ".html</loc><lastmod>2024-05-01</lastmod></url>\n";

@@ -35,6 +35,7 @@ struct Setup {
   fs::path configPath;
   Settings ini;
   Text api;
+  Text extraHeaders;  // CR LF separated
   fs::path dbPath;
 };
 
@@ -155,14 +156,7 @@ int RunPush(Setup& s, CliContext& ctx) {
   }
 
   const BaiduTarget target({.api = s.api,
-                            .extraHeaders =
-                                [&] {
-                                  Text lines;
-                                  for (const std::string& h : o.headers) {
-                                    lines += (lines.empty() ? "" : "\r\n") + FromArgument(h);
-                                  }
-                                  return lines;
-                                }(),
+                            .extraHeaders = s.extraHeaders,
                             .batch = static_cast<std::size_t>(o.batch),
                             .timeoutSeconds = o.timeoutSeconds});
   const std::string site = s.api.empty() ? std::string() : target.Site();
@@ -256,10 +250,15 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
   s.api = s.options.api                                  ? FromArgument(*s.options.api)
           : fromEnvironment && !fromEnvironment->empty() ? FromArgument(*fromEnvironment)
                                                          : s.ini.webmasterApi;
+  for (const std::string& line : s.options.headers) {
+    s.extraHeaders += (s.extraHeaders.empty() ? "" : "\r\n") + FromArgument(line);
+  }
   if (s.options.quota) {
     if (s.api.empty()) return Fail(ctx, "--quota needs an API address");
-    return RunQuota(BaiduTarget({.api = s.api, .timeoutSeconds = s.options.timeoutSeconds}), s,
-                    ctx);
+    return RunQuota(BaiduTarget({.api = s.api,
+                                 .extraHeaders = s.extraHeaders,
+                                 .timeoutSeconds = s.options.timeoutSeconds}),
+                    s, ctx);
   }
   return RunPush(s, ctx);
 }

@@ -144,17 +144,21 @@ TEST_F(CliSourcesTest, PerLinkRequestIsTheWindowsByteForByte) {
   rt.SetText(MainCtl::CollectRule, "<a href=\"(.*?)\">");
   rt.SetText(MainCtl::MainDomain, "http://www.example.com");
   rt.SetText(MainCtl::ApiAddress, api.Api());
+  rt.SetText(MainCtl::ExtraHeaders, "X-Site: 1\r\nReferer: http://www.example.com/");
   LinkPush(rt, state).CollectLinks();
   ASSERT_EQ(api.Server().RequestCount(), 2u);
 
-  const CliResult r = Run({"--page", SiteUrl("/list.html"), "--rule", "<a href=\"(.*?)\">",
-                           "--domain", "http://www.example.com", "--api", api.Api(), "--db", Db()});
+  const CliResult r =
+      Run({"--page", SiteUrl("/list.html"), "--rule", "<a href=\"(.*?)\">", "--domain",
+           "http://www.example.com", "--api", api.Api(), "--db", Db(), "--header", "X-Site: 1",
+           "--header", "Referer: http://www.example.com/"});
   EXPECT_EQ(r.code, kExitOk) << r.err;
   const std::vector<test::RecordedRequest> requests = api.Server().Requests();
   ASSERT_EQ(requests.size(), 4u);
   EXPECT_EQ(requests[2].raw, requests[0].raw);
   EXPECT_EQ(requests[3].raw, requests[1].raw);
   EXPECT_EQ(requests[2].body, "http://www.example.com/a.html");
+  EXPECT_EQ(requests[2].Header("X-Site"), "1");
 }
 
 TEST_F(CliSourcesTest, BatchesCarryLinesAndTheApiLimitIsRefused) {
