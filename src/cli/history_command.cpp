@@ -24,11 +24,11 @@ std::string UtcTime(std::int64_t secondsSince1970) {
   const year_month_day date{day};
   const hh_mm_ss clock{time - day};
   char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02lld:%02lld:%02lldZ", int(date.year()),
-                unsigned(date.month()), unsigned(date.day()),
-                static_cast<long long>(clock.hours().count()),
-                static_cast<long long>(clock.minutes().count()),
-                static_cast<long long>(clock.seconds().count()));
+  (void)std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02lld:%02lld:%02lldZ", int(date.year()),
+                      unsigned(date.month()), unsigned(date.day()),
+                      static_cast<long long>(clock.hours().count()),
+                      static_cast<long long>(clock.minutes().count()),
+                      static_cast<long long>(clock.seconds().count()));
   return text;
 }
 

@@ -12,7 +12,7 @@
 namespace quorvel::cli {
 namespace {
 
-constexpr std::size_t kChunkBytes = 64 * 1024;
+constexpr std::size_t kChunkBytes = std::size_t{64} * 1024;
 constexpr std::string_view kAtomNamespace = "http://www.w3.org/2005/Atom";
 
 std::string_view View(const xmlChar* text) {
@@ -108,7 +108,8 @@ void OnStart(void* user, const xmlChar* localName, const xmlChar*, const xmlChar
         std::string_view href;
         std::string_view rel = "alternate";
         for (int i = 0; i < attributeCount; ++i) {
-          const xmlChar* const* a = attributes + 5 * i;  // local name, prefix, URI, value, end
+          const xmlChar* const* a =
+              attributes + std::ptrdiff_t{5} * i;  // local name, prefix, URI, value, end
           if (a[2] != nullptr) continue;
           const std::string_view value(reinterpret_cast<const char*>(a[3]),
                                        static_cast<std::size_t>(a[4] - a[3]));

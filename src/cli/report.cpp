@@ -1,5 +1,6 @@
 #include "cli/report.h"
 
+#include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -14,12 +15,12 @@ std::string Dump(const Json& json) {
 }
 
 std::string Duration(double seconds) {
-  const auto s = static_cast<long long>(seconds + 0.5);
+  const long long s = std::llround(seconds);
   char text[32];
   if (s >= 3600) {
-    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
+    (void)std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
   } else {
-    std::snprintf(text, sizeof text, "%lld:%02lld", s / 60, s % 60);
+    (void)std::snprintf(text, sizeof text, "%lld:%02lld", s / 60, s % 60);
   }
   return text;
 }
@@ -89,10 +90,10 @@ void Reporter::Progress(bool last) {
   constexpr std::size_t kWidth = 30;
   const std::size_t filled = total_ == 0 ? kWidth : done_ * kWidth / total_;
   char line[160];
-  std::snprintf(line, sizeof line, "\r[%s%s] %zu/%zu  %.1f/s  %s left ",
-                std::string(filled, '#').c_str(), std::string(kWidth - filled, '-').c_str(), done_,
-                total_, rate,
-                rate > 0 ? Duration(static_cast<double>(total_ - done_) / rate).c_str() : "?");
+  (void)std::snprintf(
+      line, sizeof line, "\r[%s%s] %zu/%zu  %.1f/s  %s left ", std::string(filled, '#').c_str(),
+      std::string(kWidth - filled, '-').c_str(), done_, total_, rate,
+      rate > 0 ? Duration(static_cast<double>(total_ - done_) / rate).c_str() : "?");
   o_.err << line << std::flush;
 }
 
@@ -119,11 +120,11 @@ void Reporter::Finish(std::optional<std::int64_t> remain, const std::string& sto
   }
   char line[80];
   for (const Row& row : kRows) {
-    std::snprintf(line, sizeof line, "%-24s %8zu\n", row.label, Count(row.outcome));
+    (void)std::snprintf(line, sizeof line, "%-24s %8zu\n", row.label, Count(row.outcome));
     o_.out << line;
   }
-  std::snprintf(line, sizeof line, "%-24s %8s\n", "remaining quota",
-                remain ? std::to_string(*remain).c_str() : "unknown");
+  (void)std::snprintf(line, sizeof line, "%-24s %8s\n", "remaining quota",
+                      remain ? std::to_string(*remain).c_str() : "unknown");
   o_.out << line;
 }
 
