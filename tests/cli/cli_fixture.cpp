@@ -56,6 +56,7 @@ CliResult CliTest::Run(const std::vector<std::string>& args, const std::string& 
       .in = in,
       .out = out,
       .err = err,
+      .errIsTerminal = terminal_,
       .executableDir = dir_,
       .environment = [this](const char* name) -> std::optional<std::string> {
         const auto it = env_.find(name);

@@ -46,6 +46,7 @@ class CliTest : public ::testing::Test {
   std::filesystem::path dir_;
   std::map<std::string, std::string> env_;
   std::int64_t now_ = 1'700'000'000;
+  bool terminal_ = false;  // stderr is a terminal
 
  private:
   mutable std::mutex mutex_;

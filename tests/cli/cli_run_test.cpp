@@ -207,6 +207,23 @@ TEST_F(CliRunTest, HistorySkipsRecentAcceptsUnlessForcedOrOlder) {
   EXPECT_EQ(csv.out.find("token"), std::string::npos);  // the token never reaches the history
 }
 
+TEST_F(CliRunTest, ATerminalGetsAProgressBarAnythingElseALinePerLink) {
+  FakeBaiduApi api(10);
+  terminal_ = true;
+  const CliResult bar = Run({"--links", "-", "--api", api.Api(), "--db", Db()}, LinkLines(0, 2));
+  EXPECT_NE(bar.err.find("\r[##############################] 2/2 "), std::string::npos) << bar.err;
+  EXPECT_EQ(bar.err.find("accepted http"), std::string::npos);
+  EXPECT_NE(bar.out.find("accepted                        2\n"), std::string::npos) << bar.out;
+  terminal_ = false;
+  const CliResult lines =
+      Run({"--links", "-", "--api", api.Api("bad"), "--db", Db(), "--force"}, LinkLines(0, 2));
+  EXPECT_EQ(lines.err.find('\r'), std::string::npos);
+  EXPECT_NE(lines.err.find("refused http://www.example.com/p0 (HTTP 401: token is not valid)\n"
+                           "not_sent http://www.example.com/p1\n"),
+            std::string::npos)
+      << lines.err;
+}
+
 TEST_F(CliRunTest, DryRunListsWithoutSending) {
   FakeBaiduApi api(10);
   ASSERT_EQ(Run({"--links", "-", "--api", api.Api(), "--db", Db()}, LinkLines(0, 1)).code, kExitOk);
