@@ -1,13 +1,12 @@
 #include "cli/cli_run.h"
 
-#include <fstream>
 #include <istream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "app/build_info.h"
 #include "app/settings_file.h"
-#include "build_config.h"
 #include "cli/baidu_target.h"
 #include "cli/cli_options.h"
 #include "cli/history.h"
@@ -15,6 +14,7 @@
 #include "cli/link_sources.h"
 #include "cli/report.h"
 #include "cli/submitter.h"
+#include "platform/files.h"
 #include "text/encoding.h"
 
 namespace quorvel::cli {
@@ -43,26 +43,17 @@ struct Setup {
 // named by --config must be readable.
 bool ReadSettings(Setup& s, const CliContext& ctx, std::string& error) {
   s.configPath = s.options.config ? fs::path(*s.options.config) : ctx.executableDir / "info.ini";
-  std::error_code ec;
-  if (!s.options.config && !fs::exists(s.configPath, ec)) return true;
-  std::ifstream file(s.configPath, std::ios::binary);
-  std::string text;
-  if (file) {
-    char buffer[65536];
-    while ((file.read(buffer, sizeof buffer) || file.gcount() > 0) &&
-           text.size() <= kMaxSettingsBytes) {
-      text.append(buffer, static_cast<std::size_t>(file.gcount()));
-    }
-  }
-  if (!file && !file.eof()) {
+  const platform::FileRead file = platform::ReadWholeFile(s.configPath);
+  if (file.status == platform::ReadStatus::Missing && !s.options.config) return true;
+  if (file.status != platform::ReadStatus::Ok) {
     error = "cannot read the settings file " + s.configPath.string();
     return false;
   }
-  if (text.size() > kMaxSettingsBytes) {
+  if (file.bytes.size() > kMaxSettingsBytes) {
     error = "the settings file " + s.configPath.string() + " is larger than 1 MiB";
     return false;
   }
-  s.ini = ParseSettingsText(TextFromBytes(text));
+  s.ini = ParseSettingsText(TextFromBytes(file.bytes));
   return true;
 }
 
@@ -233,7 +224,7 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
       ctx.out << (historyCommand ? HistoryHelpText() : HelpText());
       return kExitOk;
     case Command::Version:
-      ctx.out << "quorvel-push " << QUORVEL_VERSION_TEXT << "\n";
+      ctx.out << "quorvel-push " << ProgramVersion() << "\n";
       return kExitOk;
     case Command::Push:
     case Command::History:

@@ -10,19 +10,20 @@
 #include <thread>
 
 #include "cli/cli_run.h"
+#include "platform/process.h"
 
 int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);  // once, before anything else
   xmlInitParser();
 
+  const std::filesystem::path self = quorvel::platform::ExecutablePath();
   std::error_code ec;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
   quorvel::cli::CliContext context{
       .in = std::cin,
       .out = std::cout,
       .err = std::cerr,
       .errIsTerminal = isatty(STDERR_FILENO) == 1,
-      .executableDir = ec ? std::filesystem::current_path(ec) : self.parent_path(),
+      .executableDir = self.empty() ? std::filesystem::current_path(ec) : self.parent_path(),
       .environment = [](const char* name) -> std::optional<std::string> {
         const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe): one thread
         return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
