@@ -97,14 +97,18 @@ class Collector {
     if (code < 200 || code >= 300) {
       report.error = HttpFailure(code, collected.fetch.status);
     } else if (collected.captures.ruleRejected) {
-      report.error = "the rule was rejected (empty, not a valid pattern, or matching gave up)";
+      report.error = "the rule was rejected (empty or not a valid pattern)";
     } else {
       for (const Text& link : collected.links) {
         if (link.empty()) continue;
         Add({.sent = link, .shown = Cp936ToUtf8(link)});
         ++report.links;
       }
-      if (collected.links.empty()) report.note = "the rule matched nothing";
+      if (collected.captures.stopped) {
+        report.note = "the rule took too long and was stopped; the links found before are kept";
+      } else if (collected.links.empty()) {
+        report.note = "the rule matched nothing";
+      }
     }
     out_.sources.push_back(std::move(report));
   }
