@@ -6,10 +6,11 @@ JOBS ?= 2
 deps:
 	@scripts/install-deps
 
-# Build the program and start it. Without a display it runs under Xvfb.
+# Build the programs (the window and quorvel-push) and start the window. Without a display it runs
+# under Xvfb.
 run: deps
 	@cmake --preset release >/dev/null
-	@cmake --build --preset release --target quorvel -j $(JOBS)
+	@cmake --build --preset release --target quorvel quorvel-push -j $(JOBS)
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ] || [ -n "$$QT_QPA_PLATFORM" ]; then \
 	  build/release/bin/quorvel; \
 	else \

@@ -1,16 +1,16 @@
 #include "push/link_push.h"
 
 #include <string>
+#include <vector>
 
 #include "app/ui_texts.h"
-#include "net/web_request.h"
-#include "regex/regex_object.h"
+#include "push/collect_links.h"
+#include "push/submit_request.h"
 
 namespace quorvel {
 namespace {
 
 constexpr MainCtl kList = MainCtl::LinkList;
-constexpr int kPostMethod = 1;
 
 }  // namespace
 
@@ -56,33 +56,32 @@ void LinkPush::Start() {
 }
 
 void LinkPush::CollectLinks(const std::stop_token& stop) {
-  RegexObject regex;
   const Text url = rt_.GetText(MainCtl::CollectUrl);
-  Text fetchStatus;
-  Text page = WebRequest({.url = url, .status = &fetchStatus, .stop = stop});
+  PageFetch fetch = FetchCollectionPage(url, stop);
   if (stop.stop_requested()) return;
-  rt_.SetText(MainCtl::PageLog, page);
+  rt_.SetText(MainCtl::PageLog, fetch.page);
 
   const Text rule = rt_.GetText(MainCtl::CollectRule);
-  const bool ruleAccepted = regex.Run(rule, page, {.stop = stop});
+  const Captures captures = CaptureLinks(rule, fetch.page, stop);
   if (stop.stop_requested()) return;
   // A run that could not collect says why, instead of going on to "提交完成" with no link.
-  if (fetchStatus.starts_with('7') || !ruleAccepted) {
-    EndWithoutLinks(fetchStatus.starts_with('7') ? ui::FetchFailedPrefix() + fetchStatus
-                                                 : ui::RuleRejected());
+  if (fetch.status.starts_with('7') || captures.ruleRejected) {
+    EndWithoutLinks(fetch.status.starts_with('7') ? ui::FetchFailedPrefix() + fetch.status
+                                                  : ui::RuleRejected());
     return;
   }
-  if (regex.Stopped()) rt_.SetText(MainCtl::StatusLine, ui::RuleStopped());
-  const int count = regex.MatchCount();
+  if (captures.stopped) rt_.SetText(MainCtl::StatusLine, ui::RuleStopped());
+  const std::vector<Text>& captured = captures.captured;
+  const int count = static_cast<int>(captured.size());
   for (int i = 1; i <= count && !stop.stop_requested(); ++i) {
     const int n = rt_.ListInsert(kList);
     rt_.ListSetText(kList, n, 0, std::to_string(i));
-    const Text captured = regex.SubMatchText(i, 1);
     // The domain is read afresh for every item: an edit during the run applies from then on.
-    rt_.ListSetText(kList, n, 1, rt_.GetText(MainCtl::MainDomain) + captured);
+    rt_.ListSetText(kList, n, 1,
+                    rt_.GetText(MainCtl::MainDomain) + captured[static_cast<std::size_t>(i - 1)]);
   }
-  page.clear();
-  page.shrink_to_fit();
+  fetch.page.clear();
+  fetch.page.shrink_to_fit();
 
   rt_.Sleep(1000);
   if (stop.stop_requested()) return;
@@ -126,18 +125,11 @@ void LinkPush::SubmitLinks(const std::stop_token& stop) {
     if (link.empty()) continue;
     const Text api = rt_.GetText(MainCtl::ApiAddress);
     const Text extraHeaders = rt_.GetText(MainCtl::ExtraHeaders);
-    Text status;
-    Bytes reply;
-    WebRequest({.url = api,
-                .method = kPostMethod,
-                .body = link,
-                .headers = extraHeaders,
-                .status = &status,
-                .responseBytes = &reply,
-                .stop = stop});
+    const SubmitReply reply =
+        SubmitRequest({.api = api, .body = link, .extraHeaders = extraHeaders, .stop = stop});
     if (stop.stop_requested()) return;
-    rt_.ListSetText(kList, index, 2, status);
-    if (!reply.empty()) rt_.Append(MainCtl::PageLog, LogText(reply));
+    rt_.ListSetText(kList, index, 2, reply.status);
+    if (!reply.body.empty()) rt_.Append(MainCtl::PageLog, LogText(reply.body));
   }
 
   rt_.Sleep(1000);

@@ -1,0 +1,38 @@
+#pragma once
+// Baidu's link-submission API ("http://data.zz.baidu.com/urls?site=…&token=…"). Per link, each
+// request is the window's own (the shared SubmitRequest, the link as the whole body); in batches,
+// the links go one per line as text/plain, at most 2000 per request.
+#include <cstddef>
+
+#include "cli/target.h"
+#include "text/text.h"
+
+namespace quorvel::cli {
+
+inline constexpr std::size_t kBaiduMaxBatch = 2000;
+
+struct BaiduTargetOptions {
+  Text api;
+  Text extraHeaders;       // CR LF separated
+  std::size_t batch = 0;   // 0: one request per link; else links per request (1..2000)
+  int timeoutSeconds = 0;  // < 1: WebRequest's default
+};
+
+class BaiduTarget : public Target {
+ public:
+  explicit BaiduTarget(BaiduTargetOptions options);
+  std::string Site() const override;
+  std::size_t MaxLinksPerRequest() const override;
+  SendResult Send(std::span<const Link> links) const override;
+  SendResult QueryQuota() const override;
+
+ private:
+  BaiduTargetOptions options_;
+};
+
+// The history key of an API address: its host (without port) and path with the "site" or "appid"
+// parameter, never the token. "http://data.zz.baidu.com/urls?site=www.a.com&token=x" gives
+// "data.zz.baidu.com/urls?site=www.a.com".
+std::string ApiSite(const Text& api);
+
+}  // namespace quorvel::cli

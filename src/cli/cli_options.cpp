@@ -1,0 +1,187 @@
+#include "cli/cli_options.h"
+
+#include <charconv>
+#include <functional>
+
+#include "cli/baidu_target.h"
+
+namespace quorvel::cli {
+namespace {
+
+struct Number {
+  int min;
+  int max;
+};
+
+std::optional<int> ParseNumber(const std::string& text, Number range) {
+  int value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < range.min ||
+      value > range.max) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+struct OptionSpec {
+  const char* name;
+  bool push;     // allowed for a push run
+  bool history;  // allowed for "history"
+  bool takesValue;
+  std::function<std::string(CliOptions&, const std::string&)> apply;  // error text, or empty
+};
+
+std::function<std::string(CliOptions&, const std::string&)> NumberInto(int CliOptions::*field,
+                                                                       const char* name,
+                                                                       Number range) {
+  return [field, name, range](CliOptions& o, const std::string& value) -> std::string {
+    const std::optional<int> n = ParseNumber(value, range);
+    if (!n) {
+      return std::string(name) + " wants a whole number from " + std::to_string(range.min) +
+             " to " + std::to_string(range.max) + ", not \"" + value + "\"";
+    }
+    o.*field = *n;
+    return {};
+  };
+}
+
+const std::vector<OptionSpec>& Specs() {
+  using O = CliOptions;
+  using V = const std::string&;
+  static const std::vector<OptionSpec> specs = {
+      {"--config", true, true, true, [](O& o, V v) { return o.config = v, std::string(); }},
+      {"--page", true, false, true, [](O& o, V v) { return o.page = v, std::string(); }},
+      {"--rule", true, false, true, [](O& o, V v) { return o.rule = v, std::string(); }},
+      {"--domain", true, false, true, [](O& o, V v) { return o.domain = v, std::string(); }},
+      {"--sitemap", true, false, true,
+       [](O& o, V v) { return o.sitemaps.push_back(v), std::string(); }},
+      {"--links", true, false, true,
+       [](O& o, V v) { return o.linkFiles.push_back(v), std::string(); }},
+      {"--api", true, false, true, [](O& o, V v) { return o.api = v, std::string(); }},
+      {"--header", true, false, true,
+       [](O& o, V v) { return o.headers.push_back(v), std::string(); }},
+      {"--per-link", true, false, false, [](O& o, V) { return o.batch = 0, std::string(); }},
+      {"--batch", true, false, true,
+       NumberInto(&O::batch, "--batch", {1, static_cast<int>(kBaiduMaxBatch)})},
+      {"--db", true, true, true, [](O& o, V v) { return o.db = v, std::string(); }},
+      {"--resubmit-after", true, false, true,
+       NumberInto(&O::resubmitAfterDays, "--resubmit-after", {0, 36500})},
+      {"--force", true, false, false, [](O& o, V) { return o.force = true, std::string(); }},
+      {"--dry-run", true, false, false, [](O& o, V) { return o.dryRun = true, std::string(); }},
+      {"--json", true, false, false, [](O& o, V) { return o.json = true, std::string(); }},
+      {"--quota", true, false, false, [](O& o, V) { return o.quota = true, std::string(); }},
+      {"--timeout", true, false, true, NumberInto(&O::timeoutSeconds, "--timeout", {1, 3600})},
+      {"--retries", true, false, true, NumberInto(&O::retries, "--retries", {0, 10})},
+      {"--csv", false, true, false, [](O& o, V) { return o.csv = true, std::string(); }},
+      {"--help", true, true, false,
+       [](O& o, V) { return o.command = Command::Help, std::string(); }},
+      {"--version", true, false, false,
+       [](O& o, V) { return o.command = Command::Version, std::string(); }},
+  };
+  return specs;
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(std::span<const std::string> args) {
+  ParsedCommandLine parsed;
+  CliOptions& o = parsed.options;
+  std::size_t i = 0;
+  const bool history = !args.empty() && args[0] == "history";
+  if (history) ++i;
+  bool perLinkGiven = false;
+  for (; i < args.size(); ++i) {
+    std::string name = args[i];
+    std::optional<std::string> value;
+    if (const std::size_t eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+    }
+    if (name == "-h") name = "--help";
+    const OptionSpec* spec = nullptr;
+    for (const OptionSpec& s : Specs()) {
+      if (name == s.name) spec = &s;
+    }
+    if (spec == nullptr || (history ? !spec->history : !spec->push)) {
+      parsed.error = (name.starts_with("-") ? "unknown option " : "unexpected argument ") +
+                     ("\"" + args[i] + "\"") + (history ? " for history" : "");
+      return parsed;
+    }
+    if (spec->takesValue && !value) {
+      if (i + 1 >= args.size()) {
+        parsed.error = name + " needs a value";
+        return parsed;
+      }
+      value = args[++i];
+    } else if (!spec->takesValue && value) {
+      parsed.error = name + " takes no value";
+      return parsed;
+    }
+    if (name == "--per-link") perLinkGiven = true;
+    parsed.error = spec->apply(o, value.value_or(""));
+    if (!parsed.error.empty()) return parsed;
+    if (o.command == Command::Help) return parsed;
+  }
+  if (history && o.command != Command::Help) o.command = Command::History;
+  if (perLinkGiven && o.batch != 0) parsed.error = "--per-link and --batch exclude each other";
+  return parsed;
+}
+
+std::string HelpText() {
+  return R"(Usage: quorvel-push [options]
+       quorvel-push history [--db PATH] [--csv]
+
+Collects links (from a page and a rule, sitemaps and feeds, or files of links) and submits them
+to Baidu's link-submission API. Without a source option it collects the page of info.ini with its
+rule and domain, as the window does, and posts to its webmaster-tools API address.
+
+Settings
+  --config PATH          info.ini to read (default: the one beside this program)
+  --api URL              submission address with its token (default: $QUORVEL_API, else the
+                         webmaster-tools address of info.ini); the environment keeps the token
+                         out of process lists and shell history
+  --header LINE          extra request header line (repeatable)
+  --timeout SECONDS      time-out of each wait for a server (default 30)
+
+Sources (any number; each --sitemap and --links may be repeated)
+  --page URL             a page whose links the rule picks (default: info.ini's collection URL)
+  --rule REGEX           the rule; its first group is the address (default: info.ini's)
+  --domain TEXT          put before every captured address (default: info.ini's main domain)
+  --sitemap URL          a sitemap, sitemap index, .xml.gz, RSS or Atom feed (a URL or a file)
+  --links FILE           a file of links, one per line ("-": standard input; "#" starts a comment)
+
+Submission
+  --per-link             one request per link, the window's very request (default)
+  --batch N              up to N links per request, one per line (1 to 2000)
+  --retries N            tries again after a 5xx, 429 or no reply, with backoff (default 3)
+  --quota                only ask how much of today's quota is left (spends none)
+  --dry-run              list what would be sent; send nothing
+
+History
+  --db PATH              the history database (default: quorvel-history.db beside info.ini)
+  --resubmit-after DAYS  skip links this site accepted within DAYS days (default 7; 0: never)
+  --force                send even the links accepted recently
+
+Output
+  --json                 one JSON object per link and a summary object on standard output
+  --help                 this text
+  --version              the version
+
+Exit codes
+  0  every link sent was accepted, or skipped as already sent
+  1  some were refused or failed, or a source could not be read
+  2  the quota ran out (the rest were not sent)
+  3  bad usage, settings or database
+  4  no link could be collected
+)";
+}
+
+std::string HistoryHelpText() {
+  return R"(Usage: quorvel-push history [--db PATH] [--config PATH] [--csv]
+
+Lists every attempt in the history database: time (UTC), API site, link, HTTP status, outcome
+and the API's message. --csv writes them as CSV with a header line.
+)";
+}
+
+}  // namespace quorvel::cli

@@ -1,0 +1,45 @@
+#pragma once
+// The command line of quorvel-push.
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quorvel::cli {
+
+enum class Command { Push, History, Help, Version };
+
+struct CliOptions {
+  Command command = Command::Push;
+  std::optional<std::string> config;  // an info.ini
+  std::optional<std::string> page;
+  std::optional<std::string> rule;
+  std::optional<std::string> domain;
+  std::vector<std::string> sitemaps;
+  std::vector<std::string> linkFiles;  // "-": standard input
+  std::optional<std::string> api;
+  std::vector<std::string> headers;  // extra request header lines
+  int batch = 0;                     // 0: one request per link
+  std::optional<std::string> db;
+  int resubmitAfterDays = 7;
+  bool force = false;
+  bool dryRun = false;
+  bool json = false;
+  bool quota = false;
+  int timeoutSeconds = 0;  // 0: the request client's default
+  int retries = 3;
+  bool csv = false;  // history
+};
+
+struct ParsedCommandLine {
+  CliOptions options;
+  std::string error;  // empty when the line was understood
+};
+
+// `args` without the program name.
+ParsedCommandLine ParseCommandLine(std::span<const std::string> args);
+
+std::string HelpText();
+std::string HistoryHelpText();
+
+}  // namespace quorvel::cli

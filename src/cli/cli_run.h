@@ -1,0 +1,30 @@
+#pragma once
+// quorvel-push as a routine: everything from outside (streams, environment, clock, sleep, the
+// executable's folder) comes in through CliContext, so tests run it in-process.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvel::cli {
+
+struct CliContext {
+  std::istream& in;
+  std::ostream& out;
+  std::ostream& err;
+  bool errIsTerminal = false;
+  std::filesystem::path executableDir;  // where the default info.ini lives
+  std::function<std::optional<std::string>(const char* name)> environment;
+  std::function<std::int64_t()> now;  // seconds since 1970, UTC
+  std::function<void(std::chrono::milliseconds)> sleep;
+  std::function<std::chrono::milliseconds(int retry)> backoff;  // empty: DefaultBackoff
+};
+
+// `args` without the program name. Returns the exit code.
+int RunCli(const std::vector<std::string>& args, CliContext& context);
+
+}  // namespace quorvel::cli

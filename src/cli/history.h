@@ -1,0 +1,53 @@
+#pragma once
+// The history of every submission attempt, in an SQLite database (WAL journal, one transaction
+// per request): a run that is killed loses at most the request in flight, and two runs at once
+// wait for each other's short writes instead of failing.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_set>
+
+struct sqlite3;
+
+namespace quorvel::cli {
+
+struct AttemptRecord {
+  std::int64_t time = 0;  // seconds since 1970, UTC
+  std::string site;       // ApiSite of the API address
+  std::string link;       // UTF-8
+  int httpStatus = 0;     // 0: no reply
+  std::string outcome;    // OutcomeName
+  std::string message;    // the API's message, or the failure
+  bool operator==(const AttemptRecord&) const = default;
+};
+
+class History {
+ public:
+  // Opens or creates the database; on failure returns nullptr and says why in `error`.
+  static std::unique_ptr<History> Open(const std::string& path, std::string& error,
+                                       int busyTimeoutMs = 30000);
+  ~History();
+  History(const History&) = delete;
+  History& operator=(const History&) = delete;
+
+  // The links `site` accepted at or after `since`.
+  bool AcceptedSince(const std::string& site, std::int64_t since,
+                     std::unordered_set<std::string>& links, std::string& error);
+
+  // All in one transaction.
+  bool Record(std::span<const AttemptRecord> attempts, std::string& error);
+
+  // Every attempt in the order made; `visit` returns false to stop.
+  bool ForEach(const std::function<bool(const AttemptRecord&)>& visit, std::string& error);
+
+ private:
+  struct Closer {
+    void operator()(sqlite3* db) const;
+  };
+  explicit History(sqlite3* db);
+  std::unique_ptr<sqlite3, Closer> db_;
+};
+
+}  // namespace quorvel::cli

@@ -1,0 +1,43 @@
+#pragma once
+// What quorvel-push does with each link, and the names its output and history use for that.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "text/text.h"
+
+namespace quorvel::cli {
+
+// A link as collected. `sent` is the bytes posted (a link collected from a page keeps the CP936
+// bytes the window would post); `shown` is its UTF-8 form for output, the history and matching
+// the API's lists.
+struct Link {
+  Text sent;
+  std::string shown;
+  bool operator==(const Link&) const = default;
+};
+
+enum class Outcome : std::uint8_t {
+  Accepted,
+  NotSameSite,
+  NotValid,
+  QuotaExhausted,  // sent, and refused because the day's quota was used up
+  Refused,         // a 4xx reply, or a 200 that did not count the link
+  Failed,          // no usable reply after every retry
+  Skipped,         // the same site accepted it recently; not sent
+  NotSent,         // the run stopped (quota, refused token) before its turn
+  WouldSend,       // --dry-run
+};
+
+inline constexpr int kOutcomeCount = 9;
+
+std::string_view OutcomeName(Outcome outcome);
+
+// Exit codes, fixed for scripts.
+inline constexpr int kExitOk = 0;       // every link sent was accepted or skipped
+inline constexpr int kExitRefused = 1;  // some were refused or failed
+inline constexpr int kExitQuota = 2;    // the quota ran out
+inline constexpr int kExitUsage = 3;    // bad usage, settings or database
+inline constexpr int kExitNoLinks = 4;  // no link could be collected
+
+}  // namespace quorvel::cli

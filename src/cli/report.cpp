@@ -1,0 +1,131 @@
+#include "cli/report.h"
+
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+namespace quorvel::cli {
+namespace {
+
+using Json = nlohmann::json;
+
+std::string Dump(const Json& json) {
+  // Texts the program did not make (links, API messages) may hold bytes that are no UTF-8.
+  return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string Duration(double seconds) {
+  const long long s = std::llround(seconds);
+  char text[32];
+  if (s >= 3600) {
+    (void)std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
+  } else {
+    (void)std::snprintf(text, sizeof text, "%lld:%02lld", s / 60, s % 60);
+  }
+  return text;
+}
+
+struct Row {
+  const char* label;
+  Outcome outcome;
+};
+constexpr Row kRows[] = {
+    {"accepted", Outcome::Accepted},  {"not same site", Outcome::NotSameSite},
+    {"not valid", Outcome::NotValid}, {"skipped (already sent)", Outcome::Skipped},
+    {"not sent", Outcome::NotSent},   {"over quota", Outcome::QuotaExhausted},
+    {"refused", Outcome::Refused},    {"failed", Outcome::Failed},
+};
+
+}  // namespace
+
+Reporter::Reporter(ReportOptions options) : o_(std::move(options)) {
+  if (!o_.clock) o_.clock = [] { return std::chrono::steady_clock::now(); };
+}
+
+void Reporter::Error(const std::string& message) { o_.err << "quorvel-push: " << message << "\n"; }
+
+void Reporter::Sources(const Collection& collection) {
+  for (const SourceReport& s : collection.sources) {
+    if (!s.error.empty()) {
+      sourceErrors_.push_back(s.name + ": " + s.error);
+      Error(sourceErrors_.back());
+    } else if (!s.note.empty()) {
+      Error(s.name + ": " + s.note);
+    }
+  }
+}
+
+void Reporter::Begin(std::size_t toSend) {
+  total_ = toSend;
+  start_ = o_.clock();
+}
+
+void Reporter::Result(const Link& link, const LinkResult& result) {
+  ++counts_[static_cast<std::size_t>(result.outcome)];
+  if (result.outcome != Outcome::Skipped) ++done_;
+  if (o_.json) {
+    o_.out << Dump({{"link", link.shown},
+                    {"outcome", OutcomeName(result.outcome)},
+                    {"http_status", result.httpStatus},
+                    {"message", result.message},
+                    {"attempts", result.attempts}})
+           << "\n";
+  } else if (result.outcome == Outcome::WouldSend) {
+    o_.out << link.shown << "\n";
+  } else if (!o_.terminal) {
+    o_.err << OutcomeName(result.outcome) << " " << link.shown;
+    if (!result.message.empty()) o_.err << " (" << result.message << ")";
+    o_.err << "\n";
+  }
+  if (o_.terminal && result.outcome != Outcome::Skipped) Progress(done_ == total_);
+}
+
+void Reporter::Progress(bool last) {
+  const auto now = o_.clock();
+  if (!last && progressShown_ && now - lastDrawn_ < std::chrono::milliseconds(100)) return;
+  lastDrawn_ = now;
+  progressShown_ = true;
+  const double seconds = std::chrono::duration<double>(now - start_).count();
+  const double rate = seconds > 0 ? static_cast<double>(done_) / seconds : 0.0;
+  constexpr std::size_t kWidth = 30;
+  const std::size_t filled = total_ == 0 ? kWidth : done_ * kWidth / total_;
+  char line[160];
+  (void)std::snprintf(
+      line, sizeof line, "\r[%s%s] %zu/%zu  %.1f/s  %s left ", std::string(filled, '#').c_str(),
+      std::string(kWidth - filled, '-').c_str(), done_, total_, rate,
+      rate > 0 ? Duration(static_cast<double>(total_ - done_) / rate).c_str() : "?");
+  o_.err << line << std::flush;
+}
+
+void Reporter::Finish(std::optional<std::int64_t> remain, const std::string& stopReason,
+                      int exitCode) {
+  if (progressShown_) o_.err << "\n";
+  if (!stopReason.empty()) Error("stopped: " + stopReason);
+  if (o_.json) {
+    Json summary = Json::object();
+    for (const Row& row : kRows)
+      summary[std::string(OutcomeName(row.outcome))] = Count(row.outcome);
+    if (o_.dryRun) summary["would_send"] = Count(Outcome::WouldSend);
+    summary["remain"] = remain ? Json(*remain) : Json(nullptr);
+    summary["source_errors"] = sourceErrors_;
+    summary["stop_reason"] = stopReason;
+    summary["exit_code"] = exitCode;
+    o_.out << Dump({{"summary", summary}}) << "\n";
+    return;
+  }
+  if (o_.dryRun) {
+    o_.err << Count(Outcome::WouldSend) << " to send, " << Count(Outcome::Skipped)
+           << " skipped (already sent)\n";
+    return;
+  }
+  char line[80];
+  for (const Row& row : kRows) {
+    (void)std::snprintf(line, sizeof line, "%-24s %8zu\n", row.label, Count(row.outcome));
+    o_.out << line;
+  }
+  (void)std::snprintf(line, sizeof line, "%-24s %8s\n", "remaining quota",
+                      remain ? std::to_string(*remain).c_str() : "unknown");
+  o_.out << line;
+}
+
+}  // namespace quorvel::cli

@@ -1,0 +1,56 @@
+#pragma once
+// What quorvel-push tells. For people: a progress bar on a terminal's stderr, else one plain line
+// per link on stderr, and a summary table on stdout. For programs (--json): one JSON object per
+// link and a summary object on stdout, nothing else there.
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/link_outcome.h"
+#include "cli/link_sources.h"
+#include "cli/submitter.h"
+
+namespace quorvel::cli {
+
+struct ReportOptions {
+  std::ostream& out;
+  std::ostream& err;
+  bool json = false;
+  bool terminal = false;  // stderr is a terminal
+  bool dryRun = false;
+  std::function<std::chrono::steady_clock::time_point()> clock;
+};
+
+class Reporter {
+ public:
+  explicit Reporter(ReportOptions options);
+
+  void Sources(const Collection& collection);
+  void Begin(std::size_t toSend);
+  void Result(const Link& link, const LinkResult& result);
+  void Error(const std::string& message);
+  // The summary table or object; `remain` is the quota the API last told.
+  void Finish(std::optional<std::int64_t> remain, const std::string& stopReason, int exitCode);
+
+  std::size_t Count(Outcome outcome) const { return counts_[static_cast<std::size_t>(outcome)]; }
+  std::size_t SourceErrors() const { return sourceErrors_.size(); }
+
+ private:
+  void Progress(bool last);
+
+  ReportOptions o_;
+  std::array<std::size_t, kOutcomeCount> counts_{};
+  std::vector<std::string> sourceErrors_;
+  std::size_t total_ = 0;
+  std::size_t done_ = 0;
+  std::chrono::steady_clock::time_point start_{};
+  std::chrono::steady_clock::time_point lastDrawn_{};
+  bool progressShown_ = false;
+};
+
+}  // namespace quorvel::cli

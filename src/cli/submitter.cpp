@@ -1,0 +1,106 @@
+#include "cli/submitter.h"
+
+#include <algorithm>
+
+namespace quorvel::cli {
+namespace {
+
+SendResult SendWithRetries(const Target& target, std::span<const Link> chunk,
+                           const RetryPolicy& policy, const SubmitCallbacks& callbacks,
+                           int& attempts, bool& aborted) {
+  for (int retry = 0;; ++retry) {
+    SendResult result = target.Send(chunk);
+    ++attempts;
+    if (callbacks.onAttempt && !callbacks.onAttempt(chunk, result)) {
+      aborted = true;
+      return result;
+    }
+    if (!result.verdict.retry || retry >= policy.retries) return result;
+    const auto wait = policy.backoff ? policy.backoff(retry + 1) : DefaultBackoff(retry + 1);
+    if (policy.sleep) policy.sleep(wait);
+  }
+}
+
+}  // namespace
+
+std::chrono::milliseconds DefaultBackoff(int retry) {
+  const int shift = std::clamp(retry - 1, 0, 6);
+  return std::min(std::chrono::milliseconds(1000 << shift), std::chrono::milliseconds(60000));
+}
+
+SubmitSummary SubmitAll(const Target& target, std::span<const Link> links,
+                        const RetryPolicy& policy, const SubmitCallbacks& callbacks) {
+  SubmitSummary summary;
+  const std::size_t perRequest = std::max<std::size_t>(target.MaxLinksPerRequest(), 1);
+  int failedInARow = 0;
+  bool quotaAsked = false;
+  std::size_t next = 0;
+  while (next < links.size()) {
+    std::size_t size = std::min(perRequest, links.size() - next);
+    // A batch larger than the quota left would be refused whole.
+    if (summary.remain && *summary.remain > 0) {
+      size = std::min(size, static_cast<std::size_t>(*summary.remain));
+    }
+    const std::span<const Link> chunk = links.subspan(next, size);
+    int attempts = 0;
+    bool aborted = false;
+    const SendResult result = SendWithRetries(target, chunk, policy, callbacks, attempts, aborted);
+    const RequestVerdict& verdict = result.verdict;
+    if (aborted) {
+      summary.aborted = true;
+      summary.stopReason = "the history could not be written";
+      break;
+    }
+    // "over quota" for a batch says nothing of how much is left: ask once, and send what fits.
+    const bool overQuota =
+        !verdict.links.empty() && verdict.links.front().outcome == Outcome::QuotaExhausted;
+    if (overQuota && size > 1 && !quotaAsked) {
+      quotaAsked = true;
+      const SendResult quota = target.QueryQuota();
+      if (quota.verdict.remain && *quota.verdict.remain > 0 &&
+          static_cast<std::size_t>(*quota.verdict.remain) < size) {
+        summary.remain = quota.verdict.remain;
+        continue;
+      }
+    }
+    for (std::size_t i = 0; i < chunk.size(); ++i) {
+      const LinkVerdict& v = i < verdict.links.size() ? verdict.links[i] : LinkVerdict{};
+      if (callbacks.onResult) {
+        callbacks.onResult(chunk[i], {.outcome = v.outcome,
+                                      .httpStatus = result.httpStatus,
+                                      .message = v.message,
+                                      .attempts = attempts});
+      }
+    }
+    next += size;
+    if (verdict.remain) {
+      summary.remain = verdict.remain;
+    } else if (summary.remain) {
+      const auto accepted =
+          std::count_if(verdict.links.begin(), verdict.links.end(),
+                        [](const LinkVerdict& v) { return v.outcome == Outcome::Accepted; });
+      summary.remain = std::max<std::int64_t>(*summary.remain - accepted, 0);
+    }
+    failedInARow = verdict.retry ? failedInARow + 1 : 0;
+    if (verdict.quotaExhausted) {
+      summary.quotaExhausted = true;
+      summary.stopReason = "the quota is used up";
+      break;
+    }
+    if (verdict.stopRun) {
+      summary.stopReason = "the API refused the request: " + verdict.message;
+      break;
+    }
+    if (failedInARow >= policy.stopAfterFailedRequests) {
+      summary.stopReason =
+          "no usable reply to " + std::to_string(failedInARow) + " requests in a row";
+      break;
+    }
+  }
+  for (; next < links.size(); ++next) {
+    if (callbacks.onResult) callbacks.onResult(links[next], {.outcome = Outcome::NotSent});
+  }
+  return summary;
+}
+
+}  // namespace quorvel::cli

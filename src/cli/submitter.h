@@ -1,0 +1,50 @@
+#pragma once
+// Sends links to a target in order, as many per request as it takes: retries failures that may
+// pass (5xx, 429, no reply) after a backoff, stops when the quota is spent or the API refuses the
+// request as a whole, and gives every link one final result.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "cli/target.h"
+
+namespace quorvel::cli {
+
+struct RetryPolicy {
+  int retries = 3;  // further tries of one request
+  // The wait before retry n (1-based); by default 1 s, 2 s, 4 s, … at most 60 s.
+  std::function<std::chrono::milliseconds(int retry)> backoff;
+  std::function<void(std::chrono::milliseconds)> sleep;  // tests pass one that takes no time
+  int stopAfterFailedRequests = 3;  // that many requests in a row without a reply end the run
+};
+
+std::chrono::milliseconds DefaultBackoff(int retry);
+
+struct LinkResult {
+  Outcome outcome = Outcome::NotSent;
+  int httpStatus = 0;
+  std::string message;
+  int attempts = 0;
+};
+
+struct SubmitCallbacks {
+  // After every request, retries included. Returning false ends the run (the history could not
+  // be written).
+  std::function<bool(std::span<const Link>, const SendResult&)> onAttempt;
+  std::function<void(const Link&, const LinkResult&)> onResult;  // once per link, in order
+};
+
+struct SubmitSummary {
+  std::optional<std::int64_t> remain;  // the last quota the API told
+  bool quotaExhausted = false;
+  bool aborted = false;    // onAttempt said stop
+  std::string stopReason;  // why links were left unsent; empty when all went
+};
+
+SubmitSummary SubmitAll(const Target& target, std::span<const Link> links,
+                        const RetryPolicy& policy, const SubmitCallbacks& callbacks);
+
+}  // namespace quorvel::cli

@@ -1,0 +1,30 @@
+#pragma once
+// A submission target: one search engine's API. The submitter drives it one request at a time and
+// owns retries, quota and the history; a target only builds a request, sends it and reads the
+// reply. Send and QueryQuota keep no state between calls, so several may run at once.
+#include <span>
+#include <string>
+
+#include "cli/api_reply.h"
+#include "cli/link_outcome.h"
+
+namespace quorvel::cli {
+
+struct SendResult {
+  int httpStatus = 0;  // 0 when no reply arrived
+  RequestVerdict verdict;
+};
+
+class Target {
+ public:
+  virtual ~Target() = default;
+  // The key under which the history keeps what this target accepted. Never holds a secret.
+  virtual std::string Site() const = 0;
+  virtual std::size_t MaxLinksPerRequest() const = 0;
+  // One request carrying `links` (at most MaxLinksPerRequest), no retry.
+  virtual SendResult Send(std::span<const Link> links) const = 0;
+  // Asks how much quota is left without spending any; `verdict.remain` holds it when known.
+  virtual SendResult QueryQuota() const = 0;
+};
+
+}  // namespace quorvel::cli

@@ -1,0 +1,41 @@
+#include "push/collect_links.h"
+
+#include <utility>
+
+#include "net/web_request.h"
+#include "push/submit_request.h"
+#include "regex/regex_object.h"
+
+namespace quorvel {
+
+PageFetch FetchCollectionPage(const Text& url, std::stop_token stop) {
+  PageFetch fetch;
+  Text headers;
+  fetch.page = WebRequest(
+      {.url = url, .responseHeaders = &headers, .status = &fetch.status, .stop = std::move(stop)});
+  fetch.httpStatus = HttpStatusCode(headers);
+  return fetch;
+}
+
+Captures CaptureLinks(const Text& rule, const Text& page, std::stop_token stop) {
+  Captures out;
+  RegexObject regex;
+  out.ruleRejected = !regex.Run(rule, page, {.stop = std::move(stop)});
+  out.stopped = regex.Stopped();
+  const int count = regex.MatchCount();
+  out.captured.reserve(static_cast<std::size_t>(count));
+  for (int i = 1; i <= count; ++i) out.captured.push_back(regex.SubMatchText(i, 1));
+  return out;
+}
+
+CollectedLinks CollectPageLinks(const Text& url, const Text& rule, const Text& domain,
+                                const std::stop_token& stop) {
+  CollectedLinks out;
+  out.fetch = FetchCollectionPage(url, stop);
+  out.captures = CaptureLinks(rule, out.fetch.page, stop);
+  out.links.reserve(out.captures.captured.size());
+  for (const Text& captured : out.captures.captured) out.links.push_back(domain + captured);
+  return out;
+}
+
+}  // namespace quorvel

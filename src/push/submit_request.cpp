@@ -1,0 +1,41 @@
+#include "push/submit_request.h"
+
+#include "net/web_request.h"
+
+namespace quorvel {
+namespace {
+
+constexpr int kPostMethod = 1;
+
+}  // namespace
+
+SubmitReply SubmitRequest(const SubmitRequestOptions& options) {
+  SubmitReply reply;
+  Text headers;
+  WebRequest({.url = options.api,
+              .method = kPostMethod,
+              .body = options.body,
+              .headers = options.extraHeaders,
+              .responseHeaders = &headers,
+              .timeoutSeconds = options.timeoutSeconds,
+              .status = &reply.status,
+              .responseBytes = &reply.body,
+              .stop = options.stop});
+  reply.httpStatus = HttpStatusCode(headers);
+  return reply;
+}
+
+int HttpStatusCode(const Text& responseHeaders) {
+  // "HTTP/1.1 200 OK": three digits after the first space.
+  const std::size_t space = responseHeaders.find(' ');
+  if (space == Text::npos || responseHeaders.size() < space + 4) return 0;
+  int code = 0;
+  for (std::size_t i = space + 1; i < space + 4; ++i) {
+    const char c = responseHeaders[i];
+    if (c < '0' || c > '9') return 0;
+    code = code * 10 + (c - '0');
+  }
+  return code;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,92 @@
+#include "cli/cli_fixture.h"
+
+#include <fstream>
+
+namespace quorvel::cli {
+
+namespace fs = std::filesystem;
+
+std::vector<nlohmann::json> CliResult::Links() const {
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    nlohmann::json json = nlohmann::json::parse(line, nullptr, false);
+    EXPECT_TRUE(json.is_object()) << line;
+    if (json.is_object() && !json.contains("summary")) lines.push_back(json);
+  }
+  return lines;
+}
+
+nlohmann::json CliResult::Summary() const {
+  const std::size_t start = out.rfind("{\"summary\"");
+  if (start == std::string::npos) return nullptr;
+  return nlohmann::json::parse(out.substr(start), nullptr, false)["summary"];
+}
+
+std::vector<std::string> CliResult::Outcomes() const {
+  std::vector<std::string> outcomes;
+  for (const nlohmann::json& link : Links()) outcomes.push_back(link["outcome"]);
+  return outcomes;
+}
+
+CliTest::CliTest()
+    : site_([this](const test::RecordedRequest& r) {
+        std::lock_guard lock(mutex_);
+        const auto it = pages_.find(r.target);
+        return it != pages_.end() ? it->second : test::Reply::Http("404 Not Found", "missing");
+      }) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  dir_ = fs::temp_directory_path() /
+         ("quorvel-cli-" + std::string(info->test_suite_name()) + "-" + info->name());
+  fs::remove_all(dir_);
+  fs::create_directories(dir_);
+}
+
+CliTest::~CliTest() {
+  site_.Stop();
+  fs::remove_all(dir_);
+}
+
+CliResult CliTest::Run(const std::vector<std::string>& args, const std::string& input) {
+  std::istringstream in(input);
+  std::ostringstream out;
+  std::ostringstream err;
+  CliResult result;
+  CliContext context{
+      .in = in,
+      .out = out,
+      .err = err,
+      .errIsTerminal = terminal_,
+      .executableDir = dir_,
+      .environment = [this](const char* name) -> std::optional<std::string> {
+        const auto it = env_.find(name);
+        return it == env_.end() ? std::nullopt : std::optional<std::string>(it->second);
+      },
+      .now = [this] { return now_; },
+      .sleep = [&result](std::chrono::milliseconds wait) { result.sleeps.push_back(wait); },
+  };
+  result.code = RunCli(args, context);
+  result.out = out.str();
+  result.err = err.str();
+  return result;
+}
+
+void CliTest::Serve(const std::string& path, const std::string& body, int status) {
+  std::lock_guard lock(mutex_);
+  pages_[path] =
+      test::Reply::Http(std::to_string(status) + (status == 200 ? " OK" : " Error"), body);
+}
+
+std::string CliTest::File(const std::string& name, const std::string& content) const {
+  const fs::path path = dir_ / name;
+  std::ofstream(path, std::ios::binary) << content;
+  return path.string();
+}
+
+std::string LinkLines(int from, int to) {
+  std::string lines;
+  for (int i = from; i < to; ++i) lines += "http://www.example.com/p" + std::to_string(i) + "\n";
+  return lines;
+}
+
+}  // namespace quorvel::cli

@@ -1,0 +1,127 @@
+#include "cli/cli_options.h"
+
+#include <gtest/gtest.h>
+
+#include "cli/baidu_target.h"
+
+namespace quorvel::cli {
+namespace {
+
+ParsedCommandLine Parse(std::vector<std::string> args) { return ParseCommandLine(args); }
+
+TEST(CliOptionsTest, UnderstandsEveryOption) {
+  const ParsedCommandLine p = Parse({"--config",
+                                     "/etc/q/info.ini",
+                                     "--page=http://e.com/list",
+                                     "--rule",
+                                     "<a href=\"(.*?)\">",
+                                     "--domain",
+                                     "http://e.com",
+                                     "--sitemap",
+                                     "a.xml",
+                                     "--sitemap=b.xml",
+                                     "--links",
+                                     "-",
+                                     "--api",
+                                     "http://api/urls?site=e.com&token=t",
+                                     "--header",
+                                     "X-A: 1",
+                                     "--batch",
+                                     "2000",
+                                     "--db",
+                                     "h.db",
+                                     "--resubmit-after",
+                                     "0",
+                                     "--force",
+                                     "--dry-run",
+                                     "--json",
+                                     "--timeout",
+                                     "5",
+                                     "--retries",
+                                     "0"});
+  ASSERT_EQ(p.error, "");
+  const CliOptions& o = p.options;
+  EXPECT_EQ(o.command, Command::Push);
+  EXPECT_EQ(o.config, "/etc/q/info.ini");
+  EXPECT_EQ(o.page, "http://e.com/list");
+  EXPECT_EQ(o.rule, "<a href=\"(.*?)\">");
+  EXPECT_EQ(o.domain, "http://e.com");
+  EXPECT_EQ(o.sitemaps, (std::vector<std::string>{"a.xml", "b.xml"}));
+  EXPECT_EQ(o.linkFiles, std::vector<std::string>{"-"});
+  EXPECT_EQ(o.api, "http://api/urls?site=e.com&token=t");
+  EXPECT_EQ(o.headers, std::vector<std::string>{"X-A: 1"});
+  EXPECT_EQ(o.batch, 2000);
+  EXPECT_EQ(o.db, "h.db");
+  EXPECT_EQ(o.resubmitAfterDays, 0);
+  EXPECT_TRUE(o.force && o.dryRun && o.json);
+  EXPECT_EQ(o.timeoutSeconds, 5);
+  EXPECT_EQ(o.retries, 0);
+
+  const CliOptions defaults = Parse({}).options;
+  EXPECT_EQ(defaults.batch, 0);
+  EXPECT_EQ(defaults.resubmitAfterDays, 7);
+  EXPECT_EQ(defaults.retries, 3);
+  EXPECT_FALSE(defaults.force || defaults.dryRun || defaults.json || defaults.quota);
+
+  const ParsedCommandLine history = Parse({"history", "--db", "h.db", "--csv"});
+  EXPECT_EQ(history.error, "");
+  EXPECT_EQ(history.options.command, Command::History);
+  EXPECT_TRUE(history.options.csv);
+  EXPECT_EQ(Parse({"--quota"}).options.quota, true);
+  EXPECT_EQ(Parse({"--version"}).options.command, Command::Version);
+  EXPECT_EQ(Parse({"--batch", "9", "--help", "--bogus"}).options.command, Command::Help);
+}
+
+TEST(CliOptionsTest, RefusesWhatItCannotUse) {
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"--bogus"}, "unknown option \"--bogus\""},
+      {{"stray"}, "unexpected argument \"stray\""},
+      {{"--page"}, "--page needs a value"},
+      {{"--force=yes"}, "--force takes no value"},
+      {{"--batch", "0"}, "--batch wants a whole number from 1 to 2000, not \"0\""},
+      {{"--batch", "2001"}, "--batch wants a whole number from 1 to 2000, not \"2001\""},
+      {{"--batch", "12x"}, "--batch wants a whole number from 1 to 2000, not \"12x\""},
+      {{"--resubmit-after", "-1"},
+       "--resubmit-after wants a whole number from 0 to 36500, not \"-1\""},
+      {{"--per-link", "--batch", "5"}, "--per-link and --batch exclude each other"},
+      {{"history", "--sitemap", "x"}, "unknown option \"--sitemap\" for history"},
+      {{"--csv"}, "unknown option \"--csv\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Parse(c.args).error, c.error) << c.args.front();
+}
+
+TEST(CliOptionsTest, HelpDocumentsEveryOption) {
+  const std::string help = HelpText();
+  for (const char* name :
+       {"--config",  "--page",     "--rule",      "--domain", "--sitemap",        "--links",
+        "--api",     "--per-link", "--batch",     "--db",     "--resubmit-after", "--force",
+        "--dry-run", "--json",     "--quota",     "--help",   "--version",        "--header",
+        "--timeout", "--retries",  "QUORVEL_API", "history"}) {
+    EXPECT_NE(help.find(name), std::string::npos) << name;
+  }
+  EXPECT_NE(HistoryHelpText().find("--csv"), std::string::npos);
+}
+
+TEST(CliOptionsTest, HistoryKeyOfAnApiAddressNeverHoldsTheToken) {
+  const struct {
+    std::string api;
+    std::string site;
+  } cases[] = {
+      {"http://data.zz.baidu.com/urls?site=www.a.com&token=secret",
+       "data.zz.baidu.com/urls?site=www.a.com"},
+      {"http://data.zz.baidu.com/urls?token=secret&site=https://www.a.com",
+       "data.zz.baidu.com/urls?site=https://www.a.com"},
+      {"http://data.zz.baidu.com/urls?appid=16&token=secret&type=realtime",
+       "data.zz.baidu.com/urls?appid=16"},
+      {"HTTP://User:pw@Data.ZZ.baidu.com:8080/urls?token=secret", "data.zz.baidu.com/urls"},
+      {"http://[::1]:81/urls?site=a", "[::1]/urls?site=a"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ApiSite(c.api), c.site) << c.api;
+}
+
+}  // namespace
+}  // namespace quorvel::cli

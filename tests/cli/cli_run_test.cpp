@@ -1,0 +1,280 @@
+// quorvel-push end to end in-process: exit codes and --json for each outcome, the history's
+// skip rules, settings from info.ini and the environment, --quota and "history".
+#include <gtest/gtest.h>
+
+#include "app/settings_file.h"
+#include "cli/cli_fixture.h"
+#include "cli/link_outcome.h"
+#include "text/encoding.h"
+
+namespace quorvel::cli {
+namespace {
+
+using test::FakeBaiduApi;
+using test::Reply;
+using Outcomes = std::vector<std::string>;
+
+class CliRunTest : public CliTest {};
+
+Reply Stall() {
+  Reply r;
+  r.stall = true;
+  return r;
+}
+
+TEST_F(CliRunTest, ExitCodeAndJsonForEachOutcome) {
+  const std::string a = "http://www.example.com/a";
+  const std::string b = "http://www.example.com/b";
+  const struct {
+    std::string name;
+    std::string links;
+    std::int64_t quota;
+    std::vector<Reply> script;  // answers before the API's own
+    std::string token;
+    Outcomes outcomes;
+    int code;
+    int requests;
+    std::vector<std::string> extra = {};
+  } cases[] = {
+      {"all accepted", a + "\n" + b + "\n", 10, {}, "good", {"accepted", "accepted"}, kExitOk, 2},
+      {"not valid",
+       "ftp://www.example.com/x\n" + a,
+       10,
+       {},
+       "good",
+       {"not_valid", "accepted"},
+       kExitRefused,
+       2},
+      {"not same site",
+       "http://other.com/x\n" + a,
+       10,
+       {},
+       "good",
+       {"not_same_site", "accepted"},
+       kExitRefused,
+       2},
+      {"wrong token stops the run",
+       a + "\n" + b,
+       10,
+       {},
+       "bad",
+       {"refused", "not_sent"},
+       kExitRefused,
+       1},
+      {"quota reaches 0",
+       a + "\n" + b + "\nhttp://www.example.com/c",
+       1,
+       {},
+       "good",
+       {"accepted", "not_sent", "not_sent"},
+       kExitQuota,
+       1},
+      {"over quota", a + "\n" + b, 0, {}, "good", {"quota_exhausted", "not_sent"}, kExitQuota, 1},
+      {"5xx, then accepted",
+       a,
+       10,
+       {Reply::Http("503 Busy", "")},
+       "good",
+       {"accepted"},
+       kExitOk,
+       2},
+      {"5xx every time",
+       a,
+       10,
+       {Reply::Http("500 Oops", ""), Reply::Http("502 Bad", ""), Reply::Http("504 Late", "")},
+       "good",
+       {"failed"},
+       kExitRefused,
+       3,
+       {"--retries", "2"}},
+      {"a stall, then accepted",
+       a,
+       10,
+       {Stall()},
+       "good",
+       {"accepted"},
+       kExitOk,
+       2,
+       {"--timeout", "1"}},
+      {"a 200 that is no JSON", a, 10, {Reply::Ok("<html>")}, "good", {"failed"}, kExitRefused, 1},
+  };
+  for (const auto& c : cases) {
+    FakeBaiduApi api(c.quota);
+    for (const Reply& r : c.script) api.ScriptNext(r);
+    std::vector<std::string> args = {"--links", "-",           "--api", api.Api(c.token),
+                                     "--db",    Db() + c.name, "--json"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const CliResult r = Run(args, c.links);
+    EXPECT_EQ(r.code, c.code) << c.name << "\n" << r.err;
+    EXPECT_EQ(r.Outcomes(), c.outcomes) << c.name;
+    EXPECT_EQ(api.Server().RequestCount(), static_cast<std::size_t>(c.requests)) << c.name;
+    const nlohmann::json summary = r.Summary();
+    EXPECT_EQ(summary["exit_code"], c.code) << c.name;
+    EXPECT_EQ(summary["accepted"],
+              std::count(c.outcomes.begin(), c.outcomes.end(), std::string("accepted")))
+        << c.name;
+  }
+}
+
+TEST_F(CliRunTest, RetriesWaitTheBackoffAndTheJsonCountsAttempts) {
+  FakeBaiduApi api(10);
+  api.ScriptNext(Reply::Http("503 Busy", ""));
+  api.ScriptNext(Reply::Http("429 Too Many Requests", ""));
+  const CliResult r =
+      Run({"--links", "-", "--api", api.Api(), "--db", Db(), "--json"}, "http://www.example.com/a");
+  EXPECT_EQ(r.code, kExitOk);
+  EXPECT_EQ(r.sleeps, (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(1000),
+                                                              std::chrono::milliseconds(2000)}));
+  ASSERT_EQ(r.Links().size(), 1u);
+  EXPECT_EQ(r.Links()[0]["attempts"], 3);
+  EXPECT_EQ(r.Summary()["remain"], 9);
+}
+
+TEST_F(CliRunTest, UsageAndNothingCollected) {
+  FakeBaiduApi api(10);
+  const struct {
+    std::string name;
+    std::vector<std::string> args;
+    std::string input;
+    int code;
+    std::string message;
+  } cases[] = {
+      {"bad option", {"--nope"}, "", kExitUsage, "unknown option"},
+      {"no source at all", {"--api", api.Api()}, "", kExitUsage, "nothing to collect"},
+      {"no API", {"--links", "-"}, "http://www.example.com/a", kExitUsage, "no API address"},
+      {"unreadable config",
+       {"--config", (dir_ / "none.ini").string(), "--links", "-"},
+       "",
+       kExitUsage,
+       "cannot read the settings file"},
+      {"database in a missing folder",
+       {"--links", "-", "--api", api.Api(), "--db", (dir_ / "x" / "y.db").string()},
+       "http://www.example.com/a",
+       kExitUsage,
+       "cannot open"},
+      {"empty input",
+       {"--links", "-", "--api", api.Api(), "--db", Db()},
+       "\n# only a comment\n",
+       kExitNoLinks,
+       "no link could be collected"},
+      {"missing links file",
+       {"--links", "/no/such/file", "--api", api.Api(), "--db", Db()},
+       "",
+       kExitNoLinks,
+       "cannot read /no/such/file"},
+  };
+  for (const auto& c : cases) {
+    const CliResult r = Run(c.args, c.input);
+    EXPECT_EQ(r.code, c.code) << c.name;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+  }
+  EXPECT_EQ(api.Server().RequestCount(), 0u);
+}
+
+TEST_F(CliRunTest, HistorySkipsRecentAcceptsUnlessForcedOrOlder) {
+  FakeBaiduApi api(100);
+  const std::string links = LinkLines(0, 3) + "ftp://www.example.com/invalid\n";
+  auto run = [&](std::int64_t day, std::vector<std::string> extra) {
+    now_ = 1'700'000'000 + day * 86400;
+    std::vector<std::string> args = {"--links", "-", "--api", api.Api(), "--db", Db(), "--json"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const std::size_t before = api.Server().RequestCount();
+    const CliResult r = Run(args, links);
+    return std::pair(r.Outcomes(), api.Server().RequestCount() - before);
+  };
+  const Outcomes sentAll = {"accepted", "accepted", "accepted", "not_valid"};
+  const Outcomes skipped = {"skipped", "skipped", "skipped", "not_valid"};
+  EXPECT_EQ(run(0, {}), std::pair(sentAll, std::size_t{4}));
+  // Only what was accepted is skipped; the refused link goes again.
+  EXPECT_EQ(run(1, {}), std::pair(skipped, std::size_t{1}));
+  EXPECT_EQ(run(1, {"--force"}), std::pair(sentAll, std::size_t{4}));
+  EXPECT_EQ(run(1, {"--resubmit-after", "0"}), std::pair(sentAll, std::size_t{4}));
+  EXPECT_EQ(run(7, {}), std::pair(skipped, std::size_t{1}));  // day 1's accepts, 6 days ago
+  EXPECT_EQ(run(9, {"--resubmit-after", "7"}), std::pair(sentAll, std::size_t{4}));
+  // Another site's accepts do not count.
+  FakeBaiduApi other(100, "www.other.com");
+  const CliResult r = Run({"--links", "-", "--api", other.Api(), "--db", Db(), "--json"},
+                          "http://www.other.com/p0\n");
+  EXPECT_EQ(r.Outcomes(), Outcomes{"accepted"});
+
+  const CliResult csv = Run({"history", "--db", Db(), "--csv"});
+  EXPECT_EQ(csv.code, kExitOk);
+  EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 1 + 4 + 1 + 4 + 4 + 1 + 4 + 1);
+  EXPECT_NE(csv.out.find(",127.0.0.1/urls?site=www.example.com,http://www.example.com/p0,200,"
+                         "accepted,\r\n"),
+            std::string::npos)
+      << csv.out;
+  EXPECT_EQ(csv.out.find("token"), std::string::npos);  // the token never reaches the history
+}
+
+TEST_F(CliRunTest, ATerminalGetsAProgressBarAnythingElseALinePerLink) {
+  FakeBaiduApi api(10);
+  terminal_ = true;
+  const CliResult bar = Run({"--links", "-", "--api", api.Api(), "--db", Db()}, LinkLines(0, 2));
+  EXPECT_NE(bar.err.find("\r[##############################] 2/2 "), std::string::npos) << bar.err;
+  EXPECT_EQ(bar.err.find("accepted http"), std::string::npos);
+  EXPECT_NE(bar.out.find("accepted                        2\n"), std::string::npos) << bar.out;
+  terminal_ = false;
+  const CliResult lines =
+      Run({"--links", "-", "--api", api.Api("bad"), "--db", Db(), "--force"}, LinkLines(0, 2));
+  EXPECT_EQ(lines.err.find('\r'), std::string::npos);
+  EXPECT_NE(lines.err.find("refused http://www.example.com/p0 (HTTP 401: token is not valid)\n"
+                           "not_sent http://www.example.com/p1\n"),
+            std::string::npos)
+      << lines.err;
+}
+
+TEST_F(CliRunTest, DryRunListsWithoutSending) {
+  FakeBaiduApi api(10);
+  ASSERT_EQ(Run({"--links", "-", "--api", api.Api(), "--db", Db()}, LinkLines(0, 1)).code, kExitOk);
+  const CliResult r =
+      Run({"--links", "-", "--api", api.Api(), "--db", Db(), "--dry-run"}, LinkLines(0, 3));
+  EXPECT_EQ(r.code, kExitOk);
+  EXPECT_EQ(r.out, LinkLines(1, 3));
+  EXPECT_NE(r.err.find("2 to send, 1 skipped"), std::string::npos);
+  EXPECT_EQ(api.Server().RequestCount(), 1u);
+}
+
+TEST_F(CliRunTest, WindowSettingsRunUnchangedAndTheEnvironmentCarriesTheToken) {
+  FakeBaiduApi api(10);
+  FakeBaiduApi fromEnvironment(10);
+  FakeBaiduApi fromFlag(10);
+  Serve("/list.html", Gbk("<a href=\"/甲.html\">一</a> <a href=\"/b.html\">二</a>"));
+  File("info.ini", SettingsFileText({.collectUrl = SiteUrl("/list.html"),
+                                     .mainDomain = "http://www.example.com",
+                                     .webmasterApi = api.Api(),
+                                     .dailyApi = "http://daily.invalid/",
+                                     .collectRule = "<a href=\"(.*?)\">"}));
+  const Outcomes two = {"accepted", "accepted"};
+  EXPECT_EQ(Run({"--json"}).Outcomes(), two);
+  ASSERT_EQ(api.Server().RequestCount(), 2u);
+  // The page's CP936 bytes go out as the window sends them; output and history show UTF-8.
+  EXPECT_EQ(api.Server().Requests()[0].body, Gbk("http://www.example.com/甲.html"));
+  const CliResult history = Run({"history"});
+  EXPECT_NE(history.out.find("http://www.example.com/甲.html"), std::string::npos);
+
+  env_["QUORVEL_API"] = fromEnvironment.Api();
+  EXPECT_EQ(Run({"--json", "--force"}).Outcomes(), two);
+  EXPECT_EQ(fromEnvironment.Server().RequestCount(), 2u);
+  EXPECT_EQ(Run({"--json", "--force", "--api", fromFlag.Api()}).Outcomes(), two);
+  EXPECT_EQ(fromFlag.Server().RequestCount(), 2u);
+  EXPECT_EQ(api.Server().RequestCount(), 2u);
+}
+
+TEST_F(CliRunTest, QuotaAsksWithoutSpending) {
+  FakeBaiduApi api(42);
+  const CliResult r = Run({"--quota", "--api", api.Api()});
+  EXPECT_EQ(r.code, kExitOk);
+  EXPECT_EQ(r.out, "remaining quota: 42\n");
+  EXPECT_EQ(api.Remain(), 42);
+  ASSERT_EQ(api.Server().RequestCount(), 1u);
+  EXPECT_EQ(api.Server().Requests()[0].body, "*");
+  const CliResult json = Run({"--quota", "--json", "--api", api.Api()});
+  EXPECT_EQ(nlohmann::json::parse(json.out)["remain"], 42);
+  const CliResult refused = Run({"--quota", "--api", api.Api("bad")});
+  EXPECT_EQ(refused.code, kExitRefused);
+  EXPECT_NE(refused.err.find("token is not valid"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorvel::cli

@@ -1,0 +1,113 @@
+#include "cli/fake_baidu_api.h"
+
+#include <nlohmann/json.hpp>
+
+namespace quorvel::test {
+namespace {
+
+using Json = nlohmann::json;
+
+Reply JsonReply(int status, const Json& body) {
+  const char* reason = status == 200 ? "OK" : status == 401 ? "Unauthorized" : "Bad Request";
+  return Reply::Http(std::to_string(status) + " " + reason, body.dump(),
+                     "Content-Type: application/json\r\n");
+}
+
+std::string Parameter(const std::string& target, const std::string& name) {
+  const std::size_t at = target.find(name + "=");
+  if (at == std::string::npos) return {};
+  const std::size_t start = at + name.size() + 1;
+  return target.substr(start, target.find('&', start) - start);
+}
+
+std::string Host(const std::string& link) {
+  const std::size_t start = link.find("://");
+  if (start == std::string::npos) return {};
+  return link.substr(start + 3, link.find('/', start + 3) - start - 3);
+}
+
+}  // namespace
+
+FakeBaiduApi::FakeBaiduApi(std::int64_t quota, std::string site, std::string token)
+    : remain_(quota),
+      site_(std::move(site)),
+      token_(std::move(token)),
+      server_([this](const RecordedRequest& r) { return Answer(r); }) {}
+
+std::string FakeBaiduApi::Api(const std::string& token) const {
+  return server_.Url("/urls?site=" + site_ + "&token=" + token);
+}
+
+void FakeBaiduApi::ScriptNext(Reply reply) {
+  std::lock_guard lock(mutex_);
+  scripted_.push_back(std::move(reply));
+}
+
+void FakeBaiduApi::StallAfter(std::size_t count) {
+  std::lock_guard lock(mutex_);
+  stallAfter_ = count;
+}
+
+std::int64_t FakeBaiduApi::Remain() const {
+  std::lock_guard lock(mutex_);
+  return remain_;
+}
+
+std::size_t FakeBaiduApi::AcceptedLinks() const {
+  std::lock_guard lock(mutex_);
+  return accepted_;
+}
+
+Reply FakeBaiduApi::Answer(const RecordedRequest& request) {
+  std::lock_guard lock(mutex_);
+  if (answered_ >= stallAfter_) {
+    Reply stall;
+    stall.stall = true;
+    return stall;
+  }
+  ++answered_;
+  if (!scripted_.empty()) {
+    Reply next = scripted_.front();
+    scripted_.pop_front();
+    return next;
+  }
+  if (Parameter(request.target, "token") != token_) {
+    return JsonReply(401, {{"error", 401}, {"message", "token is not valid"}});
+  }
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start <= request.body.size();) {
+    std::size_t end = request.body.find('\n', start);
+    if (end == std::string::npos) end = request.body.size();
+    std::string line = request.body.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+    start = end + 1;
+  }
+  if (lines.empty()) return JsonReply(400, {{"error", 400}, {"message", "empty content"}});
+  if (lines.size() > 2000) {
+    return JsonReply(400, {{"error", 400}, {"message", "only 2000 urls are allowed once"}});
+  }
+  Json notValid = Json::array();
+  Json notSameSite = Json::array();
+  std::int64_t valid = 0;
+  for (const std::string& line : lines) {
+    if (line.rfind("http://", 0) != 0 && line.rfind("https://", 0) != 0) {
+      notValid.push_back(line);
+    } else if (Host(line) != Parameter(request.target, "site")) {
+      notSameSite.push_back(line);
+    } else {
+      ++valid;
+    }
+  }
+  if (valid > remain_ || (valid > 0 && remain_ == 0)) {
+    return JsonReply(400, {{"error", 400}, {"message", "over quota"}});
+  }
+  remain_ -= valid;
+  accepted_ += static_cast<std::size_t>(valid);
+  Json reply = {{"remain", remain_}, {"success", valid}};
+  if (!notValid.empty()) reply["not_valid"] = notValid;
+  if (!notSameSite.empty()) reply["not_same_site"] = notSameSite;
+  return JsonReply(200, reply);
+}
+
+}  // namespace quorvel::test

@@ -1,0 +1,43 @@
+#pragma once
+// A loopback server that answers like Baidu's link-submission API: one link per line, JSON
+// replies with "success", "remain", "not_same_site" and "not_valid"; 401 for a wrong token, 400
+// "over quota" once the quota is spent, 400 for more than 2000 links or an empty body. Scripted
+// faults (5xx, stalls, resets) answer the next requests before the normal rules do.
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "support/loopback_server.h"
+
+namespace quorvel::test {
+
+class FakeBaiduApi {
+ public:
+  explicit FakeBaiduApi(std::int64_t quota, std::string site = "www.example.com",
+                        std::string token = "good");
+
+  // The submission address with the right token, or another one.
+  std::string Api(const std::string& token = "good") const;
+  void ScriptNext(Reply reply);
+  // After `count` answered requests every further one stalls (no reply) until the server stops.
+  void StallAfter(std::size_t count);
+  std::int64_t Remain() const;
+  std::size_t AcceptedLinks() const;
+  LoopbackServer& Server() { return server_; }
+
+ private:
+  Reply Answer(const RecordedRequest& request);
+
+  mutable std::mutex mutex_;
+  std::int64_t remain_;
+  std::size_t accepted_ = 0;
+  std::size_t answered_ = 0;
+  std::size_t stallAfter_ = SIZE_MAX;
+  std::string site_;
+  std::string token_;
+  std::deque<Reply> scripted_;
+  LoopbackServer server_;  // last: its threads stop before the state above goes
+};
+
+}  // namespace quorvel::test

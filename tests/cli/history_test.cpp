@@ -1,0 +1,94 @@
+#include "cli/history.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cli/history_command.h"
+
+namespace quorvel::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HistoryTest : public ::testing::Test {
+ protected:
+  HistoryTest() {
+    dir_ = fs::temp_directory_path() /
+           ("quorvel-history-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  ~HistoryTest() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_F(HistoryTest, AcceptedSinceKeysOnSiteOutcomeAndTime) {
+  std::string error;
+  auto history = History::Open((dir_ / "h.db").string(), error);
+  ASSERT_TRUE(history) << error;
+  const std::vector<AttemptRecord> rows = {
+      {100, "s1", "http://a/1", 200, "accepted", ""},
+      {200, "s1", "http://a/2", 200, "accepted", ""},
+      {300, "s1", "http://a/3", 200, "not_valid", ""},
+      {300, "s2", "http://a/4", 200, "accepted", ""},
+      {300, "s1", "http://a/5", 503, "failed", "HTTP 503"},
+  };
+  ASSERT_TRUE(history->Record(rows, error)) << error;
+  std::unordered_set<std::string> links;
+  ASSERT_TRUE(history->AcceptedSince("s1", 150, links, error));
+  EXPECT_EQ(links, std::unordered_set<std::string>{"http://a/2"});
+  links.clear();
+  ASSERT_TRUE(history->AcceptedSince("s1", 0, links, error));
+  EXPECT_EQ(links, (std::unordered_set<std::string>{"http://a/1", "http://a/2"}));
+
+  // Reopened, every row is there in order.
+  history.reset();
+  history = History::Open((dir_ / "h.db").string(), error);
+  ASSERT_TRUE(history) << error;
+  std::vector<AttemptRecord> read;
+  ASSERT_TRUE(history->ForEach(
+      [&](const AttemptRecord& a) {
+        read.push_back(a);
+        return true;
+      },
+      error));
+  EXPECT_EQ(read, rows);
+}
+
+TEST_F(HistoryTest, ABrokenOrUnreachableFileIsAnErrorNotACrash) {
+  std::ofstream(dir_ / "junk.db") << std::string(5000, 'x');
+  for (const fs::path& path : {dir_ / "junk.db", dir_ / "no" / "such" / "dir" / "h.db", dir_}) {
+    std::string error;
+    EXPECT_EQ(History::Open(path.string(), error), nullptr) << path;
+    EXPECT_FALSE(error.empty()) << path;
+  }
+}
+
+TEST_F(HistoryTest, ExportsCsvAndATable) {
+  std::string error;
+  auto history = History::Open((dir_ / "h.db").string(), error);
+  ASSERT_TRUE(history);
+  const std::vector<AttemptRecord> rows = {
+      {1714528984, "s", "http://a/1,2", 200, "accepted", ""},
+      {0, "s", "http://a/\"q\"", 401, "refused", "HTTP 401: token is not valid\nmore"},
+  };
+  ASSERT_TRUE(history->Record(rows, error));
+  std::ostringstream csv;
+  ASSERT_TRUE(WriteHistory(*history, true, csv, error));
+  EXPECT_EQ(csv.str(),
+            "time,site,link,http_status,outcome,message\r\n"
+            "2024-05-01T02:03:04Z,s,\"http://a/1,2\",200,accepted,\r\n"
+            "1970-01-01T00:00:00Z,s,\"http://a/\"\"q\"\"\",401,refused,"
+            "\"HTTP 401: token is not valid\nmore\"\r\n");
+  std::ostringstream table;
+  ASSERT_TRUE(WriteHistory(*history, false, table, error));
+  EXPECT_EQ(table.str().substr(0, table.str().find('\n')),
+            "2024-05-01T02:03:04Z  accepted  200  s  http://a/1,2");
+}
+
+}  // namespace
+}  // namespace quorvel::cli
