@@ -1,6 +1,8 @@
 #include "cli/cli_fixture.h"
 
+#include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 
 namespace quorvel::cli {
 
@@ -35,11 +37,10 @@ CliTest::CliTest()
         const auto it = pages_.find(r.target);
         return it != pages_.end() ? it->second : test::Reply::Http("404 Not Found", "missing");
       }) {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  dir_ = fs::temp_directory_path() /
-         ("quorvel-cli-" + std::string(info->test_suite_name()) + "-" + info->name());
-  fs::remove_all(dir_);
-  fs::create_directories(dir_);
+  // A folder of its own: the same test may run in another build's suite at the same time.
+  std::string pattern = (fs::temp_directory_path() / "quorvel-cli-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
+  dir_ = pattern;
 }
 
 CliTest::~CliTest() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,11 +17,9 @@ namespace fs = std::filesystem;
 class HistoryTest : public ::testing::Test {
  protected:
   HistoryTest() {
-    dir_ = fs::temp_directory_path() /
-           ("quorvel-history-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    // A folder of its own: the same test may run in another build's suite at the same time.
+    std::string pattern = (fs::temp_directory_path() / "quorvel-history-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) dir_ = pattern;
   }
   ~HistoryTest() override { fs::remove_all(dir_); }
   fs::path dir_;
