@@ -52,7 +52,6 @@ QString DisplayBox::DisplayLines(const QString& in) {
 void DisplayBox::SetFullText(const Text& text) {
   text_ = text;
   shown_ = 0;
-  source_.clear();
   displayed_ = 0;
   tail_ = 0;
   followEnd_ = false;
@@ -78,7 +77,6 @@ void DisplayBox::ShowNextSlice() {
   if (end < text_.size() && end > shown_ && text_[end - 1] == '\r' && text_[end] == '\n') ++end;
   const QString slice = ToQString(text_.substr(shown_, end - shown_));
   shown_ = end;
-  source_ += slice;
   const QString display = DisplayLines(slice);
   QTextCursor cursor(document());
   cursor.movePosition(QTextCursor::End);
@@ -102,8 +100,10 @@ QMimeData* DisplayBox::createMimeDataFromSelection() const {
   const QTextCursor selection = textCursor();
   const qsizetype from = SourcePosition(selection.selectionStart());
   const qsizetype to = SourcePosition(selection.selectionEnd());
+  // Converted when asked: a copy is rare, and a second UTF-16 copy of a long page is not small.
+  const QString source = ToQString(text_.substr(0, shown_));
   auto* mime = new QMimeData;
-  mime->setText(source_.mid(from, to - from));
+  mime->setText(source.mid(from, to - from));
   return mime;
 }
 

@@ -41,7 +41,7 @@ class DisplayBox final : public QPlainTextEdit {
   void ShowNextSlice();
   // `in` (one slice of the text) as display characters, noting the breaks that differ from it.
   QString DisplayLines(const QString& in);
-  // The position in `source_` of a position in the document.
+  // The position in the shown text (as UTF-16) of a position in the document.
   qsizetype SourcePosition(int documentPosition) const;
 
   Text text_;
