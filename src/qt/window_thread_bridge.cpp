@@ -1,15 +1,57 @@
 #include "qt/window_thread_bridge.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <QLineEdit>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
 
 #include "qt/qt_text.h"
 
 namespace quorvel {
 
-WindowThreadBridge::WindowThreadBridge() = default;
-WindowThreadBridge::~WindowThreadBridge() { BeginShutdown(); }
+WindowThreadBridge::WindowThreadBridge()
+    : wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      wake_(new QSocketNotifier(static_cast<qintptr>(wakeFd_), QSocketNotifier::Read, this)) {
+  connect(wake_, &QSocketNotifier::activated, this, &WindowThreadBridge::RunQueued);
+}
+
+WindowThreadBridge::~WindowThreadBridge() {
+  BeginShutdown();
+  delete wake_;
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+void WindowThreadBridge::Enqueue(std::function<void()> work) {
+  {
+    std::lock_guard lock(queueMutex_);
+    queue_.push_back(std::move(work));
+  }
+  const std::uint64_t one = 1;
+  // The counter cannot overflow in practice; a failed write would only mean an earlier wake-up
+  // is still pending, which runs this work too.
+  (void)::write(wakeFd_, &one, sizeof one);
+}
+
+void WindowThreadBridge::RunQueued() {
+  std::uint64_t count = 0;
+  (void)::read(wakeFd_, &count, sizeof count);
+  // One at a time, the lock released while each runs: a call may open a modal loop, in which the
+  // following ones are carried out.
+  for (;;) {
+    std::function<void()> work;
+    {
+      std::lock_guard lock(queueMutex_);
+      if (queue_.empty()) return;
+      work = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    work();
+  }
+}
 
 void WindowThreadBridge::AddRoot(Form form, QWidget* root) {
   roots_[form] = root;
@@ -69,22 +111,19 @@ void WindowThreadBridge::Dispatch(const std::shared_ptr<PendingCall>& call,
     if (shuttingDown_) return;
     pending_.insert(call);
   }
-  QMetaObject::invokeMethod(
-      this,
-      [this, call, work = std::move(work)] {
-        {
-          std::lock_guard lock(call->mutex);
-          if (call->cancelled) return;
-          call->running = true;
-        }
-        // Not under the lock: the work may open a modal loop that runs further calls.
-        HoldRepaints();
-        work();
-        std::lock_guard lock(call->mutex);
-        call->done = true;
-        call->cv.notify_all();
-      },
-      Qt::QueuedConnection);
+  Enqueue([this, call, work = std::move(work)] {
+    {
+      std::lock_guard lock(call->mutex);
+      if (call->cancelled) return;
+      call->running = true;
+    }
+    // Not under the lock: the work may open a modal loop that runs further calls.
+    HoldRepaints();
+    work();
+    std::lock_guard lock(call->mutex);
+    call->done = true;
+    call->cv.notify_all();
+  });
   {
     std::unique_lock lock(call->mutex);
     call->cv.wait(lock, [&] { return call->done || call->cancelled; });
@@ -96,16 +135,13 @@ void WindowThreadBridge::Dispatch(const std::shared_ptr<PendingCall>& call,
 void WindowThreadBridge::Post(std::function<void()> write) {
   if (writesStopped_) return;
   ++pendingWrites_;
-  QMetaObject::invokeMethod(
-      this,
-      [this, write = std::move(write)] {
-        if (!writesStopped_) {
-          HoldRepaints();
-          write();
-        }
-        --pendingWrites_;
-      },
-      Qt::QueuedConnection);
+  Enqueue([this, write = std::move(write)] {
+    if (!writesStopped_) {
+      HoldRepaints();
+      write();
+    }
+    --pendingWrites_;
+  });
 }
 
 void WindowThreadBridge::HoldRepaints() {

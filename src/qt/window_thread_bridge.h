@@ -6,15 +6,23 @@
 // and queued writes are dropped, so no worker can hang the end of the program or touch a dead
 // widget.
 //
-// Locks: `callsMutex_` guards `shuttingDown_` and `pending_`; each PendingCall's own mutex guards
-// its flags; `lineTextsMutex_` guards `lineTexts_`. `writesStopped_` and `pendingWrites_` are
-// atomics read without a lock; `roots_` and `repaintsHeld_` belong to the window's thread.
+// The hand-over itself is a queue under `queueMutex_` and an eventfd that wakes the window's
+// thread (a QSocketNotifier there runs the queue). Qt's own cross-thread event posting would do,
+// but its locks are invisible to ThreadSanitizer, which then reports every posted call as a race;
+// a std::mutex and an eventfd it understands.
+//
+// Locks: `queueMutex_` guards `queue_`; `callsMutex_` guards `shuttingDown_` and `pending_`; each
+// PendingCall's own mutex guards its flags; `lineTextsMutex_` guards `lineTexts_`. `writesStopped_`
+// and `pendingWrites_` are atomics read without a lock; `roots_` and `repaintsHeld_` belong to the
+// window's thread.
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,6 +34,7 @@
 #include "app/controls.h"
 #include "text/text.h"
 
+class QSocketNotifier;
 class QWidget;
 
 namespace quorvel {
@@ -72,6 +81,8 @@ class WindowThreadBridge final : public QObject {
     bool running = false;
   };
 
+  void Enqueue(std::function<void()> work);
+  void RunQueued();  // window thread
   void Dispatch(const std::shared_ptr<PendingCall>& call, std::function<void()> work);
   void Post(std::function<void()> write);
   // Calls from workers come thousands a second during a run; each would otherwise be followed by
@@ -80,6 +91,10 @@ class WindowThreadBridge final : public QObject {
   static constexpr int kRepaintHoldMs = 40;
   void HoldRepaints();
 
+  int wakeFd_ = -1;
+  QSocketNotifier* wake_ = nullptr;
+  std::mutex queueMutex_;
+  std::deque<std::function<void()>> queue_;
   std::mutex callsMutex_;
   bool shuttingDown_ = false;
   std::set<std::shared_ptr<PendingCall>> pending_;
