@@ -49,6 +49,17 @@ std::vector<std::string> Shown(const CliResult& r) {
 
 TEST_F(CliConnectionsTest, ConnectionsAreReusedNeverExceededAndReplaced) {
   constexpr int kLinks = 30;
+  // Every third link is another site's, so a reply given to the wrong link shows.
+  std::string input;
+  std::vector<std::string> links;
+  std::vector<std::string> outcomes;
+  for (int i = 0; i < kLinks; ++i) {
+    const bool other = i % 3 == 2;
+    links.push_back(std::string(other ? "http://other.com/p" : "http://www.example.com/p") +
+                    std::to_string(i));
+    outcomes.push_back(other ? "not_same_site" : "accepted");
+    input += links.back() + "\n";
+  }
   const struct {
     int connections;
     std::size_t closeEvery;  // the server closes the connection after every n-th reply
@@ -60,10 +71,10 @@ TEST_F(CliConnectionsTest, ConnectionsAreReusedNeverExceededAndReplaced) {
     api.DelayReplies(2ms);
     const CliResult r = Run({"--links", "-", "--api", api.Api(), "--db", Db(), "--json", "--force",
                              "--connections", std::to_string(c.connections)},
-                            LinkLines(0, kLinks));
-    EXPECT_EQ(r.code, kExitOk) << name << r.err;
-    EXPECT_EQ(Shown(r), Expected(kLinks)) << name;
-    EXPECT_EQ(r.Outcomes(), std::vector<std::string>(kLinks, "accepted")) << name;
+                            input);
+    EXPECT_EQ(r.code, kExitRefused) << name << r.err;
+    EXPECT_EQ(Shown(r), links) << name;
+    EXPECT_EQ(r.Outcomes(), outcomes) << name;
     EXPECT_EQ(api.Server().RequestCount(), static_cast<std::size_t>(kLinks)) << name;
     const auto limit = static_cast<std::size_t>(c.connections);
     EXPECT_LE(api.Server().MaxOpenConnections(), limit) << name;
@@ -77,8 +88,7 @@ TEST_F(CliConnectionsTest, ConnectionsAreReusedNeverExceededAndReplaced) {
     // The history keeps the links' order, whatever order the replies came in.
     const std::vector<std::string> history = HistoryLinks(Db());
     ASSERT_GE(history.size(), static_cast<std::size_t>(kLinks)) << name;
-    EXPECT_EQ(std::vector<std::string>(history.end() - kLinks, history.end()), Expected(kLinks))
-        << name;
+    EXPECT_EQ(std::vector<std::string>(history.end() - kLinks, history.end()), links) << name;
   }
 }
 
