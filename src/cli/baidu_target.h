@@ -1,6 +1,7 @@
 #pragma once
 // Baidu's link-submission API ("http://data.zz.baidu.com/urls?site=…&token=…"). Per link, each
-// request is the window's own (the shared SubmitRequest, the link as the whole body); in batches,
+// request is the window's own (the shared SubmitRequest, the link as the whole body; over a kept
+// connection, the same WebRequest call with the connection named); in batches,
 // the links go one per line as text/plain, at most 2000 per request.
 #include <cstddef>
 
@@ -23,7 +24,7 @@ class BaiduTarget : public Target {
   explicit BaiduTarget(BaiduTargetOptions options);
   std::string Site() const override;
   std::size_t MaxLinksPerRequest() const override;
-  SendResult Send(std::span<const Link> links) const override;
+  SendResult Send(std::span<const Link> links, KeptConnection* connection) const override;
   SendResult QueryQuota() const override;
 
  private:

@@ -8,6 +8,8 @@
 namespace quorvel::cli {
 namespace {
 
+constexpr int kMaxConnections = 64;
+
 struct Number {
   int min;
   int max;
@@ -72,6 +74,8 @@ const std::vector<OptionSpec>& Specs() {
       {"--quota", true, false, false, [](O& o, V) { return o.quota = true, std::string(); }},
       {"--timeout", true, false, true, NumberInto(&O::timeoutSeconds, "--timeout", {1, 3600})},
       {"--retries", true, false, true, NumberInto(&O::retries, "--retries", {0, 10})},
+      {"--connections", true, false, true,
+       NumberInto(&O::connections, "--connections", {1, kMaxConnections})},
       {"--csv", false, true, false, [](O& o, V) { return o.csv = true, std::string(); }},
       {"--help", true, true, false,
        [](O& o, V) { return o.command = Command::Help, std::string(); }},
@@ -154,6 +158,8 @@ Submission
   --per-link             one request per link, the window's very request (default)
   --batch N              up to N links per request, one per line (1 to 2000)
   --retries N            tries again after a 5xx, 429 or no reply, with backoff (default 3)
+  --connections N        keep up to N connections open and reuse them; per link, N requests
+                         go at once, batches one at a time (1 to 64, default 2)
   --quota                only ask how much of today's quota is left (spends none)
   --dry-run              list what would be sent; send nothing
 

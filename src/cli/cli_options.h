@@ -28,7 +28,8 @@ struct CliOptions {
   bool quota = false;
   int timeoutSeconds = 0;  // 0: the request client's default
   int retries = 3;
-  bool csv = false;  // history
+  int connections = 2;  // kept-alive connections, as many requests at once per link
+  bool csv = false;     // history
 };
 
 struct ParsedCommandLine {

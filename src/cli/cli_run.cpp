@@ -174,7 +174,7 @@ int RunPush(Setup& s, CliContext& ctx) {
 
   reporter.Begin(toSend.size());
   std::string historyError;
-  const SubmitSummary summary = SubmitAll(
+  const SubmitSummary summary = SubmitOverConnections(
       target, toSend, {.retries = o.retries, .backoff = ctx.backoff, .sleep = ctx.sleep},
       {.onAttempt =
            [&](std::span<const Link> links, const SendResult& result) {
@@ -193,7 +193,8 @@ int RunPush(Setup& s, CliContext& ctx) {
              }
              return history->Record(rows, historyError);
            },
-       .onResult = [&](const Link& link, const LinkResult& r) { reporter.Result(link, r); }});
+       .onResult = [&](const Link& link, const LinkResult& r) { reporter.Result(link, r); }},
+      o.connections);
 
   int exitCode = sourceExit;
   const std::size_t sent = toSend.size() - reporter.Count(Outcome::NotSent);

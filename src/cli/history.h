@@ -1,7 +1,9 @@
 #pragma once
 // The history of every submission attempt, in an SQLite database (WAL journal, one transaction
-// per request): a run that is killed loses at most the request in flight, and two runs at once
-// wait for each other's short writes instead of failing.
+// per request): a run that is killed loses at most the requests in flight (and, over several
+// connections, the replies held back until the link before them is answered, since attempts
+// are recorded in the links' order), and two runs at once wait for each other's short writes
+// instead of failing.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -7,9 +7,9 @@ namespace {
 
 SendResult SendWithRetries(const Target& target, std::span<const Link> chunk,
                            const RetryPolicy& policy, const SubmitCallbacks& callbacks,
-                           int& attempts, bool& aborted) {
+                           KeptConnection* connection, int& attempts, bool& aborted) {
   for (int retry = 0;; ++retry) {
-    SendResult result = target.Send(chunk);
+    SendResult result = target.Send(chunk, connection);
     ++attempts;
     if (callbacks.onAttempt && !callbacks.onAttempt(chunk, result)) {
       aborted = true;
@@ -29,7 +29,8 @@ std::chrono::milliseconds DefaultBackoff(int retry) {
 }
 
 SubmitSummary SubmitAll(const Target& target, std::span<const Link> links,
-                        const RetryPolicy& policy, const SubmitCallbacks& callbacks) {
+                        const RetryPolicy& policy, const SubmitCallbacks& callbacks,
+                        KeptConnection* connection) {
   SubmitSummary summary;
   const std::size_t perRequest = std::max<std::size_t>(target.MaxLinksPerRequest(), 1);
   int failedInARow = 0;
@@ -44,7 +45,8 @@ SubmitSummary SubmitAll(const Target& target, std::span<const Link> links,
     const std::span<const Link> chunk = links.subspan(next, size);
     int attempts = 0;
     bool aborted = false;
-    const SendResult result = SendWithRetries(target, chunk, policy, callbacks, attempts, aborted);
+    const SendResult result =
+        SendWithRetries(target, chunk, policy, callbacks, connection, attempts, aborted);
     const RequestVerdict& verdict = result.verdict;
     if (aborted) {
       summary.aborted = true;

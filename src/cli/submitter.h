@@ -44,7 +44,19 @@ struct SubmitSummary {
   std::string stopReason;  // why links were left unsent; empty when all went
 };
 
+// One request at a time, over `connection` when one is given.
 SubmitSummary SubmitAll(const Target& target, std::span<const Link> links,
-                        const RetryPolicy& policy, const SubmitCallbacks& callbacks);
+                        const RetryPolicy& policy, const SubmitCallbacks& callbacks,
+                        KeptConnection* connection = nullptr);
+
+// As SubmitAll, over at most `connections` kept-alive connections. Per link, that many requests
+// run at once, one thread per connection; the callbacks still run on the calling thread, in the
+// links' order. Once a reply says the quota is spent or the run must stop, nothing more is sent:
+// the requests already on their way are recorded with their replies, the rest are not sent.
+// Batches go one at a time over one connection, since each batch's size depends on the quota
+// the one before left. `policy.sleep` is called from the sending threads.
+SubmitSummary SubmitOverConnections(const Target& target, std::span<const Link> links,
+                                    const RetryPolicy& policy, const SubmitCallbacks& callbacks,
+                                    int connections);
 
 }  // namespace quorvel::cli

@@ -1,12 +1,14 @@
 #pragma once
 // A submission target: one search engine's API. The submitter drives it one request at a time and
 // owns retries, quota and the history; a target only builds a request, sends it and reads the
-// reply. Send and QueryQuota keep no state between calls, so several may run at once.
+// reply. Send and QueryQuota keep no state between calls, so several may run at once, each over
+// a kept-alive connection of its own.
 #include <span>
 #include <string>
 
 #include "cli/api_reply.h"
 #include "cli/link_outcome.h"
+#include "net/kept_connection.h"
 
 namespace quorvel::cli {
 
@@ -21,8 +23,9 @@ class Target {
   // The key under which the history keeps what this target accepted. Never holds a secret.
   virtual std::string Site() const = 0;
   virtual std::size_t MaxLinksPerRequest() const = 0;
-  // One request carrying `links` (at most MaxLinksPerRequest), no retry.
-  virtual SendResult Send(std::span<const Link> links) const = 0;
+  // One request carrying `links` (at most MaxLinksPerRequest), no retry; over `connection` when
+  // one is given, else over a connection of its own.
+  virtual SendResult Send(std::span<const Link> links, KeptConnection* connection) const = 0;
   // Asks how much quota is left without spending any; `verdict.remain` holds it when known.
   virtual SendResult QueryQuota() const = 0;
 };

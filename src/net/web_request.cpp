@@ -12,6 +12,7 @@
 #include "net/cookies.h"
 #include "net/curl_handles.h"
 #include "net/curl_proxy.h"
+#include "net/kept_connection.h"
 #include "net/web_request_headers.h"
 #include "net/web_request_redirect.h"
 #include "net/web_request_url.h"
@@ -427,8 +428,14 @@ Text WebRequestWithBodyLimit(const WebRequestOptions& options, std::uint64_t max
   const std::optional<std::vector<Text>> lines = TransportHeaderLines(block);
   if (!lines) return fail(Failure::kHeaders);
 
-  const CurlEasy handle(curl_easy_init());
-  if (handle == nullptr) return fail(Failure::kSession);
+  const CurlEasy owned(options.connection == nullptr ? curl_easy_init() : nullptr);
+  CURL* const raw = options.connection != nullptr ? options.connection->Handle() : owned.get();
+  if (raw == nullptr) return fail(Failure::kSession);
+  // A kept handle outlives this call: nothing of the call's stack may stay pointed at.
+  const auto forget = [kept = options.connection != nullptr](CURL* h) {
+    if (kept) curl_easy_setopt(h, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
+  };
+  const std::unique_ptr<CURL, decltype(forget)> handle(raw, forget);
 
   const std::string_view body = !options.bodyBytes.empty() ? std::string_view(options.bodyBytes)
                                                            : std::string_view(options.body);

@@ -10,6 +10,8 @@
 
 namespace quorvel {
 
+class KeptConnection;
+
 struct WebRequestOptions {
   Text url;                 // http or https
   int method = 0;           // 0 GET, 1 POST, 2 HEAD, 3 PUT, 4 OPTIONS, 5 DELETE, 6 TRACE, 7 CONNECT
@@ -35,6 +37,9 @@ struct WebRequestOptions {
   // A stop request cancels the call within about a second (libcurl's progress callback): it then
   // fails with "712 服务器未响应!" and nothing of a half-done exchange is delivered.
   std::stop_token stop;
+  // When given, the call goes over this kept-alive connection instead of one of its own; the
+  // request's bytes are the same either way.
+  KeptConnection* connection = nullptr;
 };
 
 // Largest response body kept; a longer one ends the call as a read failure. Pages are far

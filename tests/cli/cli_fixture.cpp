@@ -53,6 +53,7 @@ CliResult CliTest::Run(const std::vector<std::string>& args, const std::string& 
   std::ostringstream out;
   std::ostringstream err;
   CliResult result;
+  std::mutex sleepMutex;  // the sending threads sleep
   CliContext context{
       .in = in,
       .out = out,
@@ -64,7 +65,11 @@ CliResult CliTest::Run(const std::vector<std::string>& args, const std::string& 
         return it == env_.end() ? std::nullopt : std::optional<std::string>(it->second);
       },
       .now = [this] { return now_; },
-      .sleep = [&result](std::chrono::milliseconds wait) { result.sleeps.push_back(wait); },
+      .sleep =
+          [&result, &sleepMutex](std::chrono::milliseconds wait) {
+            std::lock_guard lock(sleepMutex);
+            result.sleeps.push_back(wait);
+          },
   };
   result.code = RunCli(args, context);
   result.out = out.str();

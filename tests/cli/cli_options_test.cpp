@@ -38,7 +38,9 @@ TEST(CliOptionsTest, UnderstandsEveryOption) {
                                      "--timeout",
                                      "5",
                                      "--retries",
-                                     "0"});
+                                     "0",
+                                     "--connections",
+                                     "8"});
   ASSERT_EQ(p.error, "");
   const CliOptions& o = p.options;
   EXPECT_EQ(o.command, Command::Push);
@@ -56,11 +58,13 @@ TEST(CliOptionsTest, UnderstandsEveryOption) {
   EXPECT_TRUE(o.force && o.dryRun && o.json);
   EXPECT_EQ(o.timeoutSeconds, 5);
   EXPECT_EQ(o.retries, 0);
+  EXPECT_EQ(o.connections, 8);
 
   const CliOptions defaults = Parse({}).options;
   EXPECT_EQ(defaults.batch, 0);
   EXPECT_EQ(defaults.resubmitAfterDays, 7);
   EXPECT_EQ(defaults.retries, 3);
+  EXPECT_EQ(defaults.connections, 2);
   EXPECT_FALSE(defaults.force || defaults.dryRun || defaults.json || defaults.quota);
 
   const ParsedCommandLine history = Parse({"history", "--db", "h.db", "--csv"});
@@ -84,6 +88,8 @@ TEST(CliOptionsTest, RefusesWhatItCannotUse) {
       {{"--batch", "0"}, "--batch wants a whole number from 1 to 2000, not \"0\""},
       {{"--batch", "2001"}, "--batch wants a whole number from 1 to 2000, not \"2001\""},
       {{"--batch", "12x"}, "--batch wants a whole number from 1 to 2000, not \"12x\""},
+      {{"--connections", "0"}, "--connections wants a whole number from 1 to 64, not \"0\""},
+      {{"--connections", "65"}, "--connections wants a whole number from 1 to 64, not \"65\""},
       {{"--resubmit-after", "-1"},
        "--resubmit-after wants a whole number from 0 to 36500, not \"-1\""},
       {{"--per-link", "--batch", "5"}, "--per-link and --batch exclude each other"},
@@ -99,7 +105,7 @@ TEST(CliOptionsTest, HelpDocumentsEveryOption) {
        {"--config",  "--page",     "--rule",      "--domain", "--sitemap",        "--links",
         "--api",     "--per-link", "--batch",     "--db",     "--resubmit-after", "--force",
         "--dry-run", "--json",     "--quota",     "--help",   "--version",        "--header",
-        "--timeout", "--retries",  "QUORVEL_API", "history"}) {
+        "--timeout", "--retries",  "QUORVEL_API", "history",  "--connections"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
   EXPECT_NE(HistoryHelpText().find("--csv"), std::string::npos);

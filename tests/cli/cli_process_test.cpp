@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -86,24 +87,37 @@ class CliProcessTest : public CliTest {
 
 TEST_F(CliProcessTest, KilledMidRunKeepsEveryFinishedAttempt) {
   const std::string links = File("links.txt", LinkLines(0, 20));
-  {
-    FakeBaiduApi api(100);
-    api.StallAfter(5);  // the 6th request never gets its answer
-    const pid_t pid = Start({"--links", links, "--api", api.Api(), "--db", Db()}, "killed");
-    ASSERT_TRUE(api.Server().WaitForRequests(6, 60000));
-    ASSERT_EQ(kill(pid, SIGKILL), 0);
-    EXPECT_EQ(Wait(pid), 128 + SIGKILL);
-  }
-  const DbState state = Inspect();
-  EXPECT_EQ(state.integrity, "ok");
-  EXPECT_EQ(state.outcomes, (std::map<std::string, int>{{"accepted", 5}}));
+  // One connection keeps every finished attempt. With two, the history keeps the links' order,
+  // so a reply that came while the link before it was still unanswered may be lost with it.
+  for (const char* connections : {"1", "2"}) {
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(Db() + suffix);
+    {
+      FakeBaiduApi api(100);
+      api.StallAfter(5);  // the 6th request never gets its answer
+      const pid_t pid =
+          Start({"--links", links, "--api", api.Api(), "--db", Db(), "--connections", connections},
+                "killed");
+      ASSERT_TRUE(api.Server().WaitForRequests(6, 60000));
+      ASSERT_EQ(kill(pid, SIGKILL), 0);
+      EXPECT_EQ(Wait(pid), 128 + SIGKILL);
+    }
+    const DbState state = Inspect();
+    EXPECT_EQ(state.integrity, "ok");
+    const int kept = state.outcomes.contains("accepted") ? state.outcomes.at("accepted") : 0;
+    if (std::string(connections) == "1") {
+      EXPECT_EQ(state.outcomes, (std::map<std::string, int>{{"accepted", 5}}));
+    } else {
+      EXPECT_GE(kept, 4);
+      EXPECT_EQ(state.outcomes.size(), 1u);
+    }
 
-  // The next run skips the five and sends the rest.
-  FakeBaiduApi api(100);
-  const pid_t pid = Start({"--links", links, "--api", api.Api(), "--db", Db()}, "next");
-  EXPECT_EQ(Wait(pid), kExitOk) << Log("next");
-  EXPECT_EQ(api.Server().RequestCount(), 15u);
-  EXPECT_EQ(Inspect().outcomes, (std::map<std::string, int>{{"accepted", 20}}));
+    // The next run skips what was kept and sends the rest.
+    FakeBaiduApi api(100);
+    const pid_t pid = Start({"--links", links, "--api", api.Api(), "--db", Db()}, "next");
+    EXPECT_EQ(Wait(pid), kExitOk) << Log("next");
+    EXPECT_EQ(api.Server().RequestCount(), static_cast<std::size_t>(20 - kept));
+    EXPECT_EQ(Inspect().outcomes, (std::map<std::string, int>{{"accepted", 20}}));
+  }
 }
 
 TEST_F(CliProcessTest, TwoRunsAtOnceOnOneDatabaseBothFinish) {

@@ -2,6 +2,8 @@
 // skip rules, settings from info.ini and the environment, --quota and "history".
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/settings_file.h"
 #include "cli/cli_fixture.h"
 #include "cli/link_outcome.h"
@@ -249,7 +251,10 @@ TEST_F(CliRunTest, WindowSettingsRunUnchangedAndTheEnvironmentCarriesTheToken) {
   EXPECT_EQ(Run({"--json"}).Outcomes(), two);
   ASSERT_EQ(api.Server().RequestCount(), 2u);
   // The page's CP936 bytes go out as the window sends them; output and history show UTF-8.
-  EXPECT_EQ(api.Server().Requests()[0].body, Gbk("http://www.example.com/甲.html"));
+  const auto requests = api.Server().Requests();
+  EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const test::RecordedRequest& q) {
+    return q.body == Gbk("http://www.example.com/甲.html");
+  }));
   const CliResult history = Run({"history"});
   EXPECT_NE(history.out.find("http://www.example.com/甲.html"), std::string::npos);
 

@@ -148,17 +148,26 @@ TEST_F(CliSourcesTest, PerLinkRequestIsTheWindowsByteForByte) {
   LinkPush(rt, state).CollectLinks();
   ASSERT_EQ(api.Server().RequestCount(), 2u);
 
-  const CliResult r =
-      Run({"--page", SiteUrl("/list.html"), "--rule", "<a href=\"(.*?)\">", "--domain",
-           "http://www.example.com", "--api", api.Api(), "--db", Db(), "--header", "X-Site: 1",
-           "--header", "Referer: http://www.example.com/"});
-  EXPECT_EQ(r.code, kExitOk) << r.err;
+  // Over kept-alive connections too, the second request on one connection included.
+  api.KeepAlive();
+  for (const char* connections : {"1", "2"}) {
+    const CliResult r =
+        Run({"--page", SiteUrl("/list.html"), "--rule", "<a href=\"(.*?)\">", "--domain",
+             "http://www.example.com", "--api", api.Api(), "--db", Db(), "--force", "--connections",
+             connections, "--header", "X-Site: 1", "--header", "Referer: http://www.example.com/"});
+    EXPECT_EQ(r.code, kExitOk) << r.err;
+  }
   const std::vector<test::RecordedRequest> requests = api.Server().Requests();
-  ASSERT_EQ(requests.size(), 4u);
-  EXPECT_EQ(requests[2].raw, requests[0].raw);
-  EXPECT_EQ(requests[3].raw, requests[1].raw);
-  EXPECT_EQ(requests[2].body, "http://www.example.com/a.html");
-  EXPECT_EQ(requests[2].Header("X-Site"), "1");
+  ASSERT_EQ(requests.size(), 6u);
+  EXPECT_EQ(requests[2].connection, requests[3].connection);  // --connections 1 reused one
+  EXPECT_EQ(requests[0].body, "http://www.example.com/a.html");
+  EXPECT_EQ(requests[0].Header("X-Site"), "1");
+  for (std::size_t i = 2; i < requests.size(); ++i) {
+    // The requests of a run with two connections arrive in either order.
+    const test::RecordedRequest& window =
+        requests[0].body == requests[i].body ? requests[0] : requests[1];
+    EXPECT_EQ(requests[i].raw, window.raw) << i;
+  }
 }
 
 TEST_F(CliSourcesTest, BatchesCarryLinesAndTheApiLimitIsRefused) {

@@ -1,6 +1,7 @@
 #include "cli/fake_baidu_api.h"
 
 #include <nlohmann/json.hpp>
+#include <thread>
 
 namespace quorvel::test {
 namespace {
@@ -32,7 +33,7 @@ FakeBaiduApi::FakeBaiduApi(std::int64_t quota, std::string site, std::string tok
     : remain_(quota),
       site_(std::move(site)),
       token_(std::move(token)),
-      server_([this](const RecordedRequest& r) { return Answer(r); }) {}
+      server_([this](const RecordedRequest& r) { return Deliver(r); }) {}
 
 std::string FakeBaiduApi::Api(const std::string& token) const {
   return server_.Url("/urls?site=" + site_ + "&token=" + token);
@@ -46,6 +47,38 @@ void FakeBaiduApi::ScriptNext(Reply reply) {
 void FakeBaiduApi::StallAfter(std::size_t count) {
   std::lock_guard lock(mutex_);
   stallAfter_ = count;
+}
+
+void FakeBaiduApi::KeepAlive(std::size_t closeEvery) {
+  std::lock_guard lock(mutex_);
+  keepAlive_ = true;
+  closeEvery_ = closeEvery;
+}
+
+void FakeBaiduApi::DelayReplies(std::chrono::milliseconds delay) {
+  std::lock_guard lock(mutex_);
+  delay_ = delay;
+}
+
+Reply FakeBaiduApi::Deliver(const RecordedRequest& request) {
+  std::chrono::milliseconds delay{0};
+  {
+    std::lock_guard lock(mutex_);
+    delay = delay_;
+  }
+  if (delay.count() > 0) std::this_thread::sleep_for(delay);
+  Reply reply = Answer(request);
+  std::lock_guard lock(mutex_);
+  ++delivered_;
+  if (!keepAlive_ || reply.stall || (closeEvery_ > 0 && delivered_ % closeEvery_ == 0)) {
+    return reply;
+  }
+  return reply.KeptAlive();
+}
+
+void FakeBaiduApi::HideRemain() {
+  std::lock_guard lock(mutex_);
+  hideRemain_ = true;
 }
 
 std::int64_t FakeBaiduApi::Remain() const {
@@ -104,7 +137,8 @@ Reply FakeBaiduApi::Answer(const RecordedRequest& request) {
   }
   remain_ -= valid;
   accepted_ += static_cast<std::size_t>(valid);
-  Json reply = {{"remain", remain_}, {"success", valid}};
+  Json reply = {{"success", valid}};
+  if (!hideRemain_) reply["remain"] = remain_;
   if (!notValid.empty()) reply["not_valid"] = notValid;
   if (!notSameSite.empty()) reply["not_same_site"] = notSameSite;
   return JsonReply(200, reply);

@@ -3,6 +3,7 @@
 // replies with "success", "remain", "not_same_site" and "not_valid"; 401 for a wrong token, 400
 // "over quota" once the quota is spent, 400 for more than 2000 links or an empty body. Scripted
 // faults (5xx, stalls, resets) answer the next requests before the normal rules do.
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -22,12 +23,19 @@ class FakeBaiduApi {
   void ScriptNext(Reply reply);
   // After `count` answered requests every further one stalls (no reply) until the server stops.
   void StallAfter(std::size_t count);
+  // Replies keep their connection open; every `closeEvery`-th one (0: none) closes it.
+  void KeepAlive(std::size_t closeEvery = 0);
+  // Each reply waits this long first (outside the lock), so requests overlap.
+  void DelayReplies(std::chrono::milliseconds delay);
+  // Replies no longer tell "remain": the client learns of the quota only from "over quota".
+  void HideRemain();
   std::int64_t Remain() const;
   std::size_t AcceptedLinks() const;
   LoopbackServer& Server() { return server_; }
 
  private:
   Reply Answer(const RecordedRequest& request);
+  Reply Deliver(const RecordedRequest& request);
 
   mutable std::mutex mutex_;
   std::int64_t remain_;
@@ -37,6 +45,11 @@ class FakeBaiduApi {
   std::string site_;
   std::string token_;
   std::deque<Reply> scripted_;
+  bool keepAlive_ = false;
+  bool hideRemain_ = false;
+  std::size_t closeEvery_ = 0;
+  std::size_t delivered_ = 0;
+  std::chrono::milliseconds delay_{0};
   LoopbackServer server_;  // last: its threads stop before the state above goes
 };
 

@@ -16,7 +16,7 @@ class ScriptedTarget : public Target {
   explicit ScriptedTarget(std::size_t perRequest) : perRequest_(perRequest) {}
   std::string Site() const override { return "site"; }
   std::size_t MaxLinksPerRequest() const override { return perRequest_; }
-  SendResult Send(std::span<const Link> links) const override {
+  SendResult Send(std::span<const Link> links, KeptConnection*) const override {
     sizes.push_back(links.size());
     if (script.empty()) return Reply(200, Outcome::Accepted, links.size());
     std::function<SendResult(std::size_t)> next = script.front();

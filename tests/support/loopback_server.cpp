@@ -92,6 +92,16 @@ Reply Reply::Ok(std::string_view body, std::string_view extraHeaders) {
   return Http("200 OK", body, extraHeaders);
 }
 
+Reply Reply::KeptAlive() const {
+  Reply kept = *this;
+  constexpr std::string_view kClose = "Connection: close\r\n";
+  const std::size_t head = kept.bytes.find("\r\n\r\n");
+  const std::size_t at = kept.bytes.find(kClose);
+  if (at != std::string::npos && at < head) kept.bytes.erase(at, kClose.size());
+  kept.keepAlive = true;
+  return kept;
+}
+
 LoopbackServer::LoopbackServer(Responder responder, int port, std::string_view address)
     : responder_(std::move(responder)), address_(address) {
   listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -147,6 +157,16 @@ std::vector<RecordedRequest> LoopbackServer::Requests() const {
   return requests_;
 }
 
+std::size_t LoopbackServer::ConnectionCount() const {
+  std::lock_guard lock(mutex_);
+  return connections_;
+}
+
+std::size_t LoopbackServer::MaxOpenConnections() const {
+  std::lock_guard lock(mutex_);
+  return maxOpen_;
+}
+
 std::size_t LoopbackServer::RequestCount() const {
   std::lock_guard lock(mutex_);
   return requests_.size();
@@ -171,6 +191,8 @@ void LoopbackServer::AcceptLoop() {
       return;
     }
     openFds_.push_back(fd);
+    ++connections_;
+    maxOpen_ = std::max(maxOpen_, ++open_);
     // Threads of finished connections are joined as new ones come, so that a long benchmark
     // does not keep tens of thousands of them.
     JoinFinished();
@@ -191,36 +213,55 @@ void LoopbackServer::JoinFinished() {
 
 void LoopbackServer::Serve(int fd, int connection) {
   std::string raw;
-  std::size_t headerEnd = std::string::npos;
-  std::size_t wanted = 0;
   char buf[16384];
-  for (;;) {
-    if (headerEnd == std::string::npos) {
-      headerEnd = raw.find("\r\n\r\n");
-      if (headerEnd != std::string::npos) {
-        const RecordedRequest head = Parse(raw, headerEnd);
-        const std::string length = head.Header("Content-Length");
-        wanted = headerEnd + 4 + (length.empty() ? 0 : std::strtoul(length.c_str(), nullptr, 10));
-      }
-    }
-    if (headerEnd != std::string::npos && raw.size() >= wanted) break;
-    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) break;
-    raw.append(buf, static_cast<std::size_t>(n));
-  }
-
+  bool counted = true;  // still among the open connections
+  // A connection stops counting as soon as the server means to close it, before the last reply
+  // goes out, so a client that replaces it at once is never seen above its limit.
+  const auto uncount = [&] {
+    if (!counted) return;
+    counted = false;
+    std::lock_guard lock(mutex_);
+    --open_;
+  };
   Reply reply;
-  if (headerEnd != std::string::npos) {
-    RecordedRequest request = Parse(raw, headerEnd);
-    reply = responder_(request);
-    {
-      std::lock_guard lock(mutex_);
-      requests_.push_back(std::move(request));
+  for (;;) {
+    std::size_t headerEnd = std::string::npos;
+    std::size_t wanted = 0;
+    for (;;) {
+      if (headerEnd == std::string::npos) {
+        headerEnd = raw.find("\r\n\r\n");
+        if (headerEnd != std::string::npos) {
+          const RecordedRequest head = Parse(raw, headerEnd);
+          const std::string length = head.Header("Content-Length");
+          wanted = headerEnd + 4 + (length.empty() ? 0 : std::strtoul(length.c_str(), nullptr, 10));
+        }
+      }
+      if (headerEnd != std::string::npos && raw.size() >= wanted) break;
+      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      raw.append(buf, static_cast<std::size_t>(n));
     }
-    changed_.notify_all();
-  } else {
-    reply.closeAtOnce = true;
+
+    reply = Reply();
+    if (headerEnd != std::string::npos && raw.size() >= wanted) {
+      RecordedRequest request = Parse(raw.substr(0, wanted), headerEnd);
+      raw.erase(0, wanted);
+      request.connection = connection;
+      reply = responder_(request);
+      {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(std::move(request));
+      }
+      changed_.notify_all();
+    } else {
+      reply.closeAtOnce = true;
+    }
+    const bool again = reply.keepAlive && !reply.closeAtOnce && !reply.stall && !reply.reset &&
+                       reply.chunkSize == 0 && !stopping_;
+    if (!again) break;
+    WriteAll(fd, reply.bytes);
   }
+  uncount();
 
   if (!reply.closeAtOnce) {
     if (reply.chunkSize == 0) {

@@ -21,6 +21,7 @@ struct RecordedRequest {
   std::string target;
   std::string headerBlock;  // the header lines after the request line, CR LF joined, no final CR LF
   std::string body;
+  int connection = -1;  // the number of the connection it came on, from 0 in the order accepted
 
   // Value of the first header with this name (ASCII case ignored), without leading blanks.
   std::string Header(std::string_view name) const;
@@ -34,11 +35,16 @@ struct Reply {
   bool reset = false;         // after `bytes`, reset the connection (RST)
   std::size_t chunkSize = 0;  // when set, `bytes` go out in pieces of this size ...
   int chunkDelayMs = 0;       // ... with this pause between them
+  // After `bytes`, read the next request on the same connection (the bytes then must not say
+  // "Connection: close"; see KeptAlive).
+  bool keepAlive = false;
 
   // "HTTP/1.1 <statusLine>" with Content-Length and Connection: close, then the body.
   static Reply Http(std::string_view statusLine, std::string_view body,
                     std::string_view extraHeaders = "");
   static Reply Ok(std::string_view body, std::string_view extraHeaders = "");
+  // This reply without its "Connection: close", the connection kept open for the next request.
+  Reply KeptAlive() const;
 };
 
 class LoopbackServer {
@@ -57,6 +63,10 @@ class LoopbackServer {
   std::string Url(std::string_view path = "/") const;
   std::vector<RecordedRequest> Requests() const;
   std::size_t RequestCount() const;
+  std::size_t ConnectionCount() const;  // accepted so far
+  // The most connections open at one time. One the server closes stops counting before its last
+  // reply goes out.
+  std::size_t MaxOpenConnections() const;
   // Blocks until `count` requests have been recorded or `timeoutMs` passed; true when reached.
   bool WaitForRequests(std::size_t count, int timeoutMs = 10000) const;
   void Stop();
@@ -78,6 +88,9 @@ class LoopbackServer {
   std::map<int, std::thread> workers_;  // by connection number
   std::vector<int> finished_;           // connections whose thread is done, to be joined
   int nextConnection_ = 0;
+  std::size_t connections_ = 0;
+  std::size_t open_ = 0;
+  std::size_t maxOpen_ = 0;
   std::thread acceptThread_;
 };
 
