@@ -93,6 +93,15 @@ class Files {
   // Renames `path` to a free name, `path` + `suffix` (then ".1", ".2" …); the new name, or none.
   virtual std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path,
                                                          std::string_view suffix) = 0;
+  // A new empty file in `directory` with a name of its own that starts with `prefix`; never an
+  // existing file. Nothing when it cannot be created.
+  virtual std::optional<std::filesystem::path> CreateUniqueFile(
+      const std::filesystem::path& directory, std::string_view prefix) = 0;
+  // Puts `replacement` in the place of `target` (with the permission bits of `target`) and keeps
+  // the old `target` beside it under a name of its own, which it returns; nothing when it fails,
+  // and then `target` is as it was.
+  virtual std::optional<std::filesystem::path> ReplaceKeepingOld(
+      const std::filesystem::path& replacement, const std::filesystem::path& target) = 0;
 };
 
 class Process {

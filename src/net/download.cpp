@@ -63,7 +63,12 @@ struct Transfer {
   std::string error;
   Clock::time_point lastData = Clock::now();  // of the last header or body bytes
   bool anyData = false;
+  std::int64_t sizeLimit = 0;  // 0: none
+  StreamDigests digests;
+  Bytes head;
 };
+
+constexpr std::string_view kTooLarge = "the file is larger than the size limit";
 
 std::int64_t ParseLength(std::string_view text) {
   const Text trimmed = TrimSpaces(text);
@@ -116,6 +121,10 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     t->error = "HTTP status " + std::to_string(t->status);
     return 0;  // no file in this answer: end the transfer
   }
+  if (t->sizeLimit > 0 && t->contentLength > t->sizeLimit) {
+    t->error = kTooLarge;
+    return 0;
+  }
   DownloadConnection& c = *t->connection;
   {
     std::lock_guard lock(c.mutex);
@@ -141,6 +150,10 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
   t->lastData = Clock::now();
   if (t->connection->stop) return 0;
   if (!t->final) return n;  // a body curl reads past on its way somewhere else
+  if (t->sizeLimit > 0 && t->connection->bytes + static_cast<std::int64_t>(n) > t->sizeLimit) {
+    t->error = kTooLarge;
+    return 0;
+  }
   for (std::size_t done = 0; done < n;) {
     const ssize_t w = ::write(t->fd, data + done, n - done);
     if (w < 0 && errno == EINTR) continue;
@@ -149,6 +162,11 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
       return 0;
     }
     done += static_cast<std::size_t>(w);
+  }
+  const std::string_view bytes(data, n);
+  t->digests.Add(bytes);
+  if (t->head.size() < kDownloadHeadBytes) {
+    t->head.append(bytes.substr(0, kDownloadHeadBytes - t->head.size()));
   }
   t->connection->bytes += static_cast<std::int64_t>(n);
   return n;
@@ -175,6 +193,7 @@ void RunConnection(const std::shared_ptr<DownloadConnection>& connection, const 
   Transfer t;
   t.connection = &c;
   t.target = task.target;
+  t.sizeLimit = std::max<std::int64_t>(task.sizeLimit, 0);
   DownloadResult result;
   char error[CURL_ERROR_SIZE] = {};
   CURLcode code = CURLE_FAILED_INIT;
@@ -186,7 +205,7 @@ void RunConnection(const std::shared_ptr<DownloadConnection>& connection, const 
     const long block = std::clamp(static_cast<long>(task.receiveBlock), 1024L,
                                   static_cast<long>(CURL_MAX_READ_SIZE));
     const std::string source = task.source;
-    SetWholeFileGetOptions(h, source, error);
+    SetWholeFileGetOptions(h, source, error, task.caCertificates);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(std::max(task.connectTimeout, 1)));
     curl_easy_setopt(h, CURLOPT_BUFFERSIZE, block);
@@ -209,7 +228,9 @@ void RunConnection(const std::shared_ptr<DownloadConnection>& connection, const 
     const auto receiveLimit = std::chrono::milliseconds(std::max(task.receiveTimeout, 1));
     const auto firstDataLimit =
         receiveLimit + std::chrono::milliseconds(std::max(task.connectTimeout, 1));
-    auto lastSample = Clock::now();
+    const auto begun = Clock::now();
+    const auto totalLimit = std::chrono::milliseconds(std::max(task.totalTimeout, 0));
+    auto lastSample = begun;
     std::int64_t lastBytes = 0;
     int running = 1;
     bool timedOut = false;
@@ -218,6 +239,12 @@ void RunConnection(const std::shared_ptr<DownloadConnection>& connection, const 
       const auto now = Clock::now();
       if (now - t.lastData > (t.anyData ? receiveLimit : firstDataLimit)) {
         timedOut = true;
+        t.error = "no data within the receive time-out";
+        break;
+      }
+      if (task.totalTimeout > 0 && now - begun > totalLimit) {
+        timedOut = true;
+        t.error = "the transfer did not end within its deadline";
         break;
       }
       const double seconds = std::chrono::duration<double>(now - lastSample).count();
@@ -233,10 +260,7 @@ void RunConnection(const std::shared_ptr<DownloadConnection>& connection, const 
     while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
       if (message->msg == CURLMSG_DONE) code = message->data.result;
     }
-    if (timedOut) {
-      code = CURLE_OPERATION_TIMEDOUT;
-      t.error = "no data within the receive time-out";
-    }
+    if (timedOut) code = CURLE_OPERATION_TIMEDOUT;
     if (c.stop) code = CURLE_ABORTED_BY_CALLBACK;
     {
       std::lock_guard lock(c.mutex);
@@ -259,6 +283,8 @@ void RunConnection(const std::shared_ptr<DownloadConnection>& connection, const 
   result.transferOk = code == CURLE_OK && t.error.empty();
   result.bytesReceived = c.bytes;
   result.announcedSize = t.final ? t.contentLength : -1;
+  result.digests = t.digests.Finish();
+  result.head = std::move(t.head);
   result.error = !t.error.empty() ? t.error : (error[0] != '\0' ? error : curl_easy_strerror(code));
   if (result.transferOk) result.error.clear();
   c.speed = 0.0;

@@ -13,11 +13,13 @@
 #include <string>
 #include <thread>
 
+#include "crypto/digest.h"
 #include "text/text.h"
 
 namespace quorvel {
 
 inline constexpr int kDownloadTaskKind = 4096;
+inline constexpr std::size_t kDownloadHeadBytes = 1024;
 
 // Event types the routine receives, with their value.
 inline constexpr int kEventTransferStarted = 3;      // value: total size in bytes, 0 when unknown
@@ -39,6 +41,12 @@ struct TaskParam {
   int stopWait = 1000;                // milliseconds a connection gets to stop when told
   int receiveBlock = 20480;           // bytes read at a time
   DownloadEventRoutine eventRoutine;  // may be empty
+  // Bounds of the whole transfer: a larger answer (announced or arriving) and one still running
+  // after the deadline fail. 0 for either: no bound.
+  std::int64_t sizeLimit = 256LL << 20;
+  int totalTimeout = 600000;  // milliseconds
+  // PEM certificates https is checked against instead of the system's (tests only).
+  std::string caCertificates;
 
   // FTP and upload fields: kept at their defaults, no part of an HTTP download.
   Text ftpUser = "anonymous";
@@ -58,6 +66,10 @@ struct DownloadResult {
   std::int64_t bytesReceived = 0;
   std::int64_t announcedSize = -1;  // Content-Length of the answer, -1 when none was given
   std::string error;                // what went wrong, for diagnostics
+  // Computed while the bytes arrive, so the file is never read back: the digests of everything
+  // written and its first bytes (at most kDownloadHeadBytes), for the format check.
+  Digests digests;
+  Bytes head;
 
   // A 2xx answer transferred without error, at least one byte, and all announced bytes.
   bool Complete() const;
@@ -70,6 +82,9 @@ class DownloadObject {
   // Starts the task in the background. False, and no event, when it cannot be added: not a
   // download task, an address that is not http or https, no target, or a task still running.
   virtual bool AddTask(const TaskParam& task) = 0;
+  // Tells the running task to stop: its file is removed and it ends with event 4, its result
+  // marked stopped. Returns at once; nothing when no task runs.
+  virtual void Stop() = 0;
   // Bytes received by the running (or last) task.
   virtual std::int64_t BytesReceived() const = 0;
   // Bytes per second over the last moments of the running task; 0 when none runs.
@@ -93,7 +108,7 @@ class CurlDownloadObject final : public DownloadObject {
 
   // Tells the running task to stop. Its connection gets the task's stop wait; one that does not
   // stop in time is abandoned (event 9). Event 4 follows either way. Returns at once.
-  void Stop();
+  void Stop() override;
   // Waits until the running task has delivered event 4 and its routine has returned; true when
   // no task is running any more.
   bool WaitForTaskEnd(int timeoutMs);

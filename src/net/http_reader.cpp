@@ -51,11 +51,32 @@ bool IsFetchableHttpUrl(const std::string& url) {
          !IsReservedInvalidHost(host);
 }
 
-void SetWholeFileGetOptions(CURL* handle, const std::string& url, char* errorBuffer) {
+bool IsHttpsUrl(const std::string& url) {
+  CurlUrl parsed(curl_url());
+  char* scheme = nullptr;
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
+      curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) {
+    return false;
+  }
+  const CurlText schemeOwner(scheme);
+  return AsciiLower(scheme) == "https";
+}
+
+void SetWholeFileGetOptions(CURL* handle, const std::string& url, char* errorBuffer,
+                            const std::string& caCertificates) {
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // What came over https must not be handed on to plain http by a redirect.
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, IsHttpsUrl(url) ? "https" : "http,https");
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!caCertificates.empty()) {
+    curl_blob blob{.data = const_cast<char*>(caCertificates.data()),
+                   .len = caCertificates.size(),
+                   .flags = CURL_BLOB_COPY};
+    curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
+  }
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -63,7 +84,8 @@ void SetWholeFileGetOptions(CURL* handle, const std::string& url, char* errorBuf
   curl_easy_setopt(handle, CURLOPT_PROXY, "");  // direct: no proxy from the environment
 }
 
-Bytes HttpReadUrl(const std::string& url, const HttpReadLimits& limits) {
+Bytes HttpReadUrl(const std::string& url, const HttpReadLimits& limits,
+                  const std::string& caCertificates) {
   if (!IsFetchableHttpUrl(url)) return {};
   CurlEasy curl(curl_easy_init());
   if (!curl) return {};
@@ -71,7 +93,7 @@ Bytes HttpReadUrl(const std::string& url, const HttpReadLimits& limits) {
   char error[CURL_ERROR_SIZE] = {};
   Sink sink;
   sink.maxBytes = limits.maxBytes;
-  SetWholeFileGetOptions(h, url, error);
+  SetWholeFileGetOptions(h, url, error, caCertificates);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Collect);

@@ -18,14 +18,22 @@ struct HttpReadLimits {
 };
 
 // The body of a 2xx answer to a GET of `url` (http or https, redirects followed within those two
-// schemes). Empty bytes on any failure: another scheme, no connection, a time-out, a non-2xx
-// status, a body beyond `maxBytes`.
-Bytes HttpReadUrl(const std::string& url, const HttpReadLimits& limits = {});
+// schemes, never from https down to http). Empty bytes on any failure: another scheme, no
+// connection, a certificate that does not verify, a time-out, a non-2xx status, a body beyond
+// `maxBytes`. `caCertificates` (PEM) replaces the system's certificates when given.
+Bytes HttpReadUrl(const std::string& url, const HttpReadLimits& limits = {},
+                  const std::string& caCertificates = {});
 
 // The options every whole-file GET shares (the reader here and the download object): the URL,
-// http and https only (also on redirects, at most 10), HTTP/1.1, no signals, no proxy from the
-// environment, and the error buffer.
-void SetWholeFileGetOptions(CURL* handle, const std::string& url, char* errorBuffer);
+// http and https only (on redirects too, at most 10, and only https once the first request is
+// https), peer and host verified, HTTP/1.1, no signals, no proxy from the environment, and the
+// error buffer. `caCertificates` (PEM) replaces the system's certificates when given; the handle
+// copies it.
+void SetWholeFileGetOptions(CURL* handle, const std::string& url, char* errorBuffer,
+                            const std::string& caCertificates = {});
+
+// True for a URL whose scheme is https (any letter case).
+bool IsHttpsUrl(const std::string& url);
 
 // Hosts under the reserved name "invalid" never resolve (RFC 6761), so they are not looked up at
 // all: the default build addresses use it and must send nothing to anyone, not even a DNS query.

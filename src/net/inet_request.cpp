@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -39,6 +40,8 @@ struct WireRequest {
   Text headerBlock;
   const Bytes* body = nullptr;  // nullptr: no body at all (GET)
   std::stop_token stop;
+  std::size_t maxBodyBytes = 0;
+  long timeoutMs = 0;
 };
 
 struct WireResult {
@@ -48,6 +51,7 @@ struct WireResult {
 
 struct Exchange {
   Bytes body;
+  std::size_t maxBodyBytes = 0;  // 0: no bound
   Text headers;
   bool anyResponse = false;
   bool headOnly = false;  // a HEAD sent with a body: no response body follows the headers
@@ -55,8 +59,15 @@ struct Exchange {
 };
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<Exchange*>(user)->body.append(data, size * count);
-  return size * count;
+  auto* exchange = static_cast<Exchange*>(user);
+  const std::size_t n = size * count;
+  if (exchange->maxBodyBytes == 0) {
+    exchange->body.append(data, n);
+    return n;
+  }
+  const std::size_t room = exchange->maxBodyBytes - exchange->body.size();
+  exchange->body.append(data, std::min(n, room));
+  return n <= room ? n : 0;  // 0 ends the transfer: the rest is not wanted
 }
 
 // Every response (redirects and interim answers included) starts a new block, so the block
@@ -71,8 +82,12 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     const std::size_t space = line.find(' ');
     exchange->interim = space != std::string_view::npos && line.substr(space + 1).starts_with('1');
   }
-  exchange->headers.append(line);
-  exchange->headers.append("\r\n");
+  // A block longer than the header buffer is never handed out (it reads as spaces), so what
+  // goes past it is not kept: an endless header stream costs no memory.
+  if (exchange->headers.size() <= kInetHeaderBuffer) {
+    exchange->headers.append(line);
+    exchange->headers.append("\r\n");
+  }
   // Stop here: libcurl sends the body of this HEAD as it would a POST's, so it would also wait
   // for the response body the headers announce.
   if (line.empty() && exchange->headOnly && !exchange->interim) return 0;
@@ -160,6 +175,7 @@ WireResult Send(CURL* h, const WireRequest& request) {
   url += EncodePath(request.path);
   char error[CURL_ERROR_SIZE] = {};
   Exchange exchange;
+  exchange.maxBodyBytes = request.maxBodyBytes;
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
@@ -170,6 +186,7 @@ WireResult Send(CURL* h, const WireRequest& request) {
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kIdleTimeoutSeconds);
+  if (request.timeoutMs > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, request.timeoutMs);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &exchange);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
@@ -301,6 +318,8 @@ Bytes InetRequest(const InetRequestParams& params) {
   request.path = UrlPath(params.url);
   request.flags = InetRequestFlags(secure, params.cookies != nullptr, params.noRedirect);
   request.stop = params.stop;
+  request.maxBodyBytes = params.maxBodyBytes;
+  request.timeoutMs = params.timeoutMs;
 
   // The request handle: from here on the out-parameters are written.
   const CurlEasy curl(curl_easy_init());

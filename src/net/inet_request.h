@@ -26,6 +26,11 @@ struct InetRequestParams {
   bool normalizeHeaders = true;
   // A stop request cancels the call within about a second, as a failed send.
   std::stop_token stop;
+  // Bounds for callers that need little of the answer: past `maxBodyBytes` of body the transfer
+  // ends (the body keeps its first `maxBodyBytes`), past `timeoutMs` the call ends as a failed
+  // send. 0: no bound.
+  std::size_t maxBodyBytes = 0;
+  long timeoutMs = 0;
 };
 
 // The response body; empty bytes when the request could not be created (the out-parameters then

@@ -44,4 +44,16 @@ bool DeleteFile(const std::filesystem::path& path);
 // Renames `replacement` over `target` in one step, giving it the permission bits of `target`.
 bool ReplaceFile(const std::filesystem::path& replacement, const std::filesystem::path& target);
 
+// Creates a new empty file in `directory`, named `prefix` followed by characters of its own, and
+// readable and writable by the owner only. An existing file is never opened, truncated or
+// replaced. Its path, or nothing when it cannot be created.
+std::optional<std::filesystem::path> CreateUniqueFile(const std::filesystem::path& directory,
+                                                      std::string_view prefix);
+
+// Puts `replacement` in the place of `target`, with the permission bits of `target`, and keeps the
+// old `target` beside it under a name of its own (made from its name), whose path it returns.
+// Nothing when it fails; then `target` is as it was.
+std::optional<std::filesystem::path> ReplaceKeepingOld(const std::filesystem::path& replacement,
+                                                       const std::filesystem::path& target);
+
 }  // namespace quorvel::platform

@@ -27,11 +27,12 @@ struct Program::Parts {
   bool shutDown = false;
 };
 
-Program::Program(ServiceAddresses services) : parts_(std::make_unique<Parts>()) {
+Program::Program(ServiceAddresses services, UpdateTrust trust) : parts_(std::make_unique<Parts>()) {
   Parts& p = *parts_;
   p.publisherSite = services.publisherSite;
   // Global initialisation: the download object and its task record.
-  p.update = std::make_unique<UpdateService>(p.runtime, p.state, std::move(services));
+  p.update =
+      std::make_unique<UpdateService>(p.runtime, p.state, std::move(services), std::move(trust));
   p.runtime.SetUpdateWindowHandler([&p] { ShowUpdateWindowDialog(p.runtime, p.update->Window()); });
   p.push = std::make_unique<LinkPush>(p.runtime, p.state);
   p.logic = std::make_unique<MainWindowLogic>(

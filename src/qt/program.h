@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/build_info.h"
+#include "update/update_trust.h"
 
 class QWidget;
 
@@ -12,7 +13,10 @@ namespace quorvel {
 
 class Program {
  public:
-  explicit Program(ServiceAddresses services = DefaultServiceAddresses());
+  // `trust` is what authenticates an update: main() leaves it at the release build's key; tests
+  // give a key of their own (and the certificate of their https server).
+  explicit Program(ServiceAddresses services = DefaultServiceAddresses(),
+                   UpdateTrust trust = ReleaseUpdateTrust());
   // Runs Shutdown() when it has not run yet.
   ~Program();
   Program(const Program&) = delete;

@@ -359,6 +359,16 @@ bool QtRuntime::ReplaceFile(const std::filesystem::path& replacement,
   return platform::ReplaceFile(replacement, target);
 }
 
+std::optional<std::filesystem::path> QtRuntime::CreateUniqueFile(
+    const std::filesystem::path& directory, std::string_view prefix) {
+  return platform::CreateUniqueFile(directory, prefix);
+}
+
+std::optional<std::filesystem::path> QtRuntime::ReplaceKeepingOld(
+    const std::filesystem::path& replacement, const std::filesystem::path& target) {
+  return platform::ReplaceKeepingOld(replacement, target);
+}
+
 bool QtRuntime::RunProgram(const std::filesystem::path& program) {
   return platform::StartProgram(program).has_value();
 }

@@ -72,6 +72,10 @@ class QtRuntime final : public Runtime {
   void RemoveStaleTemporaries(const std::filesystem::path& path) override;
   std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path,
                                                  std::string_view suffix) override;
+  std::optional<std::filesystem::path> CreateUniqueFile(const std::filesystem::path& directory,
+                                                        std::string_view prefix) override;
+  std::optional<std::filesystem::path> ReplaceKeepingOld(
+      const std::filesystem::path& replacement, const std::filesystem::path& target) override;
 
   bool RunProgram(const std::filesystem::path& program) override;
   void EndProcess(int code) override;

@@ -79,6 +79,9 @@ void ShowUpdateWindowDialog(QtRuntime& runtime, UpdateWindowLogic& logic) {
   logic.OnCreated();
   dialog.exec();
   logic.SetCloseWindow(nullptr);
+  // Closed by the user, the failure or the program's end: a download still running stops, and
+  // nothing is replaced or started afterwards.
+  logic.OnWindowClosed();
   runtime.UnregisterForm(Form::Update);
 }
 

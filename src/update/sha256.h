@@ -1,5 +1,5 @@
 #pragma once
-// SHA-256 of downloaded files, to compare with the checksum an update manifest may give.
+// SHA-256 as the update manifest writes it: 64 hex digits.
 #include <string_view>
 
 #include "text/text.h"

@@ -6,24 +6,23 @@
 
 #include "app/app_state.h"
 #include "app/runtime.h"
+#include "net/http_reader.h"
 #include "text/text.h"
+#include "update/manifest.h"
+#include "update/update_trust.h"
 
 namespace quorvel {
 
 inline constexpr std::string_view kManifestPath = "/gather/ver.html";
 
-struct Manifest {
-  Text version;  // "bb:" up to ";"
-  Text address;  // "dz:" up to ";"
-  Text sha256;   // "sha256:" up to ";", optional
-};
+// The manifest and the signature file are a few lines each; start-up reads no more of them.
+inline constexpr HttpReadLimits kUpdateTextLimits{.maxBytes = 64 * 1024};
 
-// Fields by their exact-case markers, each up to the first ";" after it; absent ones are empty.
-Manifest ParseManifest(std::string_view text);
-
-// Reads the manifest at `manifestUrl`, stores its address (and checksum) in the process-wide
-// values, and opens UpdateWindow modally when its version is greater than the current one.
-// True when the window was opened.
-bool CheckForUpdate(Runtime& runtime, AppState& state, const std::string& manifestUrl);
+// Reads the manifest at `manifestUrl`, stores what it says about the download in the process-wide
+// values (with the signature file it names, when an update is offered and a key can check it),
+// and opens UpdateWindow modally when its version is greater than the current one. True when the
+// window was opened.
+bool CheckForUpdate(Runtime& runtime, AppState& state, const std::string& manifestUrl,
+                    const UpdateTrust& trust = {});
 
 }  // namespace quorvel

@@ -4,12 +4,14 @@
 
 namespace quorvel {
 
-UpdateService::UpdateService(Runtime& runtime, AppState& state, ServiceAddresses addresses)
+UpdateService::UpdateService(Runtime& runtime, AppState& state, ServiceAddresses addresses,
+                             UpdateTrust trust)
     : runtime_(runtime),
       state_(state),
       addresses_(std::move(addresses)),
+      trust_(std::move(trust)),
       download_(std::make_unique<CurlDownloadObject>()),
-      window_(runtime, state, *download_, task_) {}
+      window_(runtime, state, *download_, task_, trust_) {}
 
 UpdateService::~UpdateService() { download_.reset(); }
 
@@ -27,7 +29,9 @@ void UpdateService::SendUsageHit(std::stop_token stop) const {
   quorvel::SendUsageHit(Counter(), UnixTimeText(), std::move(stop));
 }
 
-void UpdateService::CheckForUpdate() { quorvel::CheckForUpdate(runtime_, state_, ManifestUrl()); }
+void UpdateService::CheckForUpdate() {
+  quorvel::CheckForUpdate(runtime_, state_, ManifestUrl(), trust_);
+}
 
 UpdateWindowLogic& UpdateService::Window() { return window_; }
 

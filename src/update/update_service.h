@@ -10,6 +10,7 @@
 #include "app/build_info.h"
 #include "app/runtime.h"
 #include "net/download.h"
+#include "update/update_trust.h"
 #include "update/update_window_logic.h"
 #include "update/usage_hit.h"
 
@@ -17,7 +18,9 @@ namespace quorvel {
 
 class UpdateService {
  public:
-  UpdateService(Runtime& runtime, AppState& state, ServiceAddresses addresses);
+  // `trust` says what may authenticate a download: the program passes ReleaseUpdateTrust().
+  UpdateService(Runtime& runtime, AppState& state, ServiceAddresses addresses,
+                UpdateTrust trust = ReleaseUpdateTrust());
   // Part of the exit routine: destroys the download object, which stops a running task and joins
   // its threads. Run it once the run time has begun shutdown, so that the task's last events
   // cannot wait on a window thread that is busy here.
@@ -41,6 +44,7 @@ class UpdateService {
   Runtime& runtime_;
   AppState& state_;
   ServiceAddresses addresses_;
+  UpdateTrust trust_;
   std::unique_ptr<CurlDownloadObject> download_;
   TaskParam task_;
   UpdateWindowLogic window_;

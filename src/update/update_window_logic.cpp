@@ -4,7 +4,6 @@
 
 #include "text/encoding.h"
 #include "text/numbers.h"
-#include "update/sha256.h"
 
 namespace quorvel {
 namespace {
@@ -28,15 +27,27 @@ const Text& Failed() {
 
 Text Kilobytes(double bytes) { return FormatNumber(RoundHalfAway(bytes / 1024, 2)); }
 
+UpdateOffer OfferOf(const ProcessValues& values) {
+  return {.address = values.updateDownloadAddress,
+          .sha256 = values.updateSha256,
+          .overHttps = values.updateOverHttps,
+          .signatureFile = values.updateSignature};
+}
+
 }  // namespace
 
 UpdateWindowLogic::UpdateWindowLogic(Runtime& runtime, AppState& state, DownloadObject& download,
-                                     TaskParam& task)
-    : rt_(runtime), state_(state), download_(download), task_(task) {}
+                                     TaskParam& task, UpdateTrust trust)
+    : rt_(runtime), state_(state), download_(download), task_(task), trust_(std::move(trust)) {}
 
 std::filesystem::path UpdateWindowLogic::UpdateRunDirectory() const {
   std::lock_guard lock(mutex_);
   return runDirectory_;
+}
+
+std::filesystem::path UpdateWindowLogic::DownloadFile() const {
+  std::lock_guard lock(mutex_);
+  return downloadFile_;
 }
 
 void UpdateWindowLogic::SetCloseWindow(std::function<void()> close) {
@@ -51,24 +62,52 @@ void UpdateWindowLogic::OnCreated() {
     std::lock_guard lock(mutex_);
     runDirectory_ = directory;
   }
-  const std::filesystem::path target = directory / kUpdateFileName;
-  rt_.DeleteFile(target);  // a stale file from an earlier attempt; failure does not matter
+  // Nothing the manifest offers could vouch for a download: fetching one would be in vain.
+  if (!CanAuthenticate(OfferOf(state_.Get()), trust_.publicKey)) {
+    Fail();
+    return;
+  }
+  // A file of its own, so that no file of the user's is overwritten or deleted for its name.
+  const std::optional<std::filesystem::path> file =
+      rt_.CreateUniqueFile(directory, std::string(kUpdateFileName) + ".");
+  if (!file) {
+    Fail();
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    downloadFile_ = *file;
+  }
 
   task_.kind = kDownloadTaskKind;
   task_.source = state_.Get().updateDownloadAddress;
   task_.stopWait = 1000;
   task_.connections = 1;
-  task_.target = target;
+  task_.target = *file;
   task_.connectTimeout = 5000;
   task_.sendTimeout = 5000;
   task_.receiveTimeout = 10000;
   task_.receiveBlock = 10240;
+  task_.sizeLimit = kUpdateSizeLimit;
+  task_.totalTimeout = kUpdateDeadlineMs;
+  task_.caCertificates = trust_.testCaPem;
   task_.eventRoutine = [this](int type, std::int32_t value) {
     return OnDownloadEvent(type, value);
   };
   // An address that cannot be downloaded (empty, not http or https) would leave the window
   // waiting at zeros for ever; it is a failed update like any other.
-  if (!download_.AddTask(task_)) Fail();
+  if (!download_.AddTask(task_)) {
+    rt_.DeleteFile(*file);
+    Fail();
+  }
+}
+
+void UpdateWindowLogic::OnWindowClosed() {
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  download_.Stop();
 }
 
 int UpdateWindowLogic::OnDownloadEvent(int type, std::int32_t value) {
@@ -113,30 +152,48 @@ void UpdateWindowLogic::ShowFigures() {
   rt_.SetText(UpdateCtl::Speed, Kilobytes(download_.CurrentSpeed()) + " KB/s");
 }
 
-// The new program replaces the running one only when it arrived whole (and matches the
-// manifest's checksum when there is one); the rename is atomic, so a failure at any point leaves
-// the running program as it was.
+// The new program takes the running one's place only when the download is trustworthy; the old
+// one stays beside it until the new one has started, and goes back if it cannot be started.
 void UpdateWindowLogic::Complete() {
   const DownloadResult result = download_.LastResult();
-  const std::filesystem::path directory = UpdateRunDirectory();
-  const std::filesystem::path target = directory / kUpdateFileName;
-  if (result.stopped) {
-    // Called off because the program is ending: nobody is left to tell.
-    rt_.DeleteFile(target);
+  const std::filesystem::path file = DownloadFile();
+  {
+    std::lock_guard lock(mutex_);
+    if (result.stopped || closed_) {
+      // Called off by the user or because the program is ending: nothing more to say.
+      rt_.DeleteFile(file);
+      return;
+    }
+  }
+  const UpdateVerdict verdict = JudgeDownload(OfferOf(state_.Get()), trust_.publicKey, result);
+  if (verdict != UpdateVerdict::Accepted) {
+    rt_.DeleteFile(file);
+    Fail();
     return;
   }
-  bool ok = result.Complete();
-  const Text checksum = state_.Get().updateSha256;
-  if (ok && !checksum.empty()) ok = Sha256Matches(rt_.ReadFile(target), checksum);
-  const std::filesystem::path program = directory / rt_.ExecutableName();
-  if (ok) ok = rt_.ReplaceFile(target, program);
-  if (!ok) {
-    rt_.DeleteFile(target);
+  const std::filesystem::path program = UpdateRunDirectory() / rt_.ExecutableName();
+  std::optional<std::filesystem::path> old;
+  {
+    // Held across the replacement, so a close either comes first and calls it off, or waits.
+    std::lock_guard lock(mutex_);
+    if (closed_) {
+      rt_.DeleteFile(file);
+      return;
+    }
+    old = rt_.ReplaceKeepingOld(file, program);
+  }
+  if (!old) {
+    rt_.DeleteFile(file);
     Fail();
     return;
   }
   rt_.MessageBox(Succeeded(), MessageIcon::Information, Caption());
-  rt_.RunProgram(program);
+  if (!rt_.RunProgram(program)) {
+    rt_.ReplaceFile(*old, program);
+    Fail();
+    return;
+  }
+  rt_.DeleteFile(*old);
   rt_.EndProcess(0);
 }
 

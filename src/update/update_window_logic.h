@@ -1,7 +1,8 @@
 #pragma once
 // UpdateWindow's logic: at creation it hands the new executable's download to the download
 // object; its timers show size, amount, speed and progress; the download's end puts the new
-// program in place and starts it, or reports the failure and lets the program go on.
+// program in place and starts it when the download is trustworthy (update_trust.h), or reports
+// the failure and lets the program go on. Closing the window calls the update off.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -12,23 +13,33 @@
 #include "app/app_state.h"
 #include "app/runtime.h"
 #include "net/download.h"
+#include "update/update_trust.h"
 
 namespace quorvel {
 
-// The downloaded program's file name in the run directory.
+// The downloaded program's file name in the run directory. The download goes to a file of its own
+// whose name starts with it and a dot; no existing file is touched.
 inline constexpr std::string_view kUpdateFileName = "Veltrop.exe";
+// Bounds of the download: an executable is far smaller, and far quicker to fetch.
+inline constexpr std::int64_t kUpdateSizeLimit = 256LL << 20;
+inline constexpr int kUpdateDeadlineMs = 10 * 60 * 1000;
 inline constexpr std::uint32_t kUpdateBarColor = 0x3399FF;  // RGB(51, 153, 255)
 
 class UpdateWindowLogic {
  public:
-  // `task` is the process-wide task record; it is filled at creation.
-  UpdateWindowLogic(Runtime& runtime, AppState& state, DownloadObject& download, TaskParam& task);
+  // `task` is the process-wide task record; it is filled at creation. `trust` says what may
+  // authenticate a download.
+  UpdateWindowLogic(Runtime& runtime, AppState& state, DownloadObject& download, TaskParam& task,
+                    UpdateTrust trust = {});
 
   // Window thread.
   void OnCreated();
   void OnTimer1();  // progress bar
   void OnTimer2();  // figures
   void OnTimer3();  // the first figures, once
+  // The window has closed, whoever closed it: a download still running is stopped, its file
+  // removed, and nothing is replaced or started afterwards. A program already put in place stays.
+  void OnWindowClosed();
   // The download object's thread.
   int OnDownloadEvent(int type, std::int32_t value);
 
@@ -39,6 +50,8 @@ class UpdateWindowLogic {
 
   double UpdateFileSize() const { return fileSize_; }
   std::filesystem::path UpdateRunDirectory() const;
+  // The file the download is written to; empty before creation.
+  std::filesystem::path DownloadFile() const;
 
  private:
   void ShowFigures();
@@ -49,9 +62,12 @@ class UpdateWindowLogic {
   AppState& state_;
   DownloadObject& download_;
   TaskParam& task_;
+  const UpdateTrust trust_;
   std::atomic<double> fileSize_{0.0};
   mutable std::mutex mutex_;
   std::filesystem::path runDirectory_;
+  std::filesystem::path downloadFile_;
+  bool closed_ = false;  // guarded by mutex_
   std::function<void()> closeWindow_;
 };
 

@@ -39,8 +39,11 @@ Text UsageHitHeaders(const UsageCounter& counter) { return "Referer:" + counter.
 
 void SendUsageHit(const UsageCounter& counter, std::string_view timeStamp, std::stop_token stop) {
   Text headers = UsageHitHeaders(counter);
-  InetRequest(
-      {.url = CounterUrl(counter, timeStamp), .headers = &headers, .stop = std::move(stop)});
+  InetRequest({.url = CounterUrl(counter, timeStamp),
+               .headers = &headers,
+               .stop = std::move(stop),
+               .maxBodyBytes = kUsageHitReplyLimit,
+               .timeoutMs = kUsageHitTimeoutMs});
 }
 
 }  // namespace quorvel

@@ -1,6 +1,7 @@
 #pragma once
 // The usage-statistics hit: one page view reported to the publisher's web-analytics counter per
 // start, fire-and-forget on a thread of its own.
+#include <cstddef>
 #include <ctime>
 #include <stop_token>
 #include <string_view>
@@ -25,6 +26,11 @@ struct UsageCounter {
 Text CounterUrl(const UsageCounter& counter, std::string_view timeStamp);
 // "Referer:" directly followed by the page address.
 Text UsageHitHeaders(const UsageCounter& counter);
+
+// The reply is not looked at: a few KB of it are read at most, and the whole exchange has a
+// deadline, so a counter that answers without end costs neither memory nor a thread for long.
+inline constexpr std::size_t kUsageHitReplyLimit = 4096;
+inline constexpr long kUsageHitTimeoutMs = 30000;
 
 // Sends the hit and drops whatever comes back. A stop request cancels it.
 void SendUsageHit(const UsageCounter& counter, std::string_view timeStamp,

@@ -264,10 +264,37 @@ bool FakeRuntime::ReplaceFile(const std::filesystem::path& replacement,
   return true;
 }
 
+std::optional<std::filesystem::path> FakeRuntime::CreateUniqueFile(
+    const std::filesystem::path& directory, std::string_view prefix) {
+  std::lock_guard lock(mutex_);
+  if (writeFails_) return std::nullopt;
+  for (int n = 1;; ++n) {
+    const std::filesystem::path path = directory / (std::string(prefix) + std::to_string(n));
+    if (files_.emplace(path, Bytes()).second) return path;
+  }
+}
+
+std::optional<std::filesystem::path> FakeRuntime::ReplaceKeepingOld(
+    const std::filesystem::path& replacement, const std::filesystem::path& target) {
+  std::lock_guard lock(mutex_);
+  const auto from = files_.find(replacement);
+  const auto old = files_.find(target);
+  if (writeFails_ || from == files_.end() || old == files_.end()) return std::nullopt;
+  for (int n = 1;; ++n) {
+    const std::filesystem::path aside =
+        target.parent_path() / ("." + target.filename().string() + ".old-" + std::to_string(n));
+    if (files_.count(aside) > 0) continue;
+    files_[aside] = old->second;
+    files_[target] = from->second;
+    files_.erase(replacement);
+    return aside;
+  }
+}
+
 bool FakeRuntime::RunProgram(const std::filesystem::path& program) {
   std::lock_guard lock(mutex_);
   programsRun_.push_back(program);
-  return files_.count(program) > 0;
+  return !runFails_ && files_.count(program) > 0;
 }
 
 void FakeRuntime::EndProcess(int code) {
@@ -298,6 +325,11 @@ std::optional<Bytes> FakeRuntime::File(const std::filesystem::path& path) {
 void FakeRuntime::SetWriteFails(bool fails) {
   std::lock_guard lock(mutex_);
   writeFails_ = fails;
+}
+
+void FakeRuntime::SetRunFails(bool fails) {
+  std::lock_guard lock(mutex_);
+  runFails_ = fails;
 }
 
 void FakeRuntime::SetVersion(const Text& fileVersion) {

@@ -72,6 +72,12 @@ class FakeRuntime : public Runtime {
   void RemoveStaleTemporaries(const std::filesystem::path& path) override;
   std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path,
                                                  std::string_view suffix) override;
+  // "<directory>/<prefix>1", "…2", … : the first name no file has.
+  std::optional<std::filesystem::path> CreateUniqueFile(const std::filesystem::path& directory,
+                                                        std::string_view prefix) override;
+  // Keeps the old file as "<directory>/.<name>.old-1", "…2", … .
+  std::optional<std::filesystem::path> ReplaceKeepingOld(
+      const std::filesystem::path& replacement, const std::filesystem::path& target) override;
 
   // --- Process
   bool RunProgram(const std::filesystem::path& program) override;
@@ -87,6 +93,8 @@ class FakeRuntime : public Runtime {
   // The file exists but cannot be read (a folder, no permission) until it is written or moved.
   void SetUnreadable(const std::filesystem::path& path);
   std::vector<std::filesystem::path> StaleTemporariesRemoved();
+  // Programs are recorded but none starts.
+  void SetRunFails(bool fails);
   void SetVersion(const Text& fileVersion);
   void SetMainWindowWidth(int width);  // 640 until set
   void SetListSelection(ControlId list, int item);
@@ -137,6 +145,7 @@ class FakeRuntime : public Runtime {
   bool writeFails_ = false;
   std::set<std::filesystem::path> unreadable_;
   std::vector<std::filesystem::path> staleRemoved_;
+  bool runFails_ = false;
   Text version_ = "2.0.0.0";
   int mainWidth_ = 640;
   std::vector<int> sleeps_;

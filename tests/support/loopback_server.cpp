@@ -22,12 +22,14 @@ bool IEquals(std::string_view a, std::string_view b) {
          });
 }
 
-void WriteAll(int fd, std::string_view data) {
+// False once the peer is gone.
+bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
     const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-    if (n <= 0) return;
+    if (n <= 0) return false;
     data.remove_prefix(static_cast<std::size_t>(n));
   }
+  return true;
 }
 
 RecordedRequest Parse(std::string raw, std::size_t headerEnd) {
@@ -257,7 +259,7 @@ void LoopbackServer::Serve(int fd, int connection) {
       reply.closeAtOnce = true;
     }
     const bool again = reply.keepAlive && !reply.closeAtOnce && !reply.stall && !reply.reset &&
-                       reply.chunkSize == 0 && !stopping_;
+                       reply.chunkSize == 0 && reply.fill == 0 && !stopping_;
     if (!again) break;
     WriteAll(fd, reply.bytes);
   }
@@ -272,6 +274,21 @@ void LoopbackServer::Serve(int fd, int connection) {
         std::unique_lock lock(mutex_);
         changed_.wait_for(lock, std::chrono::milliseconds(reply.chunkDelayMs),
                           [&] { return stopping_.load(); });
+      }
+    }
+    if (reply.fill > 0) {
+      const std::size_t piece = reply.chunkSize > 0 ? reply.chunkSize : 65536;
+      const std::string block(piece, reply.fillByte);
+      for (std::uint64_t left = reply.fill; left > 0 && !stopping_;) {
+        const std::size_t n = left < piece ? static_cast<std::size_t>(left) : piece;
+        if (!WriteAll(fd, std::string_view(block).substr(0, n))) break;
+        fillSent_ += n;
+        if (reply.fill != Reply::kEndless) left -= n;
+        if (reply.chunkDelayMs > 0) {
+          std::unique_lock lock(mutex_);
+          changed_.wait_for(lock, std::chrono::milliseconds(reply.chunkDelayMs),
+                            [&] { return stopping_.load(); });
+        }
       }
     }
     if (reply.stall) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -38,6 +39,12 @@ struct Reply {
   // After `bytes`, read the next request on the same connection (the bytes then must not say
   // "Connection: close"; see KeptAlive).
   bool keepAlive = false;
+  // After `bytes`, this many more bytes of `fillByte`, made as they go out (so a huge body costs
+  // the server no memory), in pieces of 64 KiB, or of chunkSize with chunkDelayMs between them.
+  // kEndless: until the client goes away or the server stops.
+  std::uint64_t fill = 0;
+  char fillByte = 'x';
+  static constexpr std::uint64_t kEndless = UINT64_MAX;
 
   // "HTTP/1.1 <statusLine>" with Content-Length and Connection: close, then the body.
   static Reply Http(std::string_view statusLine, std::string_view body,
@@ -67,6 +74,8 @@ class LoopbackServer {
   // The most connections open at one time. One the server closes stops counting before its last
   // reply goes out.
   std::size_t MaxOpenConnections() const;
+  // Bytes written by fill replies so far (all connections).
+  std::uint64_t FillBytesSent() const { return fillSent_; }
   // Blocks until `count` requests have been recorded or `timeoutMs` passed; true when reached.
   bool WaitForRequests(std::size_t count, int timeoutMs = 10000) const;
   void Stop();
@@ -81,6 +90,7 @@ class LoopbackServer {
   int listenFd_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
+  std::atomic<std::uint64_t> fillSent_{0};
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   std::vector<RecordedRequest> requests_;

@@ -2,7 +2,9 @@
 
 #include <httplib.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include <atomic>
 #include <stdexcept>
@@ -30,6 +32,15 @@ std::unique_ptr<X509, CertFree> SelfSigned(EVP_PKEY* key) {
   const unsigned char cn[] = "127.0.0.1";
   X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, cn, -1, -1, 0);
   X509_set_issuer_name(cert.get(), name);
+  // Clients check the address against the subject's alternative names.
+  X509V3_CTX context;
+  X509V3_set_ctx_nodb(&context);
+  X509V3_set_ctx(&context, cert.get(), cert.get(), nullptr, nullptr, 0);
+  X509_EXTENSION* san =
+      X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, "IP:127.0.0.1");
+  if (san == nullptr) throw std::runtime_error("subjectAltName failed");
+  X509_add_ext(cert.get(), san, -1);
+  X509_EXTENSION_free(san);
   if (X509_sign(cert.get(), key, EVP_sha256()) == 0) throw std::runtime_error("X509_sign failed");
   return cert;
 }
@@ -41,18 +52,36 @@ struct TlsTestServer::State {
   std::thread thread;
   int port = 0;
   std::atomic<int> requests{0};
+  std::string certificatePem;
 };
 
-TlsTestServer::TlsTestServer() : state_(std::make_unique<State>()) {
+TlsTestServer::TlsTestServer(TlsHandler handler) : state_(std::make_unique<State>()) {
   const std::unique_ptr<EVP_PKEY, KeyFree> key(EVP_EC_gen("P-256"));
   if (key == nullptr) throw std::runtime_error("key generation failed");
   const auto cert = SelfSigned(key.get());
+  {
+    const std::unique_ptr<BIO, decltype(&BIO_free)> pem(BIO_new(BIO_s_mem()), &BIO_free);
+    if (pem == nullptr || PEM_write_bio_X509(pem.get(), cert.get()) != 1) {
+      throw std::runtime_error("PEM_write_bio_X509 failed");
+    }
+    char* data = nullptr;
+    const long length = BIO_get_mem_data(pem.get(), &data);
+    state_->certificatePem.assign(data, static_cast<std::size_t>(length));
+  }
   // The server takes its own references to the certificate and the key.
   state_->server = std::make_unique<httplib::SSLServer>(cert.get(), key.get());
   if (!state_->server->is_valid()) throw std::runtime_error("TLS server setup failed");
-  state_->server->Get(".*", [this](const httplib::Request&, httplib::Response& res) {
+  state_->server->Get(".*", [this, handler = std::move(handler)](const httplib::Request& req,
+                                                                 httplib::Response& res) {
     ++state_->requests;
-    res.set_content("secure", "text/plain");
+    if (!handler) {
+      res.set_content("secure", "text/plain");
+      return;
+    }
+    const TlsReply reply = handler(req.path);
+    res.status = reply.status;
+    if (!reply.location.empty()) res.set_header("Location", reply.location);
+    res.set_content(reply.body, "text/plain");
   });
   state_->port = state_->server->bind_to_any_port("127.0.0.1");
   if (state_->port <= 0) throw std::runtime_error("TLS server bind failed");
@@ -71,5 +100,7 @@ std::string TlsTestServer::Url(const std::string& path) const {
 }
 
 int TlsTestServer::RequestCount() const { return state_->requests; }
+
+std::string TlsTestServer::CertificatePem() const { return state_->certificatePem; }
 
 }  // namespace quorvel::test

@@ -40,6 +40,14 @@ class DiskRuntime : public FakeRuntime {
                    const std::filesystem::path& target) override {
     return platform::ReplaceFile(replacement, target);
   }
+  std::optional<std::filesystem::path> CreateUniqueFile(const std::filesystem::path& directory,
+                                                        std::string_view prefix) override {
+    return platform::CreateUniqueFile(directory, prefix);
+  }
+  std::optional<std::filesystem::path> ReplaceKeepingOld(
+      const std::filesystem::path& replacement, const std::filesystem::path& target) override {
+    return platform::ReplaceKeepingOld(replacement, target);
+  }
   bool RunProgram(const std::filesystem::path& program) override {
     FakeRuntime::RunProgram(program);
     const std::optional<platform::StartedProgram> started = platform::StartProgram(program);

@@ -6,6 +6,7 @@
 
 #include "support/fake_runtime.h"
 #include "support/loopback_server.h"
+#include "support/tls_test_server.h"
 #include "text/encoding.h"
 
 namespace quorvel {
@@ -92,12 +93,76 @@ TEST_F(UpdateCheckTest, TheAddressIsStoredAtEveryCheck) {
 }
 
 TEST_F(UpdateCheckTest, ManifestFields) {
-  const Manifest m = ParseManifest("x\r\ndz:http://h/p.exe;\r\nbb:2.1;\r\nsha256:00ff;\r\n");
+  const Manifest m = ParseManifest(
+      "x\r\ndz:http://h/p.exe;\r\nbb:2.1;\r\nsha256:00ff;\r\nsig:http://h/p.exe.minisig;");
   EXPECT_EQ(m.version, "2.1");
   EXPECT_EQ(m.address, "http://h/p.exe");
   EXPECT_EQ(m.sha256, "00ff");
+  EXPECT_EQ(m.signature, "http://h/p.exe.minisig");
   EXPECT_EQ(ParseManifest("bb:;dz:").version, "");
   EXPECT_EQ(ParseManifest("bb:;dz:").address, "");
+}
+
+TEST_F(UpdateCheckTest, TheSignatureFileIsFetchedWhenAnUpdateIsOfferedAndAKeyCanCheckIt) {
+  const std::string sig = site.Url("/gather/ver.html");  // any readable text stands in for it
+  const UpdateTrust withKey{.publicKey = "RWQ-any-key"};
+  struct SignatureCase {
+    const char* what;
+    std::string manifest;
+    UpdateTrust trust;
+    bool fetched;
+  };
+  const SignatureCase cases[] = {
+      {"offered, key", "bb:2.1;sig:" + sig + ";", withKey, true},
+      {"offered, no key", "bb:2.1;sig:" + sig + ";", {}, false},
+      {"not newer", "bb:2.0;sig:" + sig + ";", withKey, false},
+      {"no sig field", "bb:2.1;", withKey, false},
+  };
+  for (const SignatureCase& c : cases) {
+    FakeRuntime runtime;
+    SetManifest(c.manifest);
+    const std::size_t before = site.RequestCount();
+    CheckForUpdate(runtime, state, url, c.trust);
+    EXPECT_EQ(site.RequestCount() - before, c.fetched ? 2u : 1u) << c.what;
+    EXPECT_EQ(state.Get().updateSignature, c.fetched ? c.manifest : "") << c.what;
+    EXPECT_FALSE(state.Get().updateOverHttps) << c.what;
+  }
+}
+
+// The manifest on an https site of the test's own, whose certificate the check is given.
+TEST(UpdateCheckHttpsTest, OnlyAVerifiedHttpsManifestCountsAsSecure) {
+  LoopbackServer plain([](const RecordedRequest&) { return Reply::Ok("bb:3;dz:http://x/a;"); });
+  const std::string downgrade = plain.Url("/gather/ver.html");
+  test::TlsTestServer secure([&](const std::string& path) {
+    if (path == "/down/gather/ver.html")
+      return test::TlsReply{.status = 302, .location = downgrade};
+    return test::TlsReply{.body = "bb:3;dz:http://x/a;sha256:00;"};
+  });
+  const UpdateTrust trusted{.testCaPem = secure.CertificatePem()};
+
+  AppState state;
+  state.Update([](ProcessValues& v) { v.currentVersion = "2.0"; });
+  FakeRuntime rt;
+  EXPECT_TRUE(CheckForUpdate(rt, state, secure.Url("/gather/ver.html"), trusted));
+  EXPECT_TRUE(state.Get().updateOverHttps);
+  EXPECT_EQ(state.Get().updateSha256, "00");
+
+  // Redirected to plain http: not followed, so there is no manifest and no window.
+  FakeRuntime downgraded;
+  EXPECT_FALSE(CheckForUpdate(downgraded, state, secure.Url("/down/gather/ver.html"), trusted));
+  EXPECT_EQ(downgraded.UpdateWindowsShown(), 0);
+  EXPECT_EQ(plain.RequestCount(), 0u);
+  EXPECT_EQ(state.Get().updateDownloadAddress, "");
+
+  // A certificate nobody vouches for: nothing is read.
+  FakeRuntime unverified;
+  EXPECT_FALSE(CheckForUpdate(unverified, state, secure.Url("/gather/ver.html")));
+  EXPECT_EQ(unverified.UpdateWindowsShown(), 0);
+
+  // A plain http manifest is never secure, even when it names an https address.
+  FakeRuntime overHttp;
+  EXPECT_TRUE(CheckForUpdate(overHttp, state, downgrade, trusted));
+  EXPECT_FALSE(state.Get().updateOverHttps);
 }
 
 }  // namespace

@@ -2,13 +2,18 @@
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <fstream>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 #include "build_config.h"
 #include "support/loopback_server.h"
+#include "support/minisign_keys.h"
+#include "support/tls_test_server.h"
 #include "text/encoding.h"
 #include "update/disk_runtime.h"
 #include "update/sha256.h"
@@ -16,47 +21,123 @@
 namespace quorvel {
 namespace {
 
+namespace fs = std::filesystem;
 using test::DiskRuntime;
 using test::LoopbackServer;
+using test::MinisignKeys;
 using test::RecordedRequest;
 using test::Reply;
 
-std::string FileText(const std::filesystem::path& path) {
+std::string FileText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The whole update from the check on, with the real download object: the manifest and the new
-// program come from a loopback publisher site, files live in a temporary folder.
-class UpdateServiceTest : public ::testing::Test {
- protected:
-  UpdateServiceTest() {
-    newProgram = FileText(QUORVEL_MARK_PROGRAM);
+std::vector<std::string> Names(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+long PeakResidentKb() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// One start of the program: a run directory holding the old program, the process-wide values, the
+// update service, and a stand-in for the update window that waits for the update's outcome.
+struct UpdateRun {
+  UpdateRun(const std::string& site, UpdateTrust trust)
+      : service(rt, state, {.publisherSite = site, .counterHost = "", .counterSiteId = ""},
+                std::move(trust)) {
     state.Update([](ProcessValues& v) { v.currentVersion = "2.0"; });
     std::ofstream(rt.Dir() / "quorvel") << "old program";
     ::chmod((rt.Dir() / "quorvel").c_str(), 0750);
     rt.SetShowUpdateWindowHandler([this] {
-      service.Window().SetCloseWindow([this] { rt.Close(); });
-      service.Window().OnCreated();
+      UpdateWindowLogic& window = service.Window();
+      window.SetCloseWindow([this] { rt.Close(); });
+      window.OnCreated();
+      if (whileDownloading) whileDownloading(window);
       outcome = rt.WaitForOutcome();
-      service.Window().SetCloseWindow(nullptr);
+      window.SetCloseWindow(nullptr);
+      window.OnWindowClosed();  // as the dialog does once it has closed
     });
   }
-
-  void SetManifest(const std::string& text) {
-    std::lock_guard lock(mutex);
-    manifest = text;
-  }
-  void Update(const std::string& path, const std::string& extra = "") {
-    SetManifest("bb:2.1;dz:" + server.Url(path) + ";" + extra);
+  // The check; returns once a download it started has ended.
+  void Check() {
     service.CheckForUpdate();
-    ASSERT_EQ(rt.UpdateWindowsShown(), 1);
-    ASSERT_TRUE(outcome);
+    service.WaitForStop(60000);
   }
 
-  void ExpectOldProgramKept() {
+  DiskRuntime rt;
+  AppState state;
+  UpdateService service;
+  std::function<void(UpdateWindowLogic&)> whileDownloading;  // in the window, after creation
+  bool outcome = false;
+};
+
+// The whole update from the check on, with the real download object: the manifest, the new
+// program and its signature come from a loopback publisher site (plain http, or https with a
+// certificate of the test's own). The new program is signed at test time with a key made for the
+// test.
+class UpdateServiceTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    keys = std::make_unique<MinisignKeys>();
+    newProgram = FileText(QUORVEL_MARK_PROGRAM);
+    signature = keys->Sign(newProgram);
+  }
+  static void TearDownTestSuite() { keys.reset(); }
+
+  // A start whose update check reads `manifestText` from `site` (the plain http one by default).
+  std::unique_ptr<UpdateRun> Start(const std::string& manifestText, const std::string& site = "",
+                                   const std::string& ca = "") {
+    {
+      std::lock_guard lock(mutex);
+      manifest = manifestText;
+    }
+    return std::make_unique<UpdateRun>(
+        site.empty() ? server.Url("") : site,
+        UpdateTrust{.publicKey = keys->PublicKeyLine(), .testCaPem = ca});
+  }
+  // The same, run: an update was offered and its window came to an end.
+  std::unique_ptr<UpdateRun> Update(const std::string& manifestText, const std::string& site = "",
+                                    const std::string& ca = "") {
+    auto run = Start(manifestText, site, ca);
+    run->Check();
+    EXPECT_EQ(run->rt.UpdateWindowsShown(), 1);
+    EXPECT_TRUE(run->outcome);
+    return run;
+  }
+  std::string Signed(const std::string& path, const std::string& signaturePath = "/new.minisig") {
+    return "bb:2.1;dz:" + server.Url(path) + ";sig:" + server.Url(signaturePath) + ";";
+  }
+
+  static void ExpectReplacedAndStarted(UpdateRun& run) {
+    DiskRuntime& rt = run.rt;
+    ASSERT_EQ(rt.MessageBoxes().size(), 1u);
+    EXPECT_EQ(rt.MessageBoxes()[0].text, Gbk("更新成功！"));
+    EXPECT_EQ(rt.EndedWith(), std::vector<int>{0});
+    EXPECT_EQ(rt.ProgramsRun(), std::vector<fs::path>{rt.Dir() / "quorvel"});
+    EXPECT_EQ(rt.WaitPrograms(), std::vector<int>{0});
+    EXPECT_EQ(FileText(rt.Dir() / "mark"), "ran as quorvel\n");
+    EXPECT_EQ(FileText(rt.Dir() / "quorvel"), newProgram);
+    struct stat st {};
+    ASSERT_EQ(::stat((rt.Dir() / "quorvel").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);  // the running program's mode
+    // Neither the download nor the old program is left behind.
+    EXPECT_EQ(Names(rt.Dir()), (std::vector<std::string>{"mark", "quorvel"}));
+    EXPECT_EQ(rt.Closed(), 0);
+  }
+  static void ExpectOldProgramKept(UpdateRun& run,
+                                   const std::vector<std::string>& files = {"quorvel"}) {
+    DiskRuntime& rt = run.rt;
     EXPECT_EQ(FileText(rt.Dir() / "quorvel"), "old program");
-    EXPECT_FALSE(std::filesystem::exists(rt.Dir() / "Veltrop.exe"));
+    EXPECT_EQ(Names(rt.Dir()), files);
     ASSERT_EQ(rt.MessageBoxes().size(), 1u);
     EXPECT_EQ(rt.MessageBoxes()[0].text, Gbk("更新失败，请稍后再试！"));
     EXPECT_EQ(rt.Closed(), 1);
@@ -64,7 +145,10 @@ class UpdateServiceTest : public ::testing::Test {
     EXPECT_TRUE(rt.EndedWith().empty());
   }
 
-  std::string newProgram;
+  static inline std::unique_ptr<MinisignKeys> keys;
+  static inline std::string newProgram;
+  static inline std::string signature;
+
   std::mutex mutex;
   std::string manifest;  // guarded by mutex
   LoopbackServer server{[this](const RecordedRequest& r) {
@@ -73,65 +157,160 @@ class UpdateServiceTest : public ::testing::Test {
       return Reply::Ok(manifest);
     }
     if (r.target == "/new.exe") return Reply::Ok(newProgram);
+    if (r.target == "/new.minisig") return Reply::Ok(signature);
+    if (r.target == "/other.minisig") return Reply::Ok(keys->Sign("another program"));
+    if (r.target == "/legacy.minisig") return Reply::Ok(keys->Sign(newProgram, "old", true));
+    if (r.target == "/text.txt") return Reply::Ok("just some text");
+    // The ELF header of a program for this system with nothing behind it: it passes every check
+    // but cannot run.
+    if (r.target == "/broken.exe") return Reply::Ok(newProgram.substr(0, 64));
+    if (r.target == "/broken.minisig") return Reply::Ok(keys->Sign(newProgram.substr(0, 64)));
+    if (r.target == "/text.minisig") return Reply::Ok(keys->Sign("just some text"));
+    if (r.target == "/error.html") {
+      return Reply::Ok("<html><body>Service temporarily unavailable</body></html>");
+    }
+    if (r.target == "/cut.exe") {
+      // No length: the body ends where the connection does, here halfway.
+      return Reply{.bytes = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" +
+                            newProgram.substr(0, newProgram.size() / 2)};
+    }
     if (r.target == "/short.exe") {
       return Reply{
           .bytes = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(newProgram.size()) +
                    "\r\nConnection: close\r\n\r\n" + newProgram.substr(0, newProgram.size() / 2)};
     }
+    if (r.target == "/endless.exe") {
+      return Reply{.bytes = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n",
+                   .fill = Reply::kEndless};
+    }
+    if (r.target == "/2gb.exe") {
+      return Reply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\n",
+                   .fill = Reply::kEndless};
+    }
+    if (r.target == "/slow.exe") {
+      Reply reply{.bytes =
+                      "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(newProgram.size()) +
+                      "\r\n\r\n" + newProgram.substr(0, 1000)};
+      reply.stall = true;
+      return reply;
+    }
     return Reply::Http("404 Not Found", "gone");
   }};
-  DiskRuntime rt;
-  AppState state;
-  UpdateService service{
-      rt, state, {.publisherSite = server.Url(""), .counterHost = "", .counterSiteId = ""}};
-  bool outcome = false;
 };
 
-TEST_F(UpdateServiceTest, AGoodDownloadReplacesAndStartsTheNewProgram) {
-  Update("/new.exe", "sha256:" + Sha256Hex(newProgram) + ";");
-  ASSERT_EQ(rt.MessageBoxes().size(), 1u);
+TEST_F(UpdateServiceTest, AValidSignatureOverPlainHttpReplacesAndStartsTheNewProgram) {
+  auto run = Update(Signed("/new.exe"));
+  ExpectReplacedAndStarted(*run);
+}
+
+TEST_F(UpdateServiceTest, AnHttpsManifestWithTheChecksumReplacesAndStartsTheNewProgram) {
+  test::TlsTestServer site([&](const std::string& path) {
+    if (path != "/gather/ver.html") return test::TlsReply{.status = 404};
+    return test::TlsReply{.body = "bb:2.1;dz:" + server.Url("/new.exe") +
+                                  ";sha256:" + Sha256Hex(newProgram) + ";"};
+  });
+  auto run = Update("", site.Url(""), site.CertificatePem());
+  ExpectReplacedAndStarted(*run);
+}
+
+TEST_F(UpdateServiceTest, EveryUntrustworthyDownloadKeepsTheOldProgram) {
+  const std::string hash = "sha256:" + Sha256Hex(newProgram) + ";";
+  struct Case {
+    const char* what;
+    std::string manifest;
+    bool downloads;  // whether the file is fetched at all
+  };
+  const Case cases[] = {
+      {"an HTML error page", Signed("/error.html"), true},
+      {"a close-delimited body cut off", Signed("/cut.exe"), true},
+      {"a body shorter than announced", Signed("/short.exe"), true},
+      {"a signature of another file", Signed("/new.exe", "/other.minisig"), true},
+      {"a signed file that is no program", Signed("/text.txt", "/text.minisig"), true},
+      {"a valid signature but a wrong checksum",
+       Signed("/new.exe") + "sha256:" + Sha256Hex("another program") + ";", true},
+      {"not found", Signed("/missing.exe"), true},
+      {"a legacy signature", Signed("/new.exe", "/legacy.minisig"), false},
+      {"a signature that cannot be fetched", Signed("/new.exe", "/missing.minisig"), false},
+      {"a signature file that is no signature", Signed("/new.exe", "/text.txt"), false},
+      {"the right checksum over plain http", "bb:2.1;dz:" + server.Url("/new.exe") + ";" + hash,
+       false},
+      {"nothing but the address", "bb:2.1;dz:" + server.Url("/new.exe") + ";", false},
+      {"not http", "bb:2.1;dz:file:///etc/hostname;sig:" + server.Url("/new.minisig") + ";", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t before = server.RequestCount();
+    auto run = Update(c.manifest);
+    ExpectOldProgramKept(*run);
+    // The manifest, the signature when one is named, and the file only when it could be trusted.
+    const bool named = c.manifest.find("sig:") != std::string::npos;
+    EXPECT_EQ(server.RequestCount() - before, 1u + (named ? 1u : 0u) + (c.downloads ? 1u : 0u));
+  }
+}
+
+TEST_F(UpdateServiceTest, AnExecutableNamedLikeTheDownloadIsLeftAlone) {
+  const fs::path users = "Veltrop.exe";
+  for (const char* path : {"/new.exe", "/error.html"}) {
+    SCOPED_TRACE(path);
+    auto run = Start(Signed(path));
+    std::ofstream(run->rt.Dir() / users) << "the user's own program";
+    ::chmod((run->rt.Dir() / users).c_str(), 0755);
+    run->Check();
+    EXPECT_EQ(FileText(run->rt.Dir() / users), "the user's own program");
+  }
+  auto failed = Start(Signed("/error.html"));
+  std::ofstream(failed->rt.Dir() / users) << "the user's own program";
+  failed->Check();
+  ExpectOldProgramKept(*failed, {"Veltrop.exe", "quorvel"});
+}
+
+TEST_F(UpdateServiceTest, ClosingTheWindowDuringTheDownloadCallsTheUpdateOff) {
+  auto run = Start(Signed("/slow.exe"));
+  run->whileDownloading = [&](UpdateWindowLogic& window) {
+    // Part of the file has arrived and the rest is not coming: the user closes the window.
+    ASSERT_TRUE(server.WaitForRequests(3, 30000));
+    const fs::path file = window.DownloadFile();
+    for (int i = 0; i < 3000 && fs::file_size(file) < 1000; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(fs::file_size(file), 1000u);
+    window.OnWindowClosed();
+    run->rt.Close();  // the dialog's own close
+  };
+  run->Check();
+  ASSERT_TRUE(run->outcome);
+  EXPECT_TRUE(run->service.WaitForStop(0));
+  EXPECT_EQ(FileText(run->rt.Dir() / "quorvel"), "old program");
+  EXPECT_EQ(Names(run->rt.Dir()), std::vector<std::string>{"quorvel"});
+  EXPECT_TRUE(run->rt.MessageBoxes().empty());
+  EXPECT_TRUE(run->rt.ProgramsRun().empty());
+  EXPECT_TRUE(run->rt.EndedWith().empty());
+}
+
+TEST_F(UpdateServiceTest, ANewProgramThatCannotStartGivesWayToTheOldOne) {
+  auto run = Update(Signed("/broken.exe", "/broken.minisig"));
+  DiskRuntime& rt = run->rt;
+  EXPECT_EQ(FileText(rt.Dir() / "quorvel"), "old program");
+  EXPECT_EQ(Names(rt.Dir()), std::vector<std::string>{"quorvel"});
+  ASSERT_EQ(rt.MessageBoxes().size(), 2u);
   EXPECT_EQ(rt.MessageBoxes()[0].text, Gbk("更新成功！"));
-  EXPECT_EQ(rt.EndedWith(), std::vector<int>{0});
-  EXPECT_EQ(rt.ProgramsRun(), std::vector<std::filesystem::path>{rt.Dir() / "quorvel"});
-  EXPECT_EQ(rt.WaitPrograms(), std::vector<int>{0});
-  EXPECT_EQ(FileText(rt.Dir() / "mark"), "ran as quorvel\n");
-  EXPECT_EQ(FileText(rt.Dir() / "quorvel"), newProgram);
-  struct stat st {};
-  ASSERT_EQ(::stat((rt.Dir() / "quorvel").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0750u);  // the running program's mode
-  EXPECT_FALSE(std::filesystem::exists(rt.Dir() / "Veltrop.exe"));
-  EXPECT_EQ(rt.Closed(), 0);
+  EXPECT_EQ(rt.MessageBoxes()[1].text, Gbk("更新失败，请稍后再试！"));
+  EXPECT_EQ(rt.ProgramsRun(), std::vector<fs::path>{rt.Dir() / "quorvel"});
+  EXPECT_TRUE(rt.EndedWith().empty());
+  EXPECT_EQ(rt.Closed(), 1);
 }
 
-TEST_F(UpdateServiceTest, ATruncatedDownloadKeepsTheOldProgram) {
-  Update("/short.exe");
-  ExpectOldProgramKept();
-}
-
-TEST_F(UpdateServiceTest, AWrongChecksumKeepsTheOldProgram) {
-  Update("/new.exe", "sha256:" + Sha256Hex("something else") + ";");
-  ExpectOldProgramKept();
-}
-
-TEST_F(UpdateServiceTest, NotFoundKeepsTheOldProgram) {
-  Update("/missing.exe");
-  ExpectOldProgramKept();
-}
-
-TEST_F(UpdateServiceTest, AnAddressThatIsNotHttpKeepsTheOldProgram) {
-  SetManifest("bb:2.1;dz:file:///etc/hostname;");
-  service.CheckForUpdate();
-  ASSERT_TRUE(outcome);
-  ExpectOldProgramKept();
-  EXPECT_EQ(server.RequestCount(), 1u);  // the manifest only
-}
-
-TEST_F(UpdateServiceTest, NoNewerVersionNoWindow) {
-  SetManifest("bb:2.0;dz:" + server.Url("/new.exe") + ";");
-  service.CheckForUpdate();
-  EXPECT_EQ(rt.UpdateWindowsShown(), 0);
-  EXPECT_EQ(state.Get().updateDownloadAddress, server.Url("/new.exe"));
-  EXPECT_EQ(server.RequestCount(), 1u);  // the manifest only
+TEST_F(UpdateServiceTest, AnEndlessBodyStopsAtTheSizeLimitWithoutFillingMemory) {
+  // Both known and unknown length: the announced 2 GB is refused at once, the endless one at the
+  // 256 MiB limit, which it reaches while memory stays where it was.
+  const long before = PeakResidentKb();
+  for (const char* path : {"/2gb.exe", "/endless.exe"}) {
+    SCOPED_TRACE(path);
+    auto run = Update(Signed(path));
+    ExpectOldProgramKept(*run);
+  }
+  EXPECT_LT(PeakResidentKb() - before, 64 * 1024);
+  EXPECT_GE(server.FillBytesSent(), 256u << 20);  // the endless one ran up to the limit
 }
 
 TEST(UpdateServiceAddressesTest, BuiltFromTheAddressesGiven) {
@@ -157,6 +336,10 @@ TEST(UpdateServiceAddressesTest, TheBuildsDefaultsAreTheCompiledIn) {
   EXPECT_EQ(ComparedVersion(ProgramVersion()), "2.0");
   EXPECT_EQ(ComparedVersion("3"), "3");
   EXPECT_EQ(ComparedVersion("2.10.4"), "2.10");
+  // The release build trusts its compiled-in key and the system's certificates, nothing else.
+  const UpdateTrust trust = ReleaseUpdateTrust();
+  EXPECT_EQ(trust.publicKey, QUORVEL_UPDATE_PUBLIC_KEY);
+  EXPECT_EQ(trust.testCaPem, "");
 }
 
 }  // namespace

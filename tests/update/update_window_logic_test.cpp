@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "crypto/digest.h"
 #include "support/fake_runtime.h"
 #include "text/encoding.h"
 #include "text/text_search.h"
+#include "update/executable_format.h"
 #include "update/sha256.h"
 
 namespace quorvel {
@@ -19,33 +21,62 @@ class ScriptedDownload : public DownloadObject {
     tasks.push_back(task);
     return accept;
   }
+  void Stop() override { ++stops; }
   std::int64_t BytesReceived() const override { return bytes; }
   double CurrentSpeed() const override { return speed; }
   DownloadResult LastResult() const override { return result; }
 
   bool accept = true;
+  int stops = 0;
   std::int64_t bytes = 0;
   double speed = 0;
   DownloadResult result;
   std::vector<TaskParam> tasks;
 };
 
-DownloadResult Whole(std::int64_t size) {
+// The start of an ELF file for the running system, then some bytes.
+Bytes Executable(std::string_view rest) {
+  const ElfIdentity self = RunningElfIdentity();
+  Bytes head =
+      "\x7F"
+      "ELF";
+  head += self.is64 ? '\2' : '\1';
+  head += '\1';  // little-endian, as every system this runs on
+  head += '\1';
+  head.resize(16, '\0');
+  head += '\3';  // a position-independent executable
+  head += '\0';
+  head += static_cast<char>(self.machine & 0xFF);
+  head += static_cast<char>(self.machine >> 8);
+  return head + Text(rest);
+}
+
+DownloadResult Whole(std::string_view content) {
   return {.ended = true,
           .transferOk = true,
           .httpStatus = 200,
-          .bytesReceived = size,
-          .announcedSize = size};
+          .bytesReceived = static_cast<std::int64_t>(content.size()),
+          .announcedSize = static_cast<std::int64_t>(content.size()),
+          .digests = DigestsOf(content),
+          .head = Bytes(content.substr(0, kDownloadHeadBytes))};
 }
 
 const std::filesystem::path kDir = "/opt/quorvel";
-const std::filesystem::path kTarget = kDir / "Veltrop.exe";
+const std::filesystem::path kUserFile = kDir / "Veltrop.exe";
+const std::filesystem::path kDownloadFile = kDir / "Veltrop.exe.1";  // the fake run time's name
 const std::filesystem::path kProgram = kDir / "quorvel";
+const std::filesystem::path kOldProgram = kDir / ".quorvel.old-1";
+const Bytes kNew = Executable("new program");
 
+// The manifest came over https with the new program's checksum: enough to trust it.
 class UpdateWindowTest : public ::testing::Test {
  protected:
   UpdateWindowTest() {
-    state.Update([](ProcessValues& v) { v.updateDownloadAddress = "http://x/new.exe"; });
+    state.Update([](ProcessValues& v) {
+      v.updateDownloadAddress = "http://x/new.exe";
+      v.updateSha256 = Sha256Hex(kNew);
+      v.updateOverHttps = true;
+    });
     window.SetCloseWindow([this] { ++closed; });
     rt.SetFile(kProgram, "old program");
   }
@@ -55,14 +86,33 @@ class UpdateWindowTest : public ::testing::Test {
     EXPECT_EQ(rt.TimerPeriod(UpdateCtl::FiguresTimer), two);
     EXPECT_EQ(rt.TimerPeriod(UpdateCtl::FirstFiguresTimer), three);
   }
+  // Creation, then the download of `content` ends with `result`.
+  void Download(const Bytes& content, const DownloadResult& result) {
+    window.OnCreated();
+    ASSERT_EQ(download.tasks.size(), 1u);
+    rt.SetFile(download.tasks[0].target, content);
+    download.result = result;
+    window.OnDownloadEvent(4, 0);
+  }
   void ExpectFailed() {
     EXPECT_EQ(rt.File(kProgram), "old program");
-    EXPECT_FALSE(rt.File(kTarget).has_value());
+    EXPECT_FALSE(rt.Exists(kDownloadFile));
+    EXPECT_FALSE(rt.Exists(kOldProgram));
     ASSERT_EQ(rt.MessageBoxes().size(), 1u);
     EXPECT_EQ(rt.MessageBoxes()[0].text, Gbk("更新失败，请稍后再试！"));
     EXPECT_EQ(rt.MessageBoxes()[0].icon, MessageIcon::Warning);
     EXPECT_EQ(rt.MessageBoxes()[0].caption, Gbk("更新提示："));
     EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(rt.ProgramsRun().empty());
+    EXPECT_TRUE(rt.EndedWith().empty());
+  }
+  // Nothing changed and nothing was said.
+  void ExpectCalledOff() {
+    EXPECT_EQ(rt.File(kProgram), "old program");
+    EXPECT_FALSE(rt.Exists(kDownloadFile));
+    EXPECT_FALSE(rt.Exists(kOldProgram));
+    EXPECT_TRUE(rt.MessageBoxes().empty());
+    EXPECT_EQ(closed, 0);
     EXPECT_TRUE(rt.ProgramsRun().empty());
     EXPECT_TRUE(rt.EndedWith().empty());
   }
@@ -75,17 +125,19 @@ class UpdateWindowTest : public ::testing::Test {
   int closed = 0;
 };
 
-TEST_F(UpdateWindowTest, CreatedDeletesTheStaleFileAndAddsTheTask) {
-  rt.SetFile(kTarget, "stale");
+TEST_F(UpdateWindowTest, CreatedDownloadsToAFileOfItsOwnAndAddsTheTask) {
+  rt.SetFile(kUserFile, "the user's own file");
   window.OnCreated();
   EXPECT_EQ(rt.GetText(UpdateCtl::Headline), Gbk("有最新版本更新...."));
-  EXPECT_FALSE(rt.File(kTarget).has_value());
+  EXPECT_EQ(rt.File(kUserFile), "the user's own file");
+  EXPECT_EQ(rt.File(kDownloadFile), "");
+  EXPECT_EQ(window.DownloadFile(), kDownloadFile);
   EXPECT_EQ(window.UpdateRunDirectory(), kDir);
   ASSERT_EQ(download.tasks.size(), 1u);
   const TaskParam& t = download.tasks[0];
   EXPECT_EQ(t.kind, 4096);
   EXPECT_EQ(t.source, "http://x/new.exe");
-  EXPECT_EQ(t.target, kTarget);
+  EXPECT_EQ(t.target, kDownloadFile);
   EXPECT_EQ(t.connections, 1);
   EXPECT_EQ(t.rateLimit, 0);
   EXPECT_EQ(t.connectTimeout, 5000);
@@ -93,6 +145,8 @@ TEST_F(UpdateWindowTest, CreatedDeletesTheStaleFileAndAddsTheTask) {
   EXPECT_EQ(t.receiveTimeout, 10000);
   EXPECT_EQ(t.stopWait, 1000);
   EXPECT_EQ(t.receiveBlock, 10240);
+  EXPECT_EQ(t.sizeLimit, 256LL << 20);
+  EXPECT_EQ(t.totalTimeout, 600000);
   EXPECT_EQ(t.ftpUser, "anonymous");
   ASSERT_TRUE(t.eventRoutine);
   EXPECT_EQ(task.source, t.source);    // the process-wide record holds the task
@@ -106,6 +160,37 @@ TEST_F(UpdateWindowTest, ATaskThatCannotBeAddedIsAFailedUpdate) {
   download.accept = false;
   window.OnCreated();
   ExpectFailed();
+}
+
+TEST_F(UpdateWindowTest, NothingThatCouldAuthenticateTheDownloadFailsWithoutFetchingIt) {
+  struct Case {
+    const char* what;
+    Text sha256;
+    bool overHttps;
+  };
+  const Case cases[] = {
+      {"checksum over plain http", Sha256Hex(kNew), false},
+      {"https without checksum", "", true},
+      {"https with a malformed checksum", Sha256Hex(kNew).substr(1), true},
+  };
+  for (const Case& c : cases) {
+    FakeRuntime runtime;
+    ScriptedDownload scripted;
+    TaskParam record;
+    AppState values;
+    values.Update([&](ProcessValues& v) {
+      v.updateDownloadAddress = "http://x/new.exe";
+      v.updateSha256 = c.sha256;
+      v.updateOverHttps = c.overHttps;
+      v.updateSignature = "untrusted comment: no key to check it with";
+    });
+    UpdateWindowLogic logic(runtime, values, scripted, record);
+    logic.OnCreated();
+    EXPECT_TRUE(scripted.tasks.empty()) << c.what;
+    EXPECT_FALSE(runtime.Exists(kDownloadFile)) << c.what;
+    ASSERT_EQ(runtime.MessageBoxes().size(), 1u) << c.what;
+    EXPECT_EQ(runtime.MessageBoxes()[0].text, Gbk("更新失败，请稍后再试！"));
+  }
 }
 
 TEST_F(UpdateWindowTest, Events) {
@@ -175,13 +260,11 @@ TEST_F(UpdateWindowTest, Timer3FiresOnce) {
   EXPECT_EQ(rt.TimerPeriod(UpdateCtl::FiguresTimer), 500);
 }
 
-TEST_F(UpdateWindowTest, ACompleteDownloadReplacesAndStartsTheProgram) {
-  window.OnCreated();
-  rt.SetFile(kTarget, "new program");
-  download.result = Whole(11);
-  window.OnDownloadEvent(4, 0);
-  EXPECT_EQ(rt.File(kProgram), "new program");
-  EXPECT_FALSE(rt.File(kTarget).has_value());
+TEST_F(UpdateWindowTest, ATrustedDownloadReplacesTheProgramAndStartsIt) {
+  Download(kNew, Whole(kNew));
+  EXPECT_EQ(rt.File(kProgram), kNew);
+  EXPECT_FALSE(rt.Exists(kDownloadFile));
+  EXPECT_FALSE(rt.Exists(kOldProgram));  // kept until the new one had started
   ASSERT_EQ(rt.MessageBoxes().size(), 1u);
   EXPECT_EQ(rt.MessageBoxes()[0].text, Gbk("更新成功！"));
   EXPECT_EQ(rt.MessageBoxes()[0].icon, MessageIcon::Information);
@@ -191,31 +274,56 @@ TEST_F(UpdateWindowTest, ACompleteDownloadReplacesAndStartsTheProgram) {
   EXPECT_EQ(closed, 0);
 }
 
-TEST_F(UpdateWindowTest, AnyIncompleteDownloadLeavesTheProgramAlone) {
-  DownloadResult notFound = Whole(11);
+TEST_F(UpdateWindowTest, AnUntrustworthyDownloadLeavesTheProgramAlone) {
+  DownloadResult notFound = Whole(kNew);
   notFound.httpStatus = 404;
-  DownloadResult truncated = Whole(11);
+  DownloadResult truncated = Whole(kNew);
   truncated.bytesReceived = 5;
-  DownloadResult failed = Whole(11);
+  DownloadResult failed = Whole(kNew);
   failed.transferOk = false;
-  DownloadResult empty = Whole(0);
-  DownloadResult abandoned = Whole(11);
+  DownloadResult abandoned = Whole(kNew);
   abandoned.abandoned = true;
-  for (const DownloadResult& result : {notFound, truncated, failed, empty, abandoned}) {
+  const Bytes other = Executable("another program");
+  const Bytes page = "<html><body>404</body></html>";
+  struct Case {
+    const char* what;
+    Bytes content;
+    DownloadResult result;
+    Text sha256;
+  };
+  const Case cases[] = {
+      {"not found", kNew, notFound, Sha256Hex(kNew)},
+      {"truncated", kNew, truncated, Sha256Hex(kNew)},
+      {"failed", kNew, failed, Sha256Hex(kNew)},
+      {"empty", "", Whole(""), Sha256Hex("")},
+      {"abandoned", kNew, abandoned, Sha256Hex(kNew)},
+      {"another file", other, Whole(other), Sha256Hex(kNew)},
+      {"an error page with its checksum", page, Whole(page), Sha256Hex(page)},
+      {"not executable", "MZ not for this system", Whole("MZ not for this system"),
+       Sha256Hex("MZ not for this system")},
+  };
+  for (const Case& c : cases) {
     FakeRuntime runtime;
     ScriptedDownload scripted;
     TaskParam record;
-    UpdateWindowLogic logic(runtime, state, scripted, record);
+    AppState values;
+    values.Update([&](ProcessValues& v) {
+      v.updateDownloadAddress = "http://x/new.exe";
+      v.updateSha256 = c.sha256;
+      v.updateOverHttps = true;
+    });
+    UpdateWindowLogic logic(runtime, values, scripted, record);
     int closes = 0;
     logic.SetCloseWindow([&] { ++closes; });
     runtime.SetFile(kProgram, "old program");
     logic.OnCreated();
-    runtime.SetFile(kTarget, "new progr");
-    scripted.result = result;
+    ASSERT_EQ(scripted.tasks.size(), 1u) << c.what;
+    runtime.SetFile(scripted.tasks[0].target, c.content);
+    scripted.result = c.result;
     logic.OnDownloadEvent(4, 0);
-    EXPECT_EQ(runtime.File(kProgram), "old program");
-    EXPECT_FALSE(runtime.File(kTarget).has_value());
-    ASSERT_EQ(runtime.MessageBoxes().size(), 1u);
+    EXPECT_EQ(runtime.File(kProgram), "old program") << c.what;
+    EXPECT_FALSE(runtime.Exists(kDownloadFile)) << c.what;
+    ASSERT_EQ(runtime.MessageBoxes().size(), 1u) << c.what;
     EXPECT_EQ(runtime.MessageBoxes()[0].text, Gbk("更新失败，请稍后再试！"));
     EXPECT_EQ(closes, 1);
     EXPECT_TRUE(runtime.EndedWith().empty());
@@ -223,44 +331,52 @@ TEST_F(UpdateWindowTest, AnyIncompleteDownloadLeavesTheProgramAlone) {
   }
 }
 
-TEST_F(UpdateWindowTest, TheChecksumMustMatchWhenTheManifestGivesOne) {
-  state.Update([](ProcessValues& v) { v.updateSha256 = AsciiUpper(Sha256Hex("new program")); });
-  window.OnCreated();
-  rt.SetFile(kTarget, "new program");
-  download.result = Whole(11);
-  window.OnDownloadEvent(4, 0);
-  EXPECT_EQ(rt.File(kProgram), "new program");
+TEST_F(UpdateWindowTest, TheChecksumMayBeInCapitals) {
+  state.Update([](ProcessValues& v) { v.updateSha256 = AsciiUpper(Sha256Hex(kNew)); });
+  Download(kNew, Whole(kNew));
+  EXPECT_EQ(rt.File(kProgram), kNew);
   EXPECT_EQ(rt.EndedWith(), std::vector<int>{0});
-}
-
-TEST_F(UpdateWindowTest, AWrongChecksumFails) {
-  state.Update([](ProcessValues& v) { v.updateSha256 = Sha256Hex("another program"); });
-  window.OnCreated();
-  rt.SetFile(kTarget, "new program");
-  download.result = Whole(11);
-  window.OnDownloadEvent(4, 0);
-  ExpectFailed();
 }
 
 TEST_F(UpdateWindowTest, AFailedReplacementFails) {
   window.OnCreated();
-  rt.SetFile(kTarget, "new program");
+  rt.SetFile(kDownloadFile, kNew);
   rt.SetWriteFails(true);
-  download.result = Whole(11);
+  download.result = Whole(kNew);
   window.OnDownloadEvent(4, 0);
   ExpectFailed();
 }
 
-TEST_F(UpdateWindowTest, AStoppedTaskIsCleanedUpSilently) {
-  window.OnCreated();
-  rt.SetFile(kTarget, "new pro");
-  download.result = Whole(11);
-  download.result.stopped = true;
-  window.OnDownloadEvent(4, 0);
-  EXPECT_FALSE(rt.File(kTarget).has_value());
+TEST_F(UpdateWindowTest, ANewProgramThatCannotStartIsReplacedByTheOldOne) {
+  rt.SetRunFails(true);
+  Download(kNew, Whole(kNew));
   EXPECT_EQ(rt.File(kProgram), "old program");
-  EXPECT_TRUE(rt.MessageBoxes().empty());
-  EXPECT_EQ(closed, 0);
+  EXPECT_FALSE(rt.Exists(kOldProgram));
+  EXPECT_FALSE(rt.Exists(kDownloadFile));
+  ASSERT_EQ(rt.MessageBoxes().size(), 2u);
+  EXPECT_EQ(rt.MessageBoxes()[0].text, Gbk("更新成功！"));
+  EXPECT_EQ(rt.MessageBoxes()[1].text, Gbk("更新失败，请稍后再试！"));
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(rt.ProgramsRun(), std::vector<std::filesystem::path>{kProgram});
+  EXPECT_TRUE(rt.EndedWith().empty());
+}
+
+TEST_F(UpdateWindowTest, AStoppedTaskIsCleanedUpSilently) {
+  DownloadResult stopped = Whole(kNew);
+  stopped.stopped = true;
+  Download(kNew, stopped);
+  ExpectCalledOff();
+}
+
+TEST_F(UpdateWindowTest, ClosingTheWindowStopsTheDownloadAndCallsTheUpdateOff) {
+  window.OnCreated();
+  rt.SetFile(kDownloadFile, kNew);
+  window.OnWindowClosed();
+  EXPECT_EQ(download.stops, 1);
+  // Even a download that had just arrived whole is not put in place any more.
+  download.result = Whole(kNew);
+  window.OnDownloadEvent(4, 0);
+  ExpectCalledOff();
 }
 
 TEST_F(UpdateWindowTest, NoCloseAfterTheWindowHasGone) {

@@ -178,4 +178,38 @@ bool ReplaceFile(const std::filesystem::path& replacement, const std::filesystem
   return ::rename(replacement.c_str(), target.c_str()) == 0;
 }
 
+std::optional<std::filesystem::path> CreateUniqueFile(const std::filesystem::path& directory,
+                                                      std::string_view prefix) {
+  // mkostemp creates the file with O_EXCL: a name that is taken is never opened.
+  std::string pattern = (directory / "").string();
+  pattern += prefix;
+  pattern += "XXXXXX";
+  Descriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
+  if (fd.get() < 0 || !fd.Close()) return std::nullopt;
+  return std::filesystem::path(pattern);
+}
+
+std::optional<std::filesystem::path> ReplaceKeepingOld(const std::filesystem::path& replacement,
+                                                       const std::filesystem::path& target) {
+  struct stat old {};
+  if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode) ||
+      ::chmod(replacement.c_str(), old.st_mode & 07777) != 0) {
+    return std::nullopt;
+  }
+  // The old file goes to a name reserved for it, the new one takes its place; the same two steps
+  // work where a running program cannot be replaced, only renamed.
+  const std::optional<std::filesystem::path> aside =
+      CreateUniqueFile(target.parent_path(), "." + target.filename().string() + ".old-");
+  if (!aside) return std::nullopt;
+  if (::rename(target.c_str(), aside->c_str()) != 0) {
+    ::unlink(aside->c_str());
+    return std::nullopt;
+  }
+  if (::rename(replacement.c_str(), target.c_str()) != 0) {
+    ::rename(aside->c_str(), target.c_str());
+    return std::nullopt;
+  }
+  return aside;
+}
+
 }  // namespace quorvel::platform

@@ -1,0 +1,30 @@
+#pragma once
+// Whether a downloaded file is a program this system can run, judged from its first bytes. The
+// one place that knows executable formats: ELF here, PE beside it for the Windows build.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace quorvel {
+
+// How many leading bytes of a file the checks below need at most.
+inline constexpr std::size_t kExecutableHeadBytes = 1024;
+
+struct ElfIdentity {
+  bool is64 = false;
+  bool littleEndian = false;
+  std::uint16_t type = 0;     // e_type: 2 executable, 3 shared object (position-independent)
+  std::uint16_t machine = 0;  // e_machine
+};
+
+// The identity fields of an ELF header; nothing when `head` is not one.
+std::optional<ElfIdentity> ReadElfIdentity(std::string_view head);
+
+// The identity a program of the running build has: its word size, byte order and machine.
+ElfIdentity RunningElfIdentity();
+
+// True when `head` begins an executable of the running system and architecture.
+bool IsExecutableForThisSystem(std::string_view head);
+
+}  // namespace quorvel
