@@ -37,8 +37,10 @@ std::uint16_t Read16(std::string_view bytes, std::size_t at, bool littleEndian) 
 
 std::optional<ElfIdentity> ReadElfIdentity(std::string_view head) {
   // e_ident (16 bytes), then e_type and e_machine: 20 bytes for either word size.
-  if (head.size() < 20 || !head.starts_with("\x7F" "ELF")) return std::nullopt;
-  const char wordSize = head[4];  // EI_CLASS: 1 = 32-bit, 2 = 64-bit
+  if (head.size() < 20 || !head.starts_with("\x7F"
+                                            "ELF"))
+    return std::nullopt;
+  const char wordSize = head[4];   // EI_CLASS: 1 = 32-bit, 2 = 64-bit
   const char byteOrder = head[5];  // EI_DATA: 1 = little-endian, 2 = big-endian
   const char version = head[6];    // EI_VERSION: 1
   if ((wordSize != 1 && wordSize != 2) || (byteOrder != 1 && byteOrder != 2) || version != 1) {

@@ -38,10 +38,10 @@ std::optional<MinisignSignature> ParseMinisignSignature(std::string_view file);
 
 enum class MinisignCheck {
   Valid,
-  OtherKey,            // made with another key (its key id differs)
-  NotPrehashed,        // the legacy form needs the whole file at once: not accepted
-  BadSignature,        // not the key's signature of this file
-  BadTrustedComment,   // the global signature does not cover this signature and comment
+  OtherKey,           // made with another key (its key id differs)
+  NotPrehashed,       // the legacy form needs the whole file at once: not accepted
+  BadSignature,       // not the key's signature of this file
+  BadTrustedComment,  // the global signature does not cover this signature and comment
 };
 
 // Checks `signature` against `key` for the file whose BLAKE2b-512 is `fileDigest`.

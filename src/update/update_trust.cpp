@@ -27,8 +27,7 @@ UpdateTrust ReleaseUpdateTrust() { return {.publicKey = QUORVEL_UPDATE_PUBLIC_KE
 bool CanAuthenticate(const UpdateOffer& offer, const Text& publicKey) {
   if (offer.overHttps && ParseSha256Hex(offer.sha256)) return true;
   const std::optional<KeyAndSignature> offered = SignatureOffered(offer, publicKey);
-  return offered && offered->signature.keyId == offered->key.keyId &&
-         offered->signature.prehashed;
+  return offered && offered->signature.keyId == offered->key.keyId && offered->signature.prehashed;
 }
 
 UpdateVerdict JudgeDownload(const UpdateOffer& offer, const Text& publicKey,

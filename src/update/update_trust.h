@@ -22,10 +22,10 @@ UpdateTrust ReleaseUpdateTrust();
 
 // What the update check learnt about the offered download.
 struct UpdateOffer {
-  Text address;          // "dz:"
-  Text sha256;           // "sha256:", may be empty
+  Text address;            // "dz:"
+  Text sha256;             // "sha256:", may be empty
   bool overHttps = false;  // the manifest came over verified https, every redirect included
-  Text signatureFile;    // the minisign file that "sig:" names, empty when there is none
+  Text signatureFile;      // the minisign file that "sig:" names, empty when there is none
 };
 
 enum class UpdateVerdict {

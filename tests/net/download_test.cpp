@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/loopback_server.h"
+#include "support/tls_test_server.h"
 
 namespace quorvel {
 namespace {
@@ -114,6 +115,83 @@ TEST_F(DownloadTest, AnnouncedSizeThenEndOnTheObjectsOwnThread) {
   EXPECT_EQ(result.announcedSize, 300000);
   ASSERT_EQ(server.RequestCount(), 1u);
   EXPECT_EQ(server.Requests()[0].requestLine, "GET /new.exe HTTP/1.1");
+}
+
+TEST_F(DownloadTest, DigestsAndHeadAreTakenAsTheBytesArrive) {
+  std::string body;
+  for (int i = 0; body.size() < 300000; ++i) body += std::to_string(i) + ",";
+  LoopbackServer server([&](const RecordedRequest&) { return Reply::Ok(body); });
+  CurlDownloadObject download;
+  TaskParam task = Task(server.Url("/new.exe"));
+  task.receiveBlock = 1024;  // many pieces
+  ASSERT_TRUE(download.AddTask(task));
+  ASSERT_TRUE(download.WaitForTaskEnd(30000));
+  const DownloadResult result = download.LastResult();
+  ASSERT_TRUE(result.Complete()) << result.error;
+  EXPECT_EQ(result.digests.sha256, DigestsOf(body).sha256);
+  EXPECT_EQ(result.digests.blake2b512, DigestsOf(body).blake2b512);
+  EXPECT_EQ(result.head, body.substr(0, kDownloadHeadBytes));
+}
+
+TEST_F(DownloadTest, TheSizeLimitEndsTooLargeAnswers) {
+  LoopbackServer server([](const RecordedRequest& r) {
+    if (r.target == "/announced") {
+      return Reply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\n",
+                   .fill = Reply::kEndless};
+    }
+    if (r.target == "/exact") return Reply::Ok(std::string(1 << 20, 'e'));
+    return Reply{.bytes = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", .fill = Reply::kEndless};
+  });
+  for (const char* path : {"/announced", "/endless", "/exact"}) {
+    CurlDownloadObject download;
+    TaskParam task = Task(server.Url(path));
+    task.sizeLimit = 1 << 20;
+    ASSERT_TRUE(download.AddTask(task));
+    ASSERT_TRUE(download.WaitForTaskEnd(30000));
+    const DownloadResult result = download.LastResult();
+    const bool exact = std::string_view(path) == "/exact";
+    EXPECT_EQ(result.Complete(), exact) << path;  // the limit itself is allowed
+    EXPECT_LE(result.bytesReceived, 1 << 20) << path;
+    if (!exact) {
+      EXPECT_EQ(result.error, "the file is larger than the size limit") << path;
+    }
+  }
+  EXPECT_EQ(Target(), std::string(1 << 20, 'e'));
+}
+
+TEST_F(DownloadTest, TheDeadlineEndsATransferThatTricklesOn) {
+  // Never idle long enough for the receive time-out, never done.
+  LoopbackServer server([](const RecordedRequest&) {
+    Reply reply{.bytes = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", .fill = Reply::kEndless};
+    reply.chunkSize = 10;
+    reply.chunkDelayMs = 20;
+    return reply;
+  });
+  CurlDownloadObject download;
+  TaskParam task = Task(server.Url("/new.exe"));
+  task.totalTimeout = 300;
+  ASSERT_TRUE(download.AddTask(task));
+  ASSERT_TRUE(download.WaitForTaskEnd(30000));
+  const DownloadResult result = download.LastResult();
+  EXPECT_FALSE(result.Complete());
+  EXPECT_FALSE(result.stopped);
+  EXPECT_EQ(result.error, "the transfer did not end within its deadline");
+}
+
+TEST_F(DownloadTest, HttpsIsVerified) {
+  test::TlsTestServer server;
+  for (const bool trusted : {false, true}) {
+    EventLog events;
+    CurlDownloadObject download;
+    TaskParam task = Task(server.Url("/new.exe"));
+    task.eventRoutine = events.Routine();
+    if (trusted) task.caCertificates = server.CertificatePem();
+    ASSERT_TRUE(download.AddTask(task));
+    ASSERT_TRUE(download.WaitForTaskEnd(30000));
+    EXPECT_EQ(download.LastResult().Complete(), trusted) << download.LastResult().error;
+  }
+  EXPECT_EQ(Target(), "secure");
+  EXPECT_EQ(server.RequestCount(), 1);  // the unverified handshake never got to a request
 }
 
 TEST_F(DownloadTest, UnknownSizeIsAnnouncedAsZero) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/loopback_server.h"
+#include "support/tls_test_server.h"
 
 namespace quorvel {
 namespace {
@@ -17,6 +18,24 @@ TEST(HttpReaderTest, ReadsTheWholeBodyWithOneHttp11Get) {
   EXPECT_EQ(HttpReadUrl(server.Url("/gather/ver.html")), std::string("a\0b", 3));
   ASSERT_EQ(server.RequestCount(), 1u);
   EXPECT_EQ(server.Requests()[0].requestLine, "GET /gather/ver.html HTTP/1.1");
+}
+
+TEST(HttpReaderTest, HttpsIsVerifiedAndNeverLeftForPlainHttp) {
+  LoopbackServer plain([](const RecordedRequest&) { return Reply::Ok("plain"); });
+  test::TlsTestServer secure([&](const std::string& path) {
+    if (path == "/down") return test::TlsReply{.status = 302, .location = plain.Url("/")};
+    if (path == "/up") return test::TlsReply{.status = 302, .location = "/fine"};
+    return test::TlsReply{.body = "secure"};
+  });
+  const std::string ca = secure.CertificatePem();
+  EXPECT_EQ(HttpReadUrl(secure.Url("/"), {}, ca), "secure");
+  EXPECT_EQ(HttpReadUrl(secure.Url("/up"), {}, ca), "secure");
+  EXPECT_EQ(HttpReadUrl(secure.Url("/")), "");  // nobody vouches for its certificate
+  EXPECT_EQ(HttpReadUrl(secure.Url("/down"), {}, ca), "");
+  EXPECT_EQ(plain.RequestCount(), 0u);
+  EXPECT_TRUE(IsHttpsUrl("HTTPS://x/"));
+  EXPECT_FALSE(IsHttpsUrl("http://x/"));
+  EXPECT_FALSE(IsHttpsUrl("httpsx"));
 }
 
 TEST(HttpReaderTest, FollowsRedirectsWithinHttp) {

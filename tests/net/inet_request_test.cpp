@@ -358,6 +358,29 @@ TEST(InetRequestTest, AHeaderBlockBeyondTheBufferIsNotRetrieved) {
   EXPECT_EQ(responseCookies, "");
 }
 
+TEST(InetRequestTest, BoundsEndAnAnswerThatNeverEnds) {
+  LoopbackServer server([](const RecordedRequest& r) {
+    if (r.target == "/headers") {
+      // Header lines without end: only what the header buffer can hold is kept.
+      Reply reply{.bytes = "HTTP/1.1 200 OK\r\n"};
+      reply.bytes.reserve(2 << 20);
+      while (reply.bytes.size() < (2u << 20))
+        reply.bytes += "X-More: " + std::string(80, 'm') + "\r\n";
+      reply.stall = true;
+      return reply;
+    }
+    return Reply{.bytes = "HTTP/1.1 200 OK\r\n\r\n", .fill = Reply::kEndless};
+  });
+  EXPECT_EQ(InetRequest({.url = server.Url("/body"), .maxBodyBytes = 4096}),
+            std::string(4096, 'x'));
+  Text responseHeaders;
+  EXPECT_EQ(
+      InetRequest(
+          {.url = server.Url("/headers"), .responseHeaders = &responseHeaders, .timeoutMs = 1000}),
+      "");
+  EXPECT_EQ(responseHeaders, Text(5000, ' '));
+}
+
 // Sets environment variables for the life of a test and puts back what was there.
 class ScopedEnvironment {
  public:

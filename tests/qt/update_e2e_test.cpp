@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -22,13 +23,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
 
 #include "qt/program.h"
 #include "support/loopback_server.h"
-#include "update/sha256.h"
+#include "support/minisign_keys.h"
 
 extern char** environ;
 
@@ -50,10 +52,11 @@ void AppendLine(const fs::path& path, const std::string& line) {
 }
 
 // --- The child: the program as main() starts it, plus a user who answers every message box with
-// OK and notes its text in "user.log" beside the program. Once MainWindow shows, the user closes
-// it as soon as the file "quit" appears there.
+// OK and notes its text in "user.log" beside the program. The user closes UpdateWindow as soon as
+// the file "close-update" appears there, and once MainWindow shows, closes it as soon as the file
+// "quit" does.
 int RunProgramAsChild(int argc, char** argv) {
-  if (argc < 4) return 2;
+  if (argc < 5) return 2;
   const ServiceAddresses services{
       .publisherSite = argv[2], .counterHost = argv[3], .counterSiteId = "1234567890"};
   curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -72,6 +75,12 @@ int RunProgramAsChild(int argc, char** argv) {
         box->button(QMessageBox::Ok)->click();
         return;
       }
+      if (w->objectName() == u"UpdateWindow"_qs && w->isVisible() &&
+          fs::exists(dir / "close-update")) {
+        AppendLine(dir / "user.log", "closed update window");
+        w->close();
+        return;
+      }
       if (w->objectName() == u"MainWindow"_qs && w->isVisible() && fs::exists(dir / "quit")) {
         AppendLine(dir / "user.log", "main window");
         QApplication::quit();
@@ -80,8 +89,8 @@ int RunProgramAsChild(int argc, char** argv) {
   });
   user.start(20);
 
-  // As main() does it.
-  Program program(services);
+  // As main() does it, with the test's key in place of the release build's.
+  Program program(services, UpdateTrust{.publicKey = argv[4]});
   program.Start();
   const int code = program.Exec();
   program.Shutdown();
@@ -92,6 +101,9 @@ int RunProgramAsChild(int argc, char** argv) {
 
 class UpdateEndToEndTest : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { keys = std::make_unique<test::MinisignKeys>(); }
+  static void TearDownTestSuite() { keys.reset(); }
+
   void SetUp() override {
     char pattern[] = "/tmp/quorvel-e2e-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
@@ -110,9 +122,10 @@ class UpdateEndToEndTest : public ::testing::Test {
   int RunProgram(const std::string& site, const std::string& counterHost,
                  const std::function<void()>& whileRunning = {}) {
     const std::string path = (dir / "quorvel").string();
+    const std::string key = keys->PublicKeyLine();
     char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>("--program"),
                     const_cast<char*>(site.c_str()), const_cast<char*>(counterHost.c_str()),
-                    nullptr};
+                    const_cast<char*>(key.c_str()),  nullptr};
     pid_t pid = 0;
     if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
     std::mutex mutex;
@@ -146,38 +159,81 @@ class UpdateEndToEndTest : public ::testing::Test {
     return true;
   }
 
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  static inline std::unique_ptr<test::MinisignKeys> keys;
   fs::path dir;
   std::string oldProgram;
   std::string newProgram;
 };
 
-TEST_F(UpdateEndToEndTest, StartUpdateWindowDownloadNewProgramRuns) {
+TEST_F(UpdateEndToEndTest, StartUpdateWindowSignedDownloadNewProgramRuns) {
+  const std::string signature = keys->Sign(newProgram);
   // The handler runs only once the server exists, so it may ask it for its own address.
   LoopbackServer publisher([&](const RecordedRequest& r) {
     if (r.target == "/gather/ver.html") {
       return Reply::Ok("bb:2.1;dz:" + publisher.Url("/files/new.exe") +
-                       ";sha256:" + Sha256Hex(newProgram) + ";");
+                       ";sig:" + publisher.Url("/files/new.exe.minisig") + ";");
     }
     if (r.target == "/files/new.exe") return Reply::Ok(newProgram);
+    if (r.target == "/files/new.exe.minisig") return Reply::Ok(signature);
     return Reply::Http("404 Not Found", "");
   });
   EXPECT_EQ(RunProgram(publisher.Url(""), "127.0.0.1:1"), 0);
   ASSERT_TRUE(WaitForMark());
   EXPECT_EQ(FileText(dir / "mark"), "ran as quorvel\n");
   EXPECT_EQ(FileText(dir / "quorvel"), newProgram);
-  EXPECT_FALSE(fs::exists(dir / "Veltrop.exe"));
+  // Neither the download nor the old program is left behind.
+  EXPECT_EQ(Names(), (std::vector<std::string>{"mark", "quorvel", "user.log"}));
   EXPECT_EQ(FileText(dir / "user.log"), "box 更新提示： 更新成功！\n");
   const auto requests = publisher.Requests();
-  ASSERT_EQ(requests.size(), 2u);
+  ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(requests[0].requestLine, "GET /gather/ver.html HTTP/1.1");
-  EXPECT_EQ(requests[1].requestLine, "GET /files/new.exe HTTP/1.1");
+  EXPECT_EQ(requests[1].requestLine, "GET /files/new.exe.minisig HTTP/1.1");
+  EXPECT_EQ(requests[2].requestLine, "GET /files/new.exe HTTP/1.1");
+}
+
+TEST_F(UpdateEndToEndTest, ClosingUpdateWindowDuringTheDownloadKeepsTheProgram) {
+  const std::string signature = keys->Sign(newProgram);
+  LoopbackServer publisher([&](const RecordedRequest& r) {
+    if (r.target == "/gather/ver.html") {
+      return Reply::Ok("bb:2.1;dz:" + publisher.Url("/files/new.exe") +
+                       ";sig:" + publisher.Url("/files/new.exe.minisig") + ";");
+    }
+    if (r.target == "/files/new.exe.minisig") return Reply::Ok(signature);
+    // Part of the file, then nothing more for as long as the test runs.
+    Reply reply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(newProgram.size()) +
+                         "\r\n\r\n" + newProgram.substr(0, 1000)};
+    reply.stall = true;
+    return reply;
+  });
+  EXPECT_EQ(RunProgram(publisher.Url(""), "127.0.0.1:1",
+                       [&] {
+                         publisher.WaitForRequests(3, 30000);
+                         std::ofstream(dir / "close-update") << "";
+                         std::ofstream(dir / "quit") << "";
+                       }),
+            0);
+  EXPECT_EQ(FileText(dir / "quorvel"), oldProgram);
+  EXPECT_EQ(FileText(dir / "user.log"), "closed update window\nmain window\n");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"close-update", "quit", "quorvel", "user.log"}));
+  EXPECT_FALSE(fs::exists(dir / "mark"));
 }
 
 TEST_F(UpdateEndToEndTest, AFailedDownloadKeepsTheProgramAndStartUpGoesOn) {
   LoopbackServer publisher([&](const RecordedRequest& r) {
     if (r.target == "/gather/ver.html") {
-      return Reply::Ok("bb:2.1;dz:" + publisher.Url("/files/gone.exe") + ";");
+      return Reply::Ok("bb:2.1;dz:" + publisher.Url("/files/gone.exe") +
+                       ";sig:" + publisher.Url("/files/gone.exe.minisig") + ";");
     }
+    if (r.target == "/files/gone.exe.minisig") return Reply::Ok(keys->Sign(newProgram));
     return Reply::Http("404 Not Found", "");
   });
   LoopbackServer counter([](const RecordedRequest&) { return Reply::Ok(""); });
@@ -189,8 +245,7 @@ TEST_F(UpdateEndToEndTest, AFailedDownloadKeepsTheProgramAndStartUpGoesOn) {
                        }),
             0);
   EXPECT_EQ(FileText(dir / "quorvel"), oldProgram);
-  EXPECT_FALSE(fs::exists(dir / "Veltrop.exe"));
-  EXPECT_FALSE(fs::exists(dir / "mark"));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"quit", "quorvel", "user.log"}));
   EXPECT_EQ(FileText(dir / "user.log"), "box 更新提示： 更新失败，请稍后再试！\nmain window\n");
   ASSERT_EQ(counter.RequestCount(), 1u);
   const RecordedRequest hit = counter.Requests()[0];

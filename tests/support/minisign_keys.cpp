@@ -71,7 +71,7 @@ std::string MinisignKeys::Sign(std::string_view bytes, const std::string& truste
   ::close(fd);
   const std::filesystem::path file = pattern;
   std::ofstream(file, std::ios::binary) << bytes;
-  std::vector<std::string> args = {"minisign", "-S", "-s", (dir_ / "test.key").string(),
+  std::vector<std::string> args = {"minisign", "-S",          "-s", (dir_ / "test.key").string(),
                                    "-m",       file.string(), "-t", trustedComment};
   if (legacy) args.emplace_back("-l");
   const bool ok = RunTool(args) == 0;

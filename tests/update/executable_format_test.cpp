@@ -16,7 +16,9 @@ std::string Head(const char* path) {
 
 // An ELF header with the given word size (1 or 2), byte order (1 little, 2 big), type and machine.
 std::string Elf(char wordSize, char byteOrder, std::uint16_t type, std::uint16_t machine) {
-  std::string head = "\x7F" "ELF";
+  std::string head =
+      "\x7F"
+      "ELF";
   head += wordSize;
   head += byteOrder;
   head += '\1';
@@ -78,7 +80,10 @@ TEST(ExecutableFormatTest, IdentityFields) {
   EXPECT_FALSE(id->littleEndian);
   EXPECT_EQ(id->type, 3);
   EXPECT_EQ(id->machine, 0x1234);
-  EXPECT_FALSE(ReadElfIdentity("\x7F" "ELX" + Elf(2, 1, 3, 62).substr(4)));
+  EXPECT_FALSE(
+      ReadElfIdentity("\x7F"
+                      "ELX" +
+                      Elf(2, 1, 3, 62).substr(4)));
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ class MinisignTest : public ::testing::Test {
   MinisignCheck Check(const std::string& signatureFile, std::string_view file) const {
     const std::optional<MinisignSignature> parsed = ParseMinisignSignature(signatureFile);
     EXPECT_TRUE(parsed) << signatureFile;
-    return parsed ? CheckMinisign(*parsed, Key(), Of(file).blake2b512) : MinisignCheck::BadSignature;
+    return parsed ? CheckMinisign(*parsed, Key(), Of(file).blake2b512)
+                  : MinisignCheck::BadSignature;
   }
 
   static inline std::unique_ptr<MinisignKeys> keys;
@@ -103,8 +104,12 @@ TEST_F(MinisignTest, PublicKeys) {
   const std::string line = keys->PublicKeyLine();
   ASSERT_TRUE(ParseMinisignPublicKey(line));
   EXPECT_TRUE(ParseMinisignPublicKey("  " + line + " "));
-  const std::string bad[] = {"", line.substr(1), line + "A", "RX" + line.substr(2),
-                             line.substr(0, 55) + "*", "untrusted comment: x\n" + line};
+  const std::string bad[] = {"",
+                             line.substr(1),
+                             line + "A",
+                             "RX" + line.substr(2),
+                             line.substr(0, 55) + "*",
+                             "untrusted comment: x\n" + line};
   for (const std::string& b : bad) EXPECT_FALSE(ParseMinisignPublicKey(b)) << b;
 }
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <thread>
 
 #include "support/loopback_server.h"
@@ -104,6 +106,31 @@ TEST(UsageHitTest, AStopRequestEndsAHitTheCounterDrawsOut) {
   hit.request_stop();
   hit.join();
   EXPECT_EQ(counter.RequestCount(), 1u);
+}
+
+TEST(UsageHitTest, ACounterReplyThatNeverEndsIsCutShort) {
+  LoopbackServer counter([](const RecordedRequest&) {
+    return Reply{.bytes = "HTTP/1.1 200 OK\r\n\r\n", .fill = Reply::kEndless};
+  });
+  // On a thread of its own, as in the program: the test only waits for it to end.
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool done = false;
+  std::jthread hit([&](std::stop_token stop) {
+    SendUsageHit(
+        {.host = "127.0.0.1:" + std::to_string(counter.Port()), .siteId = "1", .pageAddress = "p"},
+        "0000", stop);
+    std::lock_guard lock(mutex);
+    done = true;
+    changed.notify_all();
+  });
+  std::unique_lock lock(mutex);
+  EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(120), [&] { return done; }));
+  lock.unlock();
+  hit.request_stop();
+  hit.join();
+  // What the server managed to send before the client left: far less than without the limit.
+  EXPECT_LT(counter.FillBytesSent(), 64u << 20);
 }
 
 }  // namespace
