@@ -27,6 +27,11 @@ std::size_t Entries(const fs::path& dir) {
   return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {}));
 }
 
+unsigned Mode(const fs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -123,6 +128,52 @@ TEST_F(FilesTest, MovingAsideNeverReplacesAnEarlierFile) {
   EXPECT_EQ(ReadAll(dir / "info.ini.unreadable.1"), "second");
   EXPECT_FALSE(fs::exists(dir / "info.ini"));
   EXPECT_EQ(MoveAside(dir / "info.ini", ".unreadable"), std::nullopt);
+}
+
+TEST_F(FilesTest, UniqueFilesAreNewEmptyAndPrivate) {
+  std::ofstream(dir / "Veltrop.exe.") << "a user's file";
+  const auto first = CreateUniqueFile(dir, "Veltrop.exe.");
+  const auto second = CreateUniqueFile(dir, "Veltrop.exe.");
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(*first, *second);
+  for (const fs::path& p : {*first, *second}) {
+    EXPECT_EQ(p.parent_path(), dir);
+    EXPECT_TRUE(p.filename().string().starts_with("Veltrop.exe.")) << p;
+    EXPECT_GT(p.filename().string().size(), std::string("Veltrop.exe.").size()) << p;
+    EXPECT_EQ(ReadAll(p), "");
+    EXPECT_EQ(Mode(p), 0600u);
+  }
+  EXPECT_EQ(ReadAll(dir / "Veltrop.exe."), "a user's file");
+  EXPECT_FALSE(CreateUniqueFile(dir / "missing", "x"));
+}
+
+TEST_F(FilesTest, ReplaceKeepingOldKeepsTheOldFileBeside) {
+  std::ofstream(dir / "quorvel") << "old";
+  ::chmod((dir / "quorvel").c_str(), 0750);
+  std::ofstream(dir / "new") << "new";
+  const auto old = ReplaceKeepingOld(dir / "new", dir / "quorvel");
+  ASSERT_TRUE(old);
+  EXPECT_EQ(old->parent_path(), dir);
+  EXPECT_TRUE(old->filename().string().starts_with(".quorvel.old-")) << *old;
+  EXPECT_EQ(ReadAll(*old), "old");
+  EXPECT_EQ(ReadAll(dir / "quorvel"), "new");
+  EXPECT_EQ(Mode(dir / "quorvel"), 0750u);
+  EXPECT_FALSE(fs::exists(dir / "new"));
+  // Put back.
+  EXPECT_TRUE(ReplaceFile(*old, dir / "quorvel"));
+  EXPECT_EQ(ReadAll(dir / "quorvel"), "old");
+  EXPECT_EQ(Entries(dir), 1u);
+}
+
+TEST_F(FilesTest, AFailedReplacementChangesNothing) {
+  std::ofstream(dir / "quorvel") << "old";
+  EXPECT_FALSE(ReplaceKeepingOld(dir / "missing", dir / "quorvel"));
+  EXPECT_EQ(ReadAll(dir / "quorvel"), "old");
+  EXPECT_EQ(Entries(dir), 1u);  // no file left aside
+  std::ofstream(dir / "new") << "new";
+  EXPECT_FALSE(ReplaceKeepingOld(dir / "new", dir / "gone"));
+  EXPECT_EQ(ReadAll(dir / "new"), "new");
+  EXPECT_EQ(Entries(dir), 2u);
 }
 
 }  // namespace

@@ -208,19 +208,24 @@ TEST_F(UpdateEndToEndTest, ClosingUpdateWindowDuringTheDownloadKeepsTheProgram) 
                        ";sig:" + publisher.Url("/files/new.exe.minisig") + ";");
     }
     if (r.target == "/files/new.exe.minisig") return Reply::Ok(signature);
-    // Part of the file, then nothing more for as long as the test runs.
-    Reply reply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(newProgram.size()) +
-                         "\r\n\r\n" + newProgram.substr(0, 1000)};
-    reply.stall = true;
+    // A trickle that would take hours: only a stop ends it.
+    Reply reply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n",
+                .fill = Reply::kEndless};
+    reply.chunkSize = 100;
+    reply.chunkDelayMs = 50;
     return reply;
   });
+  bool downloadStopped = false;
   EXPECT_EQ(RunProgram(publisher.Url(""), "127.0.0.1:1",
                        [&] {
                          publisher.WaitForRequests(3, 30000);
                          std::ofstream(dir / "close-update") << "";
+                         // The close itself ends the download, before the program ends.
+                         downloadStopped = publisher.WaitForClosedConnections(3, 60000);
                          std::ofstream(dir / "quit") << "";
                        }),
             0);
+  EXPECT_TRUE(downloadStopped);
   EXPECT_EQ(FileText(dir / "quorvel"), oldProgram);
   EXPECT_EQ(FileText(dir / "user.log"), "closed update window\nmain window\n");
   EXPECT_EQ(Names(), (std::vector<std::string>{"close-update", "quit", "quorvel", "user.log"}));

@@ -180,6 +180,12 @@ bool LoopbackServer::WaitForRequests(std::size_t count, int timeoutMs) const {
                            [&] { return requests_.size() >= count; });
 }
 
+bool LoopbackServer::WaitForClosedConnections(std::size_t count, int timeoutMs) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [&] { return closedConnections_ >= count; });
+}
+
 void LoopbackServer::AcceptLoop() {
   while (!stopping_) {
     const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -309,6 +315,8 @@ void LoopbackServer::Serve(int fd, int connection) {
   openFds_.erase(std::remove(openFds_.begin(), openFds_.end(), fd), openFds_.end());
   ::close(fd);
   finished_.push_back(connection);
+  ++closedConnections_;
+  changed_.notify_all();
 }
 
 }  // namespace quorvel::test

@@ -76,6 +76,9 @@ class LoopbackServer {
   std::size_t MaxOpenConnections() const;
   // Bytes written by fill replies so far (all connections).
   std::uint64_t FillBytesSent() const { return fillSent_; }
+  // Blocks until `count` connections have been closed (by either side, the reply written or
+  // broken off) or `timeoutMs` passed; true when reached.
+  bool WaitForClosedConnections(std::size_t count, int timeoutMs = 10000) const;
   // Blocks until `count` requests have been recorded or `timeoutMs` passed; true when reached.
   bool WaitForRequests(std::size_t count, int timeoutMs = 10000) const;
   void Stop();
@@ -97,6 +100,7 @@ class LoopbackServer {
   std::vector<int> openFds_;
   std::map<int, std::thread> workers_;  // by connection number
   std::vector<int> finished_;           // connections whose thread is done, to be joined
+  std::size_t closedConnections_ = 0;
   int nextConnection_ = 0;
   std::size_t connections_ = 0;
   std::size_t open_ = 0;

@@ -187,11 +187,13 @@ class UpdateServiceTest : public ::testing::Test {
       return Reply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\n",
                    .fill = Reply::kEndless};
     }
-    if (r.target == "/slow.exe") {
-      Reply reply{.bytes =
-                      "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(newProgram.size()) +
-                      "\r\n\r\n" + newProgram.substr(0, 1000)};
-      reply.stall = true;
+    if (r.target == "/trickle.exe") {
+      // Never idle long enough for the receive time-out, never done: only a stop ends it.
+      Reply reply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n" +
+                           newProgram.substr(0, 1000),
+                  .fill = Reply::kEndless};
+      reply.chunkSize = 100;
+      reply.chunkDelayMs = 50;
       return reply;
     }
     return Reply::Http("404 Not Found", "gone");
@@ -265,21 +267,23 @@ TEST_F(UpdateServiceTest, AnExecutableNamedLikeTheDownloadIsLeftAlone) {
 }
 
 TEST_F(UpdateServiceTest, ClosingTheWindowDuringTheDownloadCallsTheUpdateOff) {
-  auto run = Start(Signed("/slow.exe"));
+  auto run = Start(Signed("/trickle.exe"));
   run->whileDownloading = [&](UpdateWindowLogic& window) {
-    // Part of the file has arrived and the rest is not coming: the user closes the window.
+    // Part of the file has arrived and the rest is slow to come: the user closes the window.
     ASSERT_TRUE(server.WaitForRequests(3, 30000));
     const fs::path file = window.DownloadFile();
     for (int i = 0; i < 3000 && fs::file_size(file) < 1000; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_EQ(fs::file_size(file), 1000u);
+    ASSERT_GE(fs::file_size(file), 1000u);
     window.OnWindowClosed();
     run->rt.Close();  // the dialog's own close
   };
-  run->Check();
+  run->service.CheckForUpdate();
   ASSERT_TRUE(run->outcome);
-  EXPECT_TRUE(run->service.WaitForStop(0));
+  // The download stops because of the close: the trickle would go on for hours.
+  EXPECT_TRUE(run->service.WaitForStop(60000));
+  EXPECT_TRUE(server.WaitForClosedConnections(3, 60000));
   EXPECT_EQ(FileText(run->rt.Dir() / "quorvel"), "old program");
   EXPECT_EQ(Names(run->rt.Dir()), std::vector<std::string>{"quorvel"});
   EXPECT_TRUE(run->rt.MessageBoxes().empty());

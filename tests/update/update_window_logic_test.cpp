@@ -369,14 +369,27 @@ TEST_F(UpdateWindowTest, AStoppedTaskIsCleanedUpSilently) {
 }
 
 TEST_F(UpdateWindowTest, ClosingTheWindowStopsTheDownloadAndCallsTheUpdateOff) {
-  window.OnCreated();
-  rt.SetFile(kDownloadFile, kNew);
-  window.OnWindowClosed();
-  EXPECT_EQ(download.stops, 1);
-  // Even a download that had just arrived whole is not put in place any more.
-  download.result = Whole(kNew);
-  window.OnDownloadEvent(4, 0);
-  ExpectCalledOff();
+  DownloadResult failed = Whole(kNew);
+  failed.transferOk = false;
+  // Whatever the task's end: a download that had just arrived whole is not put in place any
+  // more, and a failure that comes after the close is not reported.
+  for (const DownloadResult& result : {Whole(kNew), failed}) {
+    FakeRuntime runtime;
+    ScriptedDownload scripted;
+    TaskParam record;
+    UpdateWindowLogic logic(runtime, state, scripted, record);
+    runtime.SetFile(kProgram, "old program");
+    logic.OnCreated();
+    runtime.SetFile(kDownloadFile, kNew);
+    logic.OnWindowClosed();
+    EXPECT_EQ(scripted.stops, 1);
+    scripted.result = result;
+    logic.OnDownloadEvent(4, 0);
+    EXPECT_EQ(runtime.File(kProgram), "old program");
+    EXPECT_FALSE(runtime.Exists(kDownloadFile));
+    EXPECT_TRUE(runtime.MessageBoxes().empty());
+    EXPECT_TRUE(runtime.ProgramsRun().empty());
+  }
 }
 
 TEST_F(UpdateWindowTest, NoCloseAfterTheWindowHasGone) {
