@@ -392,6 +392,34 @@ TEST_F(UpdateWindowTest, ClosingTheWindowStopsTheDownloadAndCallsTheUpdateOff) {
   }
 }
 
+// A run time that lets the test act at the moment the completion asks for the program's name:
+// after the download has been checked, before anything is replaced.
+class HookedRuntime : public FakeRuntime {
+ public:
+  std::filesystem::path ExecutableName() override {
+    if (onExecutableName) onExecutableName();
+    return FakeRuntime::ExecutableName();
+  }
+  std::function<void()> onExecutableName;
+};
+
+TEST_F(UpdateWindowTest, ACloseWhileTheDownloadIsCheckedStillCallsItOff) {
+  HookedRuntime runtime;
+  ScriptedDownload scripted;
+  TaskParam record;
+  UpdateWindowLogic logic(runtime, state, scripted, record);
+  runtime.SetFile(kProgram, "old program");
+  runtime.onExecutableName = [&] { logic.OnWindowClosed(); };
+  logic.OnCreated();
+  runtime.SetFile(kDownloadFile, kNew);
+  scripted.result = Whole(kNew);
+  logic.OnDownloadEvent(4, 0);
+  EXPECT_EQ(runtime.File(kProgram), "old program");
+  EXPECT_FALSE(runtime.Exists(kDownloadFile));
+  EXPECT_TRUE(runtime.MessageBoxes().empty());
+  EXPECT_TRUE(runtime.ProgramsRun().empty());
+}
+
 TEST_F(UpdateWindowTest, NoCloseAfterTheWindowHasGone) {
   window.SetCloseWindow(nullptr);
   window.OnCreated();
