@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
 #include <initializer_list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -379,6 +381,24 @@ TEST(InetRequestTest, BoundsEndAnAnswerThatNeverEnds) {
           {.url = server.Url("/headers"), .responseHeaders = &responseHeaders, .timeoutMs = 1000}),
       "");
   EXPECT_EQ(responseHeaders, Text(5000, ' '));
+}
+
+TEST(InetRequestTest, TheDeadlineEndsAnAnswerThatTricklesOn) {
+  // Never idle long enough for the idle limit, never done.
+  LoopbackServer server([](const RecordedRequest&) {
+    Reply reply{.bytes = "HTTP/1.1 200 OK\r\n\r\n", .fill = Reply::kEndless};
+    reply.chunkSize = 10;
+    reply.chunkDelayMs = 20;
+    return reply;
+  });
+  std::promise<Bytes> body;
+  // The stop is only for a failing test: without it the call would never end.
+  std::jthread call([&](std::stop_token stop) {
+    body.set_value(InetRequest({.url = server.Url("/"), .stop = stop, .timeoutMs = 300}));
+  });
+  std::future<Bytes> result = body.get_future();
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_EQ(result.get().find_first_not_of('x'), Bytes::npos);
 }
 
 // Sets environment variables for the life of a test and puts back what was there.
