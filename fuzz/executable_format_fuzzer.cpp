@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<ElfIdentity> elf = ReadElfIdentity(head);
   if (accepted) {
     const ElfIdentity self = RunningElfIdentity();
-    FUZZ_CHECK(elf && head.starts_with("\x7F" "ELF"));
+    FUZZ_CHECK(elf && head.starts_with("\x7F"
+                                       "ELF"));
     FUZZ_CHECK(elf->machine == self.machine && elf->is64 == self.is64);
     FUZZ_CHECK(elf->littleEndian == self.littleEndian);
     FUZZ_CHECK(elf->type == 2 || elf->type == 3);

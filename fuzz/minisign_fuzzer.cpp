@@ -97,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 1: {  // the input's bytes laid over the genuine file at a position
       std::string file = genuine.file;
       const std::size_t at = in.Flag(1) * file.size() / 256;
-      for (std::size_t i = 0; i < input.size() && at + i < file.size(); ++i) file[at + i] = input[i];
+      for (std::size_t i = 0; i < input.size() && at + i < file.size(); ++i)
+        file[at + i] = input[i];
       CheckFile(genuine, file);
       break;
     }

@@ -67,9 +67,9 @@ int main(int argc, char** argv) {
                              ";");
     }
     if (r.target == "/big.sig") return test::Reply::Ok(signature);
-    return test::Reply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kSize) +
-                                "\r\n\r\n" + head,
-                       .fill = kSize - head.size()};
+    return test::Reply{
+        .bytes = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kSize) + "\r\n\r\n" + head,
+        .fill = kSize - head.size()};
   });
   std::ofstream(rt.Dir() / "quorvel") << "old program";
 
