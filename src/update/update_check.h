@@ -16,7 +16,7 @@ namespace quorvel {
 inline constexpr std::string_view kManifestPath = "/gather/ver.html";
 
 // The manifest and the signature file are a few lines each; start-up reads no more of them.
-inline constexpr HttpReadLimits kUpdateTextLimits{.maxBytes = 64 * 1024};
+inline constexpr HttpReadLimits kUpdateTextLimits{.maxBytes = std::size_t{64} << 10};
 
 // Reads the manifest at `manifestUrl`, stores what it says about the download in the process-wide
 // values (with the signature file it names, when an update is offered and a key can check it),

@@ -198,7 +198,7 @@ std::optional<std::filesystem::path> ReplaceKeepingOld(const std::filesystem::pa
   }
   // The old file goes to a name reserved for it, the new one takes its place; the same two steps
   // work where a running program cannot be replaced, only renamed.
-  const std::optional<std::filesystem::path> aside =
+  std::optional<std::filesystem::path> aside =
       CreateUniqueFile(target.parent_path(), "." + target.filename().string() + ".old-");
   if (!aside) return std::nullopt;
   if (::rename(target.c_str(), aside->c_str()) != 0) {
@@ -206,7 +206,8 @@ std::optional<std::filesystem::path> ReplaceKeepingOld(const std::filesystem::pa
     return std::nullopt;
   }
   if (::rename(replacement.c_str(), target.c_str()) != 0) {
-    ::rename(aside->c_str(), target.c_str());
+    // Nothing else has the old file's name meanwhile, so this puts it back.
+    (void)::rename(aside->c_str(), target.c_str());
     return std::nullopt;
   }
   return aside;
