@@ -65,11 +65,14 @@ std::string Written(const MinisignSignature& s) {
 void CheckFile(const Genuine& g, std::string_view file) {
   const std::optional<MinisignSignature> parsed = ParseMinisignSignature(file);
   if (!parsed) return;
-  const std::optional<MinisignSignature> again = ParseMinisignSignature(Written(*parsed));
-  FUZZ_CHECK(again && again->prehashed == parsed->prehashed && again->keyId == parsed->keyId &&
-             again->signature == parsed->signature &&
-             again->trustedComment == parsed->trustedComment &&
-             again->globalSignature == parsed->globalSignature);
+  // A comment ending in CR cannot be written back: that CR would read as part of the line end.
+  if (!parsed->trustedComment.ends_with('\r')) {
+    const std::optional<MinisignSignature> again = ParseMinisignSignature(Written(*parsed));
+    FUZZ_CHECK(again && again->prehashed == parsed->prehashed && again->keyId == parsed->keyId &&
+               again->signature == parsed->signature &&
+               again->trustedComment == parsed->trustedComment &&
+               again->globalSignature == parsed->globalSignature);
+  }
   if (CheckMinisign(*parsed, g.key, g.fileDigest) == MinisignCheck::Valid) {
     FUZZ_CHECK(parsed->signature == g.signature);
     FUZZ_CHECK(parsed->trustedComment == g.trustedComment);
