@@ -135,8 +135,9 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     c.changed.notify_all();
   }
   // Non-blocking only for the open: a pipe without reader at the target would otherwise block the
-  // connection where no stop reaches it.
-  t->fd = ::open(t->target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+  // connection where no stop reaches it. A link put at the target is not followed.
+  t->fd = ::open(t->target.c_str(),
+                 O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0666);
   if (t->fd < 0 || ::fcntl(t->fd, F_SETFL, 0) != 0) {
     t->error = "cannot create the target file: " + ErrnoText();
     return 0;

@@ -364,6 +364,18 @@ TEST_F(DownloadTest, APipeWithoutReaderAsTargetFailsInsteadOfBlocking) {
   EXPECT_NE(download.LastResult().error.find("cannot create the target file"), std::string::npos);
 }
 
+TEST_F(DownloadTest, ALinkAtTheTargetIsNotFollowed) {
+  std::ofstream(dir / "elsewhere") << "someone's file";
+  std::filesystem::create_symlink(dir / "elsewhere", dir / "Veltrop.exe");
+  LoopbackServer server([](const RecordedRequest&) { return Reply::Ok("0123456789"); });
+  CurlDownloadObject download;
+  ASSERT_TRUE(download.AddTask(Task(server.Url("/new.exe"))));
+  ASSERT_TRUE(download.WaitForTaskEnd(30000));
+  EXPECT_FALSE(download.LastResult().Complete());
+  std::ifstream in(dir / "elsewhere");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "someone's file");
+}
+
 TEST_F(DownloadTest, TasksThatCannotBeAddedSendNoEvent) {
   LoopbackServer server([](const RecordedRequest&) { return Reply::Ok("x"); });
   CurlDownloadObject download;
