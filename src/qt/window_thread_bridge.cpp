@@ -33,12 +33,12 @@ void WindowThreadBridge::Enqueue(std::function<void()> work) {
   const std::uint64_t one = 1;
   // The counter cannot overflow in practice; a failed write would only mean an earlier wake-up
   // is still pending, which runs this work too.
-  (void)::write(wakeFd_, &one, sizeof one);
+  [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
 }
 
 void WindowThreadBridge::RunQueued() {
   std::uint64_t count = 0;
-  (void)::read(wakeFd_, &count, sizeof count);
+  [[maybe_unused]] const ssize_t taken = ::read(wakeFd_, &count, sizeof count);
   // One at a time, the lock released while each runs: a call may open a modal loop, in which the
   // following ones are carried out.
   for (;;) {
