@@ -297,7 +297,8 @@ RegexObject& RegexObject::operator=(const RegexObject& other) = default;
 RegexObject::RegexObject(RegexObject&&) noexcept = default;
 RegexObject& RegexObject::operator=(RegexObject&&) noexcept = default;
 
-bool RegexObject::Run(std::string_view pattern, std::string_view subject, RunOptions options) {
+bool RegexObject::Run(std::string_view pattern, std::string_view subject,
+                      const RunOptions& options) {
   static const Text kQuoteMarker = Gbk("#引号");
   auto state = std::make_shared<State>();
   state->pattern = options.quoteEscape ? ReplaceAll(pattern, kQuoteMarker, "\"") : Text(pattern);

@@ -41,7 +41,7 @@ class RegexObject {
   // rejected; a valid pattern without matches gives true. Matching that runs out of its time
   // budget, or into the work limit of one attempt, stops there: Run still gives true, the
   // matches found before the stop are kept and Stopped() says that the list may be short.
-  bool Run(std::string_view pattern, std::string_view subject, RunOptions options = {});
+  bool Run(std::string_view pattern, std::string_view subject, const RunOptions& options = {});
 
   // True when the last Run was stopped before it had searched the whole subject (catastrophic
   // backtracking, a very slow rule or a stop request); false after a complete or a rejected Run
