@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "net/web_request.h"
 #include "push/submit_request.h"
 #include "text/text_search.h"
 
@@ -30,24 +29,6 @@ std::optional<std::string> Parameter(std::string_view query, std::string_view na
   return std::nullopt;
 }
 
-// SubmitRequest, over `connection` when one is given: the same WebRequest call, so the same bytes.
-SubmitReply Post(const SubmitRequestOptions& options, KeptConnection* connection) {
-  if (connection == nullptr) return SubmitRequest(options);
-  SubmitReply reply;
-  Text headers;
-  WebRequest({.url = options.api,
-              .method = 1,
-              .body = options.body,
-              .headers = options.extraHeaders,
-              .responseHeaders = &headers,
-              .timeoutSeconds = options.timeoutSeconds,
-              .status = &reply.status,
-              .responseBytes = &reply.body,
-              .connection = connection});
-  reply.httpStatus = HttpStatusCode(headers);
-  return reply;
-}
-
 }  // namespace
 
 BaiduTarget::BaiduTarget(BaiduTargetOptions options) : options_(std::move(options)) {}
@@ -64,11 +45,11 @@ SendResult BaiduTarget::Send(std::span<const Link> links, KeptConnection* connec
   for (const Link& link : links) shown.push_back(link.shown);
   if (options_.batch == 0) {
     const Text body = links.empty() ? Text() : links.front().sent;
-    return Judge(Post({.api = options_.api,
-                       .body = body,
-                       .extraHeaders = options_.extraHeaders,
-                       .timeoutSeconds = options_.timeoutSeconds},
-                      connection),
+    return Judge(SubmitRequest({.api = options_.api,
+                                .body = body,
+                                .extraHeaders = options_.extraHeaders,
+                                .timeoutSeconds = options_.timeoutSeconds,
+                                .connection = connection}),
                  shown);
   }
   Text body;
@@ -79,11 +60,11 @@ SendResult BaiduTarget::Send(std::span<const Link> links, KeptConnection* connec
   Text headers = options_.extraHeaders;
   if (!headers.empty()) headers += "\r\n";
   headers += "Content-Type: text/plain";
-  return Judge(Post({.api = options_.api,
-                     .body = body,
-                     .extraHeaders = headers,
-                     .timeoutSeconds = options_.timeoutSeconds},
-                    connection),
+  return Judge(SubmitRequest({.api = options_.api,
+                              .body = body,
+                              .extraHeaders = headers,
+                              .timeoutSeconds = options_.timeoutSeconds,
+                              .connection = connection}),
                shown);
 }
 

@@ -20,7 +20,8 @@ SubmitReply SubmitRequest(const SubmitRequestOptions& options) {
               .timeoutSeconds = options.timeoutSeconds,
               .status = &reply.status,
               .responseBytes = &reply.body,
-              .stop = options.stop});
+              .stop = options.stop,
+              .connection = options.connection});
   reply.httpStatus = HttpStatusCode(headers);
   return reply;
 }

@@ -8,12 +8,16 @@
 
 namespace quorvel {
 
+class KeptConnection;
+
 struct SubmitRequestOptions {
   Text api;                // the submission address, token included
   Text body;               // one link, or several joined by LF
   Text extraHeaders;       // CR LF separated
   int timeoutSeconds = 0;  // WebRequest's: < 1 means its default
   std::stop_token stop;    // cancels the request in flight
+  // quorvel-push's kept-alive connection; none: a connection of the call's own.
+  KeptConnection* connection = nullptr;
 };
 
 struct SubmitReply {
