@@ -1,5 +1,5 @@
 # Everyday entry points. Each target installs what it needs first (quietly when all is there).
-.PHONY: deps run test asan tsan bench fuzz format format-check tidy package clean
+.PHONY: deps run test asan tsan bench fuzz format format-check tidy package windows windows-test clean
 
 JOBS ?= 2
 
@@ -41,6 +41,24 @@ package: deps
 	@cmake --build --preset release -j $(JOBS)
 	@rm -f build/release/dist/quorvel-*.tar.gz
 	@cd build/release && cpack --config CPackConfig.cmake
+
+# The 32-bit Windows program, cross-compiled: build/windows/dist/quorvel-<version>-win32.zip with
+# quorvel.exe and the user guide. Its libraries are built once from Debian's source packages
+# (scripts/build-windows-deps, cached outside the clone).
+windows: deps
+	@scripts/build-windows-deps >/dev/null
+	@cmake --preset windows >/dev/null
+	@cmake --build --preset windows -j $(JOBS)
+	@rm -f build/windows/dist/quorvel-*-win32.zip
+	@cd build/windows && cpack --config CPackConfig.cmake >/dev/null
+	@ls build/windows/dist/quorvel-*-win32.zip
+
+# The Windows test suite under Wine (and Xvfb for the real-window tests).
+windows-test: deps
+	@scripts/build-windows-deps >/dev/null
+	@cmake --preset windows >/dev/null
+	@cmake --build --preset windows -j $(JOBS)
+	@scripts/wine-session ctest --preset windows
 
 bench: deps
 	@cmake --preset bench >/dev/null

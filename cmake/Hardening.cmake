@@ -4,7 +4,11 @@
 # generated resource objects) are position-independent too.
 option(QUORVEL_HARDENING "Build with stack protector, _FORTIFY_SOURCE, PIE and full RELRO" ON)
 
-if(QUORVEL_HARDENING)
+if(QUORVEL_HARDENING AND WIN32)
+  # PE executables: stack protector (libssp linked statically), ASLR and DEP.
+  add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
+  add_link_options(-fstack-protector-strong LINKER:--dynamicbase,--nxcompat)
+elseif(QUORVEL_HARDENING)
   include(CheckPIESupported)
   check_pie_supported(OUTPUT_VARIABLE _pie_output LANGUAGES CXX)
   if(NOT CMAKE_CXX_LINK_PIE_SUPPORTED)

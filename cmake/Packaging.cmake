@@ -1,3 +1,20 @@
+if(WIN32)
+  # The Windows program: quorvel-<version>-win32.zip with quorvel.exe and the user guide.
+  if(TARGET quorvel)
+    install(TARGETS quorvel RUNTIME DESTINATION .)
+  endif()
+  install(FILES docs/USER-GUIDE.md docs/main-window.png docs/run-window.png DESTINATION doc)
+  set(CPACK_PACKAGE_NAME quorvel)
+  set(CPACK_PACKAGE_VENDOR Quorvel)
+  set(CPACK_PACKAGE_FILE_NAME "quorvel-${PROJECT_VERSION}-win32")
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}/dist")
+  set(CPACK_STRIP_FILES ON)
+  include(CPack)
+  return()
+endif()
+
 # `cmake --install` lays out one self-contained folder that runs from wherever it is put:
 #
 #   quorvel                  the program (info.ini is read and written beside it)

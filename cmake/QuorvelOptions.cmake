@@ -17,3 +17,13 @@ if(QUORVEL_SANITIZE)
   add_compile_options(-fsanitize=${_san} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${_san})
 endif()
+
+if(WIN32)
+  # Windows 7 is the oldest system the program runs on. <windows.h> comes first in every file, its
+  # name macros undone (windows_api.h): a header such as curl.h that brings it in later would
+  # otherwise rename DeleteFile, MessageBox, … in some files and not in others.
+  target_compile_definitions(quorvel_options INTERFACE _WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE
+                                                       _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+  target_compile_options(quorvel_options INTERFACE
+    "SHELL:-include ${PROJECT_SOURCE_DIR}/src/platform/win32/windows_api.h")
+endif()

@@ -1,5 +1,6 @@
-// The executable check: only the first 20 bytes count, nothing is read past the end of a short
-// head, and what it accepts is an ELF file of the running system's kind.
+// The executable checks: for ELF only the first 20 bytes count, for PE only the bytes up to the
+// optional header's magic; nothing is read past the end of a short head, and what is accepted is
+// an ELF file of the running system's kind.
 #include <cstdint>
 
 #include "fuzz_texts.h"
@@ -25,6 +26,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(ReadElfIdentity(head.substr(0, 20)).has_value() == elf.has_value());
   } else {
     FUZZ_CHECK(!elf && !accepted);
+  }
+
+  const std::optional<PeIdentity> pe = ReadPeIdentity(head);
+  if (pe) {
+    FUZZ_CHECK(head.starts_with("MZ") && head.size() >= 0x40);
+    const auto at = static_cast<std::size_t>(static_cast<unsigned char>(head[0x3C])) |
+                    static_cast<std::size_t>(static_cast<unsigned char>(head[0x3D])) << 8 |
+                    static_cast<std::size_t>(static_cast<unsigned char>(head[0x3E])) << 16 |
+                    static_cast<std::size_t>(static_cast<unsigned char>(head[0x3F])) << 24;
+    FUZZ_CHECK(at + 26 <= head.size());
+    FUZZ_CHECK(head.substr(at, 4) == std::string_view("PE\0\0", 4));
+    const std::optional<PeIdentity> cut = ReadPeIdentity(head.substr(0, at + 26));
+    FUZZ_CHECK(cut && cut->machine == pe->machine && cut->magic == pe->magic &&
+               cut->characteristics == pe->characteristics);
+    FUZZ_CHECK(!ReadPeIdentity(head.substr(0, at + 25)));
   }
   return 0;
 }

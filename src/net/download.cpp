@@ -1,21 +1,16 @@
 #include "net/download.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <pthread.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <csignal>
 #include <limits>
-#include <system_error>
 
 #include "net/curl_handles.h"
 #include "net/http_reader.h"
+#include "platform/output_file.h"
 #include "text/text_search.h"
 
 namespace quorvel {
@@ -59,7 +54,7 @@ struct Transfer {
   std::int64_t contentLength = -1;
   bool hasLocation = false;
   bool final = false;  // the headers of the answer that carries the file have arrived
-  int fd = -1;
+  std::unique_ptr<platform::OutputFile> file;
   std::string error;
   Clock::time_point lastData = Clock::now();  // of the last header or body bytes
   bool anyData = false;
@@ -83,7 +78,6 @@ std::int64_t ParseLength(std::string_view text) {
 }
 
 // strerror is not thread-safe; the error category's message is.
-std::string ErrnoText() { return std::error_code(errno, std::generic_category()).message(); }
 
 bool FollowedRedirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -134,12 +128,12 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
                          : 0;
     c.changed.notify_all();
   }
-  // Non-blocking only for the open: a pipe without reader at the target would otherwise block the
-  // connection where no stop reaches it. A link put at the target is not followed.
-  t->fd = ::open(t->target.c_str(),
-                 O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0666);
-  if (t->fd < 0 || ::fcntl(t->fd, F_SETFL, 0) != 0) {
-    t->error = "cannot create the target file: " + ErrnoText();
+  // A pipe without reader at the target must not block the connection where no stop reaches it,
+  // and a link put at the target is not followed.
+  std::string why;
+  t->file = platform::OutputFile::Create(t->target, why);
+  if (t->file == nullptr) {
+    t->error = "cannot create the target file: " + why;
     return 0;
   }
   return c.stop ? 0 : n;
@@ -155,16 +149,12 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
     t->error = kTooLarge;
     return 0;
   }
-  for (std::size_t done = 0; done < n;) {
-    const ssize_t w = ::write(t->fd, data + done, n - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      t->error = "cannot write the target file: " + ErrnoText();
-      return 0;
-    }
-    done += static_cast<std::size_t>(w);
-  }
   const std::string_view bytes(data, n);
+  std::string why;
+  if (!t->file->Write(bytes, why)) {
+    t->error = "cannot write the target file: " + why;
+    return 0;
+  }
   t->digests.Add(bytes);
   if (t->head.size() < kDownloadHeadBytes) {
     t->head.append(bytes.substr(0, kDownloadHeadBytes - t->head.size()));
@@ -173,23 +163,7 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
   return n;
 }
 
-// Removes the file this transfer created, unless something else has taken its name meanwhile.
-void RemoveOwnFile(int fd, const std::filesystem::path& target) {
-  struct stat own {};
-  struct stat now {};
-  if (::fstat(fd, &own) == 0 && ::stat(target.c_str(), &now) == 0 && own.st_dev == now.st_dev &&
-      own.st_ino == now.st_ino) {
-    ::unlink(target.c_str());
-  }
-}
-
 void RunConnection(const std::shared_ptr<DownloadConnection>& connection, const TaskParam& task) {
-  // A target that is a pipe without reader must give an error, not end the process.
-  sigset_t pipe;
-  sigemptyset(&pipe);
-  sigaddset(&pipe, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-
   DownloadConnection& c = *connection;
   Transfer t;
   t.connection = &c;
@@ -272,10 +246,11 @@ void RunConnection(const std::shared_ptr<DownloadConnection>& connection, const 
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     result.httpStatus = t.final ? t.status : status;
   }
-  if (t.fd >= 0) {
-    if (c.stop) RemoveOwnFile(t.fd, t.target);
-    if (::close(t.fd) != 0 && t.error.empty() && code == CURLE_OK) {
-      t.error = "cannot write the target file: " + ErrnoText();
+  if (t.file != nullptr) {
+    if (c.stop) t.file->RemoveIfStillOurs();
+    std::string why;
+    if (!t.file->Close(why) && t.error.empty() && code == CURLE_OK) {
+      t.error = "cannot write the target file: " + why;
     }
   }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "text/text.h"
@@ -55,5 +56,12 @@ std::optional<std::filesystem::path> CreateUniqueFile(const std::filesystem::pat
 // Nothing when it fails; then `target` is as it was.
 std::optional<std::filesystem::path> ReplaceKeepingOld(const std::filesystem::path& replacement,
                                                        const std::filesystem::path& target);
+
+// The name prefix of the old files ReplaceKeepingOld keeps beside `target`.
+std::string OldFilePrefix(const std::filesystem::path& target);
+
+// Removes the old files that ReplaceKeepingOld kept beside `target`. A running program's file
+// cannot be deleted on Windows, so the new program removes its predecessor's at its start.
+void RemoveKeptOldFiles(const std::filesystem::path& target);
 
 }  // namespace quorvel::platform

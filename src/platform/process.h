@@ -1,6 +1,7 @@
 #pragma once
 // Processes, on the system's own calls (posix/ or win32/).
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 namespace quorvel::platform {
@@ -8,6 +9,9 @@ namespace quorvel::platform {
 // A program started by StartProgram; only tests wait for one.
 struct StartedProgram {
   long id = 0;  // the process id
+  // Windows: the process handle, so a wait still finds a program that has already ended; closed
+  // with the last copy. Unused on POSIX (the unreaped child keeps its id).
+  std::shared_ptr<void> process;
 };
 
 // Starts a program directly (no shell, no arguments) without waiting for it; nothing when it

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "text/encoding_backend.h"
+#include "text/text_search.h"
+#include "text/utf8.h"
 
 namespace quorvel {
 namespace {
@@ -23,6 +25,12 @@ std::string Narrow(std::u16string_view ascii) {
   return out;
 }
 
+// UTF-8 pages take the one codec both systems share.
+bool IsUtf8Name(std::string_view charset) {
+  const Text lower = AsciiLower(charset);
+  return lower == "utf-8" || lower == "utf8";
+}
+
 }  // namespace
 
 // Pure ASCII is the same in every one of these charsets; most texts (addresses, replies) are.
@@ -38,15 +46,16 @@ Text Utf16ToCp936(std::u16string_view text) {
 
 std::string Cp936ToUtf8(std::string_view text) {
   if (IsAscii(text)) return std::string(text);
-  return encoding_backend::Utf16ToUtf8(encoding_backend::Cp936ToUtf16(text));
+  return Utf16ToUtf8(encoding_backend::Cp936ToUtf16(text));
 }
 
 Text Utf8ToCp936(std::string_view utf8) {
   if (IsAscii(utf8)) return Text(utf8);
-  return Utf16ToCp936(encoding_backend::Utf8ToUtf16(utf8));
+  return Utf16ToCp936(Utf8ToUtf16(utf8));
 }
 
 std::optional<Text> DecodeToCp936(std::string_view bytes, std::string_view charset) {
+  if (IsUtf8Name(charset)) return Utf16ToCp936(Utf8ToUtf16(bytes));
   std::optional<std::u16string> wide = encoding_backend::DecodeNamed(bytes, charset);
   if (!wide) return std::nullopt;
   return Utf16ToCp936(*wide);

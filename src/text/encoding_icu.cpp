@@ -1,6 +1,8 @@
 // The conversions on ICU converters.
+#include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
+#include <unicode/unorm2.h>
 
 #include <memory>
 
@@ -31,10 +33,6 @@ UConverter* ThreadConverter(const char* name, ConverterPtr& slot) {
 UConverter* Cp936() {
   thread_local ConverterPtr conv;
   return ThreadConverter("windows-936", conv);
-}
-UConverter* Utf8() {
-  thread_local ConverterPtr conv;
-  return ThreadConverter("UTF-8", conv);
 }
 
 std::u16string ToUtf16(UConverter* conv, std::string_view bytes, bool* ok = nullptr) {
@@ -70,8 +68,6 @@ std::string FromUtf16(UConverter* conv, std::u16string_view text, std::size_t by
 
 std::u16string Cp936ToUtf16(std::string_view text) { return ToUtf16(Cp936(), text); }
 std::string Utf16ToCp936(std::u16string_view text) { return FromUtf16(Cp936(), text, 2); }
-std::u16string Utf8ToUtf16(std::string_view utf8) { return ToUtf16(Utf8(), utf8); }
-std::string Utf16ToUtf8(std::u16string_view text) { return FromUtf16(Utf8(), text, 3); }
 
 std::optional<std::u16string> DecodeNamed(std::string_view bytes, std::string_view charset) {
   const ConverterPtr conv = OpenConverter(std::string(charset).c_str());
@@ -80,6 +76,26 @@ std::optional<std::u16string> DecodeNamed(std::string_view bytes, std::string_vi
   std::u16string wide = ToUtf16(conv.get(), bytes, &ok);
   if (!ok) return std::nullopt;
   return wide;
+}
+
+std::u16string ComposeMarks(std::u16string text) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UNormalizer2* nfc = unorm2_getNFCInstance(&status);
+  if (U_FAILURE(status)) return text;
+  std::u16string out;
+  out.reserve(text.size());
+  for (char16_t unit : text) {
+    if (!out.empty() && u_getCombiningClass(unit) != 0) {
+      const UChar32 composed = unorm2_composePair(nfc, out.back(), unit);
+      // Only a result that fits one unit can replace a base of one unit.
+      if (composed >= 0 && composed <= 0xFFFF) {
+        out.back() = static_cast<char16_t>(composed);
+        continue;
+      }
+    }
+    out.push_back(unit);
+  }
+  return out;
 }
 
 }  // namespace quorvel::encoding_backend

@@ -22,7 +22,7 @@ constexpr std::uint16_t kElfMachine =
 #elif defined(__s390x__)
     22;
 #elif defined(_WIN32)
-    0;  // no ELF on Windows: its PE check goes beside the ELF one below
+    0;  // no ELF on Windows: the PE check below decides there
 #else
 #error "the ELF machine of this architecture is missing"
 #endif
@@ -33,7 +33,35 @@ std::uint16_t Read16(std::string_view bytes, std::size_t at, bool littleEndian) 
   return static_cast<std::uint16_t>(littleEndian ? b0 | (b1 << 8) : (b0 << 8) | b1);
 }
 
+std::uint32_t Read32(std::string_view bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(Read16(bytes, at, true)) |
+         (static_cast<std::uint32_t>(Read16(bytes, at + 2, true)) << 16);
+}
+
+// IMAGE_FILE_HEADER.Characteristics flags.
+constexpr std::uint16_t kPeExecutable = 0x0002;
+[[maybe_unused]] constexpr std::uint16_t kPeDll = 0x2000;
+
 }  // namespace
+
+std::optional<PeIdentity> ReadPeIdentity(std::string_view head) {
+  // The DOS header's "MZ" and, at 0x3C, where the "PE\0\0" signature is; after the signature
+  // the file header (20 bytes) and the optional header's magic.
+  if (head.size() < 0x40 || !head.starts_with("MZ")) return std::nullopt;
+  const std::uint32_t at = Read32(head, 0x3C);
+  if (at > head.size() || head.size() - at < 4 + 20 + 2) return std::nullopt;
+  if (head.substr(at, 4) != std::string_view("PE\0\0", 4)) return std::nullopt;
+  return PeIdentity{.machine = Read16(head, at + 4, true),
+                    .characteristics = Read16(head, at + 4 + 18, true),
+                    .magic = Read16(head, at + 24, true)};
+}
+
+PeIdentity RunningPeIdentity() {
+  const bool is64 = sizeof(void*) == 8;
+  return {.machine = static_cast<std::uint16_t>(is64 ? 0x8664 : 0x14C),
+          .characteristics = kPeExecutable,
+          .magic = static_cast<std::uint16_t>(is64 ? 0x20B : 0x10B)};
+}
 
 std::optional<ElfIdentity> ReadElfIdentity(std::string_view head) {
   // e_ident (16 bytes), then e_type and e_machine: 20 bytes for either word size.
@@ -62,8 +90,10 @@ ElfIdentity RunningElfIdentity() {
 
 bool IsExecutableForThisSystem(std::string_view head) {
 #if defined(_WIN32)
-  (void)head;
-  return false;  // the PE check (machine type of this build) belongs here
+  const std::optional<PeIdentity> pe = ReadPeIdentity(head);
+  const PeIdentity self = RunningPeIdentity();
+  return pe && (pe->characteristics & kPeExecutable) != 0 && (pe->characteristics & kPeDll) == 0 &&
+         pe->machine == self.machine && pe->magic == self.magic;
 #else
   const std::optional<ElfIdentity> elf = ReadElfIdentity(head);
   const ElfIdentity self = RunningElfIdentity();

@@ -22,7 +22,11 @@ Text UnixTimeText(const std::tm& localNow) {
 Text UnixTimeText() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
+#if defined(_WIN32)
+  localtime_s(&local, &now);
+#else
   localtime_r(&now, &local);
+#endif
   return UnixTimeText(local);
 }
 

@@ -41,8 +41,10 @@ TEST(DecodeCharset, ReadsTheNamedCharsetIntoCp936) {
 }
 
 TEST(DecodeCharset, ReadsTheGb2312FamilyAsCp936) {
-  // ICU's own GB2312 is the strict table and loses GBK-only characters.
+#if !defined(_WIN32)
+  // ICU's own GB2312 is the strict table and loses GBK-only characters (MLang reads it as 936).
   ASSERT_NE(DecodeToCp936(kGbkOnly, "gb2312"), kGbkOnly);
+#endif
   for (const char* name : {"GB2312", "gb2312", "gb_2312-80", "GB_2312-80", "x-gbk", "GBK",
                            "csGB2312", "EUC-CN", "cp936"}) {
     EXPECT_EQ(DecodeCharset(kGbkOnly, name), kGbkOnly) << name;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/loopback_server.h"
+#include "support/scoped_environment.h"
 
 namespace quorvel {
 namespace {
@@ -401,31 +402,7 @@ TEST(InetRequestTest, TheDeadlineEndsAnAnswerThatTricklesOn) {
   EXPECT_EQ(result.get().find_first_not_of('x'), Bytes::npos);
 }
 
-// Sets environment variables for the life of a test and puts back what was there.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(std::initializer_list<std::pair<const char*, std::string>> values) {
-    for (const auto& [name, value] : values) {
-      const char* old = std::getenv(name);
-      saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-      ::setenv(name, value.c_str(), 1);
-    }
-  }
-  ~ScopedEnvironment() {
-    for (const auto& [name, old] : saved_) {
-      if (old) {
-        ::setenv(name, old->c_str(), 1);
-      } else {
-        ::unsetenv(name);
-      }
-    }
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
-};
+using test::ScopedEnvironment;
 
 TEST(InetRequestTest, TheProxyGivenIsTheProxyUsedWhateverTheEnvironmentSays) {
   LoopbackServer origin([](const RecordedRequest&) { return Reply::Ok("direct"); });

@@ -2,16 +2,22 @@
 // read-only folders, leftovers of interrupted writes, and moving a file aside.
 #include "platform/files.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <fstream>
 #include <iterator>
 #include <optional>
 
+#include "platform/process.h"
+#include "support/temp_dir.h"
+#if !defined(_WIN32)
 #include "support/without_dac_override.h"
+#endif
 
 namespace quorvel::platform {
 namespace {
@@ -27,17 +33,18 @@ std::size_t Entries(const fs::path& dir) {
   return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {}));
 }
 
+#if !defined(_WIN32)
 unsigned Mode(const fs::path& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
+#endif
 
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quorvel-files-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir = pattern;
+    dir = test::MakeTempDir("quorvel-files-");
+    ASSERT_FALSE(dir.empty());
   }
   void TearDown() override {
     std::error_code ec;
@@ -54,6 +61,7 @@ TEST_F(FilesTest, ReadsTellMissingFromUnreadable) {
   EXPECT_EQ(ReadWholeFile(dir / "none").status, ReadStatus::Missing);
   fs::create_directory(dir / "folder");
   EXPECT_EQ(ReadWholeFile(dir / "folder").status, ReadStatus::Unreadable);
+#if !defined(_WIN32)  // no mode bits
   ::chmod((dir / "a").c_str(), 0);
   test::WithoutDacOverride lowered;
   const int probe = ::open((dir / "a").c_str(), O_RDONLY);
@@ -61,8 +69,10 @@ TEST_F(FilesTest, ReadsTellMissingFromUnreadable) {
   if (probe >= 0) GTEST_SKIP() << "this process reads mode 000";
   EXPECT_EQ(ReadWholeFile(dir / "a").status, ReadStatus::Unreadable);
   EXPECT_TRUE(ReadWholeFile(dir / "a").bytes.empty());
+#endif
 }
 
+#if !defined(_WIN32)  // mode bits and symbolic links
 TEST_F(FilesTest, AWriteKeepsTheModeAndLeavesNothingBehind) {
   std::ofstream(dir / "info.ini") << "old";
   ::chmod((dir / "info.ini").c_str(), 0640);
@@ -73,7 +83,9 @@ TEST_F(FilesTest, AWriteKeepsTheModeAndLeavesNothingBehind) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(Entries(dir), 1u);
 }
+#endif
 
+#if !defined(_WIN32)  // mode bits and symbolic links
 TEST_F(FilesTest, ASymbolicLinkIsWrittenThrough) {
   fs::create_directory(dir / "real");
   std::ofstream(dir / "real" / "info.ini") << "old";
@@ -84,7 +96,9 @@ TEST_F(FilesTest, ASymbolicLinkIsWrittenThrough) {
   EXPECT_EQ(Entries(dir / "real"), 1u);
   EXPECT_EQ(Entries(dir), 2u);
 }
+#endif
 
+#if !defined(_WIN32)  // mode bits and symbolic links
 TEST_F(FilesTest, AReadOnlyFolderIsWrittenInPlaceWhenTheFileMayBe) {
   std::ofstream(dir / "info.ini") << "a longer old text";
   ::chmod(dir.c_str(), 0555);
@@ -98,6 +112,7 @@ TEST_F(FilesTest, AReadOnlyFolderIsWrittenInPlaceWhenTheFileMayBe) {
   EXPECT_FALSE(WriteFileAtomic(dir / "missing.ini", "x"));  // nothing to write in place
   EXPECT_EQ(Entries(dir), 1u);
 }
+#endif
 
 TEST_F(FilesTest, StaleTemporariesOfItsOwnPatternGo) {
   const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
@@ -107,16 +122,21 @@ TEST_F(FilesTest, StaleTemporariesOfItsOwnPatternGo) {
     std::ofstream(dir / name) << "x";
     if (std::string_view(name) != ".info.ini.fresh1") fs::last_write_time(dir / name, old);
   }
+#if !defined(_WIN32)  // a folder's time cannot be set through the C library there
   fs::create_directory(dir / ".info.ini.Dir123");
   fs::last_write_time(dir / ".info.ini.Dir123", old);
+#endif
   RemoveStaleTemporaries(dir / "info.ini");
   for (const char* gone : {".info.ini.Ab12Cd", ".info.ini.zzzzzz"}) {
     EXPECT_FALSE(fs::exists(dir / gone)) << gone;
   }
   for (const char* kept : {".info.ini.fresh1", ".info.ini.toolong7", ".info.ini.a-b_cd",
-                           "info.ini.Ab12Cd", ".other.ini.Ab12Cd", ".info.ini.Dir123"}) {
+                           "info.ini.Ab12Cd", ".other.ini.Ab12Cd"}) {
     EXPECT_TRUE(fs::exists(dir / kept)) << kept;
   }
+#if !defined(_WIN32)
+  EXPECT_TRUE(fs::exists(dir / ".info.ini.Dir123"));
+#endif
 }
 
 TEST_F(FilesTest, MovingAsideNeverReplacesAnEarlierFile) {
@@ -141,7 +161,9 @@ TEST_F(FilesTest, UniqueFilesAreNewEmptyAndPrivate) {
     EXPECT_TRUE(p.filename().string().starts_with("Veltrop.exe.")) << p;
     EXPECT_GT(p.filename().string().size(), std::string("Veltrop.exe.").size()) << p;
     EXPECT_EQ(ReadAll(p), "");
+#if !defined(_WIN32)
     EXPECT_EQ(Mode(p), 0600u);
+#endif
   }
   EXPECT_EQ(ReadAll(dir / "Veltrop.exe."), "a user's file");
   EXPECT_FALSE(CreateUniqueFile(dir / "missing", "x"));
@@ -149,7 +171,9 @@ TEST_F(FilesTest, UniqueFilesAreNewEmptyAndPrivate) {
 
 TEST_F(FilesTest, ReplaceKeepingOldKeepsTheOldFileBeside) {
   std::ofstream(dir / "quorvel") << "old";
+#if !defined(_WIN32)
   ::chmod((dir / "quorvel").c_str(), 0750);
+#endif
   std::ofstream(dir / "new") << "new";
   const auto old = ReplaceKeepingOld(dir / "new", dir / "quorvel");
   ASSERT_TRUE(old);
@@ -157,7 +181,9 @@ TEST_F(FilesTest, ReplaceKeepingOldKeepsTheOldFileBeside) {
   EXPECT_TRUE(old->filename().string().starts_with(".quorvel.old-")) << *old;
   EXPECT_EQ(ReadAll(*old), "old");
   EXPECT_EQ(ReadAll(dir / "quorvel"), "new");
+#if !defined(_WIN32)
   EXPECT_EQ(Mode(dir / "quorvel"), 0750u);
+#endif
   EXPECT_FALSE(fs::exists(dir / "new"));
   // Put back.
   EXPECT_TRUE(ReplaceFile(*old, dir / "quorvel"));
@@ -175,6 +201,38 @@ TEST_F(FilesTest, AFailedReplacementChangesNothing) {
   EXPECT_EQ(ReadAll(dir / "new"), "new");
   EXPECT_EQ(Entries(dir), 2u);
 }
+
+TEST_F(FilesTest, KeptOldFilesAreRemovedLater) {
+  std::ofstream(dir / "quorvel.exe") << "old";
+  std::ofstream(dir / "new") << "new";
+  const auto old = ReplaceKeepingOld(dir / "new", dir / "quorvel.exe");
+  ASSERT_TRUE(old);
+  std::ofstream(dir / ".quorvel.exe.old-notes.txt") << "a user's file";
+  RemoveKeptOldFiles(dir / "quorvel.exe");
+  EXPECT_FALSE(fs::exists(*old));
+  EXPECT_EQ(ReadAll(dir / "quorvel.exe"), "new");
+  EXPECT_EQ(ReadAll(dir / ".quorvel.exe.old-notes.txt"), "a user's file");
+}
+
+#if defined(_WIN32)
+// A running program's file cannot be overwritten, only renamed: the update puts the new program
+// in its place that way while the old one still runs.
+TEST_F(FilesTest, ARunningProgramIsReplacedAndKeptAside) {
+  const fs::path program = dir / "running.exe";
+  fs::copy_file(ExecutablePath(), program);
+  std::ofstream(dir / "new.exe") << "new";
+  // Held open the way the loader holds a running program's file: no one may write it.
+  const HANDLE image =
+      CreateFileW(program.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(image, INVALID_HANDLE_VALUE);
+  const auto old = ReplaceKeepingOld(dir / "new.exe", program);
+  CloseHandle(image);
+  ASSERT_TRUE(old);
+  EXPECT_EQ(ReadAll(program), "new");
+  EXPECT_GT(fs::file_size(*old), 1000u);
+}
+#endif
 
 }  // namespace
 }  // namespace quorvel::platform

@@ -1,16 +1,13 @@
 #include "support/loopback_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
+
+#include "support/sockets.h"
 
 namespace quorvel::test {
 namespace {
@@ -23,9 +20,9 @@ bool IEquals(std::string_view a, std::string_view b) {
 }
 
 // False once the peer is gone.
-bool WriteAll(int fd, std::string_view data) {
+bool WriteAll(sockets::Handle fd, std::string_view data) {
   while (!data.empty()) {
-    const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    const long n = sockets::Send(fd, data);
     if (n <= 0) return false;
     data.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -106,21 +103,24 @@ Reply Reply::KeptAlive() const {
 
 LoopbackServer::LoopbackServer(Responder responder, int port, std::string_view address)
     : responder_(std::move(responder)), address_(address) {
-  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listenFd_ < 0) throw std::runtime_error("socket failed");
+  listenFd_ = sockets::OpenTcp();
+  if (listenFd_ == sockets::kInvalid) throw std::runtime_error("socket failed");
+#if !defined(_WIN32)
+  // (On Windows SO_REUSEADDR would let another socket take the same port.)
   const int one = 1;
   ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+#endif
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<std::uint16_t>(port));
   if (::inet_pton(AF_INET, address_.c_str(), &addr.sin_addr) != 1 ||
       (ntohl(addr.sin_addr.s_addr) >> 24) != 127) {
-    ::close(listenFd_);
+    sockets::Close(listenFd_);
     throw std::runtime_error("not a loopback address");
   }
   if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
       ::listen(listenFd_, 64) != 0) {
-    ::close(listenFd_);
+    sockets::Close(listenFd_);
     throw std::runtime_error("bind/listen failed");
   }
   socklen_t len = sizeof addr;
@@ -133,10 +133,10 @@ LoopbackServer::~LoopbackServer() { Stop(); }
 
 void LoopbackServer::Stop() {
   if (stopping_.exchange(true)) return;
-  ::shutdown(listenFd_, SHUT_RDWR);
+  sockets::WakeListener(listenFd_);
   {
     std::lock_guard lock(mutex_);
-    for (const int fd : openFds_) ::shutdown(fd, SHUT_RDWR);
+    for (const sockets::Handle fd : openFds_) ::shutdown(fd, sockets::kShutBoth);
   }
   changed_.notify_all();
   if (acceptThread_.joinable()) acceptThread_.join();
@@ -147,7 +147,7 @@ void LoopbackServer::Stop() {
     finished_.clear();
   }
   for (auto& [connection, t] : workers) t.join();
-  ::close(listenFd_);
+  if (listenFd_ != sockets::kInvalid) sockets::Close(listenFd_);
 }
 
 std::string LoopbackServer::Url(std::string_view path) const {
@@ -188,14 +188,14 @@ bool LoopbackServer::WaitForClosedConnections(std::size_t count, int timeoutMs) 
 
 void LoopbackServer::AcceptLoop() {
   while (!stopping_) {
-    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) {
+    const sockets::Handle fd = sockets::Accept(listenFd_);
+    if (fd == sockets::kInvalid) {
       if (stopping_) return;
       continue;
     }
     std::lock_guard lock(mutex_);
     if (stopping_) {
-      ::close(fd);
+      sockets::Close(fd);
       return;
     }
     openFds_.push_back(fd);
@@ -219,7 +219,7 @@ void LoopbackServer::JoinFinished() {
   finished_.clear();
 }
 
-void LoopbackServer::Serve(int fd, int connection) {
+void LoopbackServer::Serve(sockets::Handle fd, int connection) {
   std::string raw;
   char buf[16384];
   bool counted = true;  // still among the open connections
@@ -245,7 +245,7 @@ void LoopbackServer::Serve(int fd, int connection) {
         }
       }
       if (headerEnd != std::string::npos && raw.size() >= wanted) break;
-      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      const long n = sockets::Receive(fd, buf, sizeof buf);
       if (n <= 0) break;
       raw.append(buf, static_cast<std::size_t>(n));
     }
@@ -302,18 +302,17 @@ void LoopbackServer::Serve(int fd, int connection) {
       changed_.wait(lock, [&] { return stopping_.load(); });
     }
     if (reply.reset) {
-      const linger hard{1, 0};
-      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+      sockets::SetHardClose(fd);
     } else {
-      ::shutdown(fd, SHUT_WR);
+      ::shutdown(fd, sockets::kShutWrite);
       // Drain what the client still sends so that close() does not turn into a reset.
-      while (::recv(fd, buf, sizeof buf, 0) > 0) {
+      while (sockets::Receive(fd, buf, sizeof buf) > 0) {
       }
     }
   }
   std::lock_guard lock(mutex_);
   openFds_.erase(std::remove(openFds_.begin(), openFds_.end(), fd), openFds_.end());
-  ::close(fd);
+  sockets::Close(fd);
   finished_.push_back(connection);
   ++closedConnections_;
   changed_.notify_all();

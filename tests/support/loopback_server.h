@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/socket_handle.h"
+
 namespace quorvel::test {
 
 struct RecordedRequest {
@@ -85,19 +87,19 @@ class LoopbackServer {
 
  private:
   void AcceptLoop();
-  void Serve(int fd, int connection);
+  void Serve(sockets::Handle fd, int connection);
   void JoinFinished();  // mutex held
 
   Responder responder_;
   std::string address_;
-  int listenFd_ = -1;
+  sockets::Handle listenFd_ = sockets::kInvalid;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::atomic<std::uint64_t> fillSent_{0};
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   std::vector<RecordedRequest> requests_;
-  std::vector<int> openFds_;
+  std::vector<sockets::Handle> openFds_;
   std::map<int, std::thread> workers_;  // by connection number
   std::vector<int> finished_;           // connections whose thread is done, to be joined
   std::size_t closedConnections_ = 0;

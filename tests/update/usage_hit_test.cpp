@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "support/loopback_server.h"
+#include "support/scoped_environment.h"
 #include "text/numbers.h"
 
 namespace quorvel {
@@ -38,19 +39,17 @@ TEST(UsageHitTest, UnixTimeText) {
 }
 
 TEST(UsageHitTest, UnixTimeTextOfNowInAUtcPlus8Zone) {
-  const char* old = std::getenv("TZ");
-  const std::string saved = old != nullptr ? old : "";
-  ::setenv("TZ", "CST-8", 1);
-  ::tzset();
-  const std::time_t before = std::time(nullptr);
-  const Text now = UnixTimeText();
-  const std::time_t after = std::time(nullptr);
-  if (old != nullptr) {
-    ::setenv("TZ", saved.c_str(), 1);
-  } else {
-    ::unsetenv("TZ");
+  std::time_t before = 0;
+  std::time_t after = 0;
+  Text now;
+  {
+    const test::ScopedEnvironment zone{{"TZ", "CST-8"}};
+    tzset();
+    before = std::time(nullptr);
+    now = UnixTimeText();
+    after = std::time(nullptr);
   }
-  ::tzset();
+  tzset();
   // In this zone the text is the Unix time in milliseconds.
   EXPECT_TRUE(now == FormatNumber(static_cast<double>(before)) + "000" ||
               now == FormatNumber(static_cast<double>(after)) + "000")

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/files_portable.h"
+
 namespace quorvel::platform {
 namespace {
 
@@ -69,24 +71,6 @@ FileRead ReadWholeFile(const std::filesystem::path& path) {
 
 namespace {
 
-// The file a write of `path` lands in: the end of its chain of symbolic links (relative links
-// are taken from the link's folder); `path` itself when it is no link or the chain is broken.
-std::filesystem::path WriteTarget(const std::filesystem::path& path) {
-  std::filesystem::path target = path;
-  for (int hops = 0; hops < 40; ++hops) {
-    std::error_code ec;
-    if (!std::filesystem::is_symlink(target, ec)) return target;
-    const std::filesystem::path next = std::filesystem::read_symlink(target, ec);
-    if (ec) return path;
-    target = next.is_absolute() ? next : target.parent_path() / next;
-  }
-  return path;
-}
-
-std::string TemporaryPrefix(const std::filesystem::path& target) {
-  return "." + target.filename().string() + ".";
-}
-
 // The last resort when no file can be made beside the target: rewrite it where it is.
 bool RewriteInPlace(const std::filesystem::path& target, const Bytes& bytes) {
   Descriptor fd(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW));
@@ -98,10 +82,10 @@ bool RewriteInPlace(const std::filesystem::path& target, const Bytes& bytes) {
 }  // namespace
 
 bool WriteFileAtomic(const std::filesystem::path& path, const Bytes& bytes) {
-  const std::filesystem::path target = WriteTarget(path);
+  const std::filesystem::path target = detail::WriteTarget(path);
   std::string pattern =
       (target.has_parent_path() ? target.parent_path() / "" : std::filesystem::path()).string() +
-      TemporaryPrefix(target) + "XXXXXX";
+      detail::TemporaryPrefix(target) + "XXXXXX";
   Descriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
   if (fd.get() < 0) {
     const int error = errno;
@@ -119,29 +103,6 @@ bool WriteFileAtomic(const std::filesystem::path& path, const Bytes& bytes) {
   if (ok) ok = ::rename(pattern.c_str(), target.c_str()) == 0;
   if (!ok) ::unlink(pattern.c_str());
   return ok;
-}
-
-void RemoveStaleTemporaries(const std::filesystem::path& path, std::chrono::seconds minimumAge) {
-  const std::filesystem::path target = WriteTarget(path);
-  const std::string prefix = TemporaryPrefix(target);
-  const std::filesystem::path folder =
-      target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  std::error_code ec;
-  const auto now = std::filesystem::file_time_type::clock::now();
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    const std::string name = entry.path().filename().string();
-    // mkostemp's six characters are letters and digits.
-    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
-    const std::string_view tail = std::string_view(name).substr(prefix.size());
-    const bool ours = std::all_of(tail.begin(), tail.end(), [](char c) {
-      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    });
-    std::error_code entryError;
-    if (!ours || !entry.is_regular_file(entryError) || entry.is_symlink(entryError)) continue;
-    const auto written = entry.last_write_time(entryError);
-    if (entryError || now - written < minimumAge) continue;
-    std::filesystem::remove(entry.path(), entryError);
-  }
 }
 
 std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path,
@@ -163,11 +124,6 @@ std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path
     return std::nullopt;
   }
   return std::nullopt;
-}
-
-bool DeleteFile(const std::filesystem::path& path) {
-  std::error_code ec;
-  return std::filesystem::remove(path, ec);
 }
 
 bool ReplaceFile(const std::filesystem::path& replacement, const std::filesystem::path& target) {
@@ -199,7 +155,7 @@ std::optional<std::filesystem::path> ReplaceKeepingOld(const std::filesystem::pa
   // The old file goes to a name reserved for it, the new one takes its place; the same two steps
   // work where a running program cannot be replaced, only renamed.
   std::optional<std::filesystem::path> aside =
-      CreateUniqueFile(target.parent_path(), "." + target.filename().string() + ".old-");
+      CreateUniqueFile(target.parent_path(), OldFilePrefix(target));
   if (!aside) return std::nullopt;
   if (::rename(target.c_str(), aside->c_str()) != 0) {
     ::unlink(aside->c_str());

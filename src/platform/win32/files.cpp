@@ -1,0 +1,216 @@
+#include "platform/files.h"
+
+#include <random>
+#include <string>
+
+#include "platform/files_portable.h"
+#include "platform/win32/windows_api.h"
+
+namespace quorvel::platform {
+namespace {
+
+// Closes on every path out.
+class Handle {
+ public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  ~Handle() {
+    if (valid()) CloseHandle(h_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return h_; }
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+  // Closes now and reports whether the close succeeded.
+  bool Close() {
+    const HANDLE h = h_;
+    h_ = INVALID_HANDLE_VALUE;
+    return CloseHandle(h) != 0;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+bool WriteAll(HANDLE file, const Bytes& bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const std::size_t chunk = std::min<std::size_t>(bytes.size() - done, 1u << 30);
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data() + done, static_cast<DWORD>(chunk), &written, nullptr) ||
+        written == 0) {
+      return false;
+    }
+    done += written;
+  }
+  return true;
+}
+
+// The attributes a replacement takes over from the file it replaces (read-only excepted: the
+// replacement must stay writable until it is in place, and a read-only target refuses it anyway).
+DWORD KeptAttributes(const std::filesystem::path& target) {
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
+  return attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+}
+
+void TakeAttributes(const std::filesystem::path& replacement, const std::filesystem::path& target) {
+  const DWORD kept = KeptAttributes(target);
+  if (kept != 0) SetFileAttributesW(replacement.c_str(), kept);
+}
+
+bool MoveReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return MoveFileExW(from.c_str(), to.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+// A new file named `prefix` + six letters and digits in `directory`, opened for writing; never
+// an existing file (CREATE_NEW).
+struct NewFile {
+  std::filesystem::path path;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  DWORD error = ERROR_SUCCESS;
+};
+NewFile CreateNewFile(const std::filesystem::path& directory, std::string_view prefix) {
+  static thread_local std::mt19937 random{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, detail::kUniqueAlphabet.size() - 1);
+  NewFile result;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name(prefix);
+    for (std::size_t i = 0; i < detail::kUniqueLength; ++i) {
+      name += detail::kUniqueAlphabet[pick(random)];
+    }
+    result.path = directory / std::filesystem::u8path(name);
+    result.handle = CreateFileW(result.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (result.handle != INVALID_HANDLE_VALUE) return result;
+    result.error = GetLastError();
+    if (result.error != ERROR_FILE_EXISTS && result.error != ERROR_ALREADY_EXISTS) break;
+  }
+  result.path.clear();
+  return result;
+}
+
+std::filesystem::path FolderOf(const std::filesystem::path& file) {
+  return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+}
+
+bool IsRegularFile(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+// The last resort when no file can be made beside the target: rewrite it where it is.
+bool RewriteInPlace(const std::filesystem::path& target, const Bytes& bytes) {
+  Handle file(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return false;
+  const bool ok = WriteAll(file.get(), bytes) && FlushFileBuffers(file.get()) != 0;
+  return file.Close() && ok;
+}
+
+}  // namespace
+
+FileRead ReadWholeFile(const std::filesystem::path& path) {
+  Handle file(CreateFileW(path.c_str(), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) {
+    const DWORD error = GetLastError();
+    return {.status = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                          ? ReadStatus::Missing
+                          : ReadStatus::Unreadable};
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(file.get()) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(file.get(), &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return {.status = ReadStatus::Unreadable};
+  }
+  const unsigned long long size =
+      (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  // A 32-bit program cannot hold more than its address space; such a file is unreadable here.
+  if (size > 0x40000000ULL) return {.status = ReadStatus::Unreadable};
+  FileRead result{.status = ReadStatus::Ok};
+  result.bytes.reserve(static_cast<std::size_t>(size));
+  char buffer[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr)) {
+      return {.status = ReadStatus::Unreadable};
+    }
+    if (n == 0) break;
+    result.bytes.append(buffer, n);
+  }
+  return result;
+}
+
+bool WriteFileAtomic(const std::filesystem::path& path, const Bytes& bytes) {
+  const std::filesystem::path target = detail::WriteTarget(path);
+  NewFile temp = CreateNewFile(FolderOf(target), detail::TemporaryPrefix(target));
+  if (temp.handle == INVALID_HANDLE_VALUE) {
+    if (temp.error == ERROR_ACCESS_DENIED && IsRegularFile(target)) {
+      return RewriteInPlace(target, bytes);
+    }
+    return false;
+  }
+  Handle file(temp.handle);
+  bool ok = WriteAll(file.get(), bytes) && FlushFileBuffers(file.get()) != 0;
+  ok = file.Close() && ok;
+  if (ok) {
+    TakeAttributes(temp.path, target);
+    ok = MoveReplacing(temp.path, target);
+  }
+  if (!ok) DeleteFileW(temp.path.c_str());
+  return ok;
+}
+
+std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path,
+                                               std::string_view suffix) {
+  for (int n = 0; n < 1000; ++n) {
+    std::filesystem::path aside = path;
+    aside += std::string(suffix) + (n == 0 ? "" : "." + std::to_string(n));
+    // Without MOVEFILE_REPLACE_EXISTING a taken name fails the move, so it is never replaced.
+    if (MoveFileExW(path.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH)) return aside;
+    const DWORD error = GetLastError();
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+bool ReplaceFile(const std::filesystem::path& replacement, const std::filesystem::path& target) {
+  TakeAttributes(replacement, target);
+  return MoveReplacing(replacement, target);
+}
+
+std::optional<std::filesystem::path> CreateUniqueFile(const std::filesystem::path& directory,
+                                                      std::string_view prefix) {
+  NewFile created = CreateNewFile(directory, prefix);
+  if (created.handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  Handle file(created.handle);
+  if (!file.Close()) return std::nullopt;
+  return created.path;
+}
+
+std::optional<std::filesystem::path> ReplaceKeepingOld(const std::filesystem::path& replacement,
+                                                       const std::filesystem::path& target) {
+  if (!IsRegularFile(target)) return std::nullopt;
+  // A running program's file cannot be overwritten or deleted, but it can be renamed: the old
+  // file goes to a name reserved for it, the new one takes its place.
+  std::optional<std::filesystem::path> aside =
+      CreateUniqueFile(target.parent_path(), OldFilePrefix(target));
+  if (!aside) return std::nullopt;
+  if (!MoveReplacing(target, *aside)) {
+    DeleteFileW(aside->c_str());
+    return std::nullopt;
+  }
+  TakeAttributes(replacement, *aside);
+  if (!MoveFileExW(replacement.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    // Nothing else has the old file's name meanwhile, so this puts it back.
+    (void)MoveFileExW(aside->c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+    return std::nullopt;
+  }
+  return aside;
+}
+
+}  // namespace quorvel::platform

@@ -1,0 +1,13 @@
+#pragma once
+// UTF-8 <-> UTF-16, the same code on every system so both programs give the same bytes. Malformed
+// UTF-8 becomes U+FFFD per maximal subpart (the Unicode standard's recommended practice); an
+// unpaired surrogate becomes "?".
+#include <string>
+#include <string_view>
+
+namespace quorvel {
+
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view text);
+
+}  // namespace quorvel
