@@ -12,8 +12,7 @@ class OutputFile {
   // Creates `path` or empties the file there. A link put at the path is not followed, and a pipe
   // without reader there gives an error instead of blocking. A broken pipe later is a write
   // error, never a signal that ends the process.
-  static std::unique_ptr<OutputFile> Create(const std::filesystem::path& path,
-                                            std::string& error);
+  static std::unique_ptr<OutputFile> Create(const std::filesystem::path& path, std::string& error);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;

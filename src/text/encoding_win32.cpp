@@ -4,11 +4,10 @@
 #include <mlang.h>
 #include <winnls.h>
 
-#include "platform/win32/windows_api.h"
-
 #include <climits>
 #include <cwchar>
 
+#include "platform/win32/windows_api.h"
 #include "text/encoding_backend.h"
 #include "text/text_search.h"
 
@@ -160,8 +159,8 @@ std::string Utf16ToCp936(std::u16string_view text) {
     if (!IsSurrogate(text[i])) continue;
     EncodeRun(text.substr(start, i - start), out);
     // CP936 has no character outside the BMP: a pair is one "?", as is an unpaired half.
-    const bool paired = text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                        text[i + 1] <= 0xDFFF;
+    const bool paired =
+        text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
     out.push_back('?');
     if (paired) ++i;
     start = i + 1;
@@ -182,8 +181,7 @@ std::u16string ComposeMarks(std::u16string text) {
   for (char16_t unit : text) {
     WORD type = 0;
     const wchar_t mark = static_cast<wchar_t>(unit);
-    if (!out.empty() && GetStringTypeW(CT_CTYPE3, &mark, 1, &type) &&
-        (type & C3_NONSPACING) != 0) {
+    if (!out.empty() && GetStringTypeW(CT_CTYPE3, &mark, 1, &type) && (type & C3_NONSPACING) != 0) {
       const wchar_t pair[2] = {static_cast<wchar_t>(out.back()), mark};
       wchar_t composed[4] = {};
       // Only a result that fits one unit can replace a base of one unit.

@@ -79,13 +79,15 @@ TEST(ConversionCases, Utf8) {
   } cases[] = {
       {"Chinese", "\xE4\xB8\xAD", u"\u4E2D"},
       {"outside the BMP", "\xF0\x9F\x98\x80", u"\U0001F600"},
-      {"byte order mark kept", "\xEF\xBB\xBF"
-                               "a",
+      {"byte order mark kept",
+       "\xEF\xBB\xBF"
+       "a",
        u"\uFEFFa"},
       {"overlong: each byte", "\xC0\x80", u"\uFFFD\uFFFD"},
       {"cut short: one", "\xF0\x9F\x98", u"\uFFFD"},
-      {"cut short before ASCII", "\xE4\xB8"
-                                 "a",
+      {"cut short before ASCII",
+       "\xE4\xB8"
+       "a",
        u"\uFFFDa"},
       {"surrogate: each byte", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
       {"past U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},

@@ -41,8 +41,8 @@ std::unique_ptr<OutputFile> OutputFile::Create(const std::filesystem::path& path
   BlockBrokenPipeSignal();
   // Non-blocking only for the open: a pipe without reader at the target would otherwise block
   // where no stop reaches it.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK |
-                                          O_NOFOLLOW, 0666);
+  const int fd = ::open(path.c_str(),
+                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0666);
   if (fd < 0 || ::fcntl(fd, F_SETFL, 0) != 0) {
     error = ErrnoText();
     if (fd >= 0) ::close(fd);

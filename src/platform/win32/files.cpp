@@ -122,8 +122,7 @@ FileRead ReadWholeFile(const std::filesystem::path& path) {
                           : ReadStatus::Unreadable};
   }
   BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileType(file.get()) != FILE_TYPE_DISK ||
-      !GetFileInformationByHandle(file.get(), &info) ||
+  if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info) ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return {.status = ReadStatus::Unreadable};
   }

@@ -71,9 +71,9 @@ void OutputFile::RemoveIfStillOurs() {
   // The same file when the volume and file index of the name match the open handle's.
   BY_HANDLE_FILE_INFORMATION own{};
   if (!GetFileInformationByHandle(impl_->handle, &own)) return;
-  const HANDLE now = CreateFileW(impl_->path.c_str(), 0,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE now =
+      CreateFileW(impl_->path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (now == INVALID_HANDLE_VALUE) return;
   BY_HANDLE_FILE_INFORMATION other{};
   const bool same = GetFileInformationByHandle(now, &other) &&

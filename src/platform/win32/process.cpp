@@ -25,16 +25,15 @@ int WaitForProgram(const StartedProgram& program) {
   HANDLE process = program.process.get();
   if (process == nullptr) return -1;
   DWORD code = 0;
-  const bool ok = WaitForSingleObject(process, INFINITE) == WAIT_OBJECT_0 &&
-                  GetExitCodeProcess(process, &code);
+  const bool ok =
+      WaitForSingleObject(process, INFINITE) == WAIT_OBJECT_0 && GetExitCodeProcess(process, &code);
   return ok ? static_cast<int>(code) : -1;
 }
 
 std::filesystem::path ExecutablePath() {
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD n =
-        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (n == 0) return {};
     if (n < buffer.size()) {
       buffer.resize(n);
