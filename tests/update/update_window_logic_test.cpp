@@ -34,8 +34,25 @@ class ScriptedDownload : public DownloadObject {
   std::vector<TaskParam> tasks;
 };
 
-// The start of an ELF file for the running system, then some bytes.
+// The start of a program for the running system (ELF or PE), then some bytes.
 Bytes Executable(std::string_view rest) {
+#if defined(_WIN32)
+  const PeIdentity self = RunningPeIdentity();
+  Bytes head(0x80, '\0');
+  head[0] = 'M';
+  head[1] = 'Z';
+  head[0x3C] = '\x80';
+  head += std::string_view("PE\0\0", 4);
+  const auto put = [&head](std::uint16_t v) {
+    head += static_cast<char>(v & 0xFF);
+    head += static_cast<char>(v >> 8);
+  };
+  put(self.machine);
+  head.append(16, '\0');
+  put(self.characteristics);
+  put(self.magic);
+  return head + Text(rest);
+#else
   const ElfIdentity self = RunningElfIdentity();
   Bytes head =
       "\x7F"
@@ -49,6 +66,7 @@ Bytes Executable(std::string_view rest) {
   head += static_cast<char>(self.machine & 0xFF);
   head += static_cast<char>(self.machine >> 8);
   return head + Text(rest);
+#endif
 }
 
 DownloadResult Whole(std::string_view content) {
