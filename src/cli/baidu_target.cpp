@@ -3,15 +3,18 @@
 #include <string>
 #include <vector>
 
+#include "cli/retry_after.h"
 #include "push/submit_request.h"
 #include "text/text_search.h"
 
 namespace quorvel::cli {
 namespace {
 
-SendResult Judge(const SubmitReply& reply, std::span<const std::string> shown) {
+SendResult Judge(const SubmitReply& reply, std::span<const std::string> shown,
+                 const BaiduTargetOptions& options) {
   return {.httpStatus = reply.httpStatus,
-          .verdict = JudgeReply(reply.httpStatus, reply.status, reply.body, shown)};
+          .verdict = JudgeReply(reply.httpStatus, reply.status, reply.body, shown),
+          .retryAfter = RetryAfter(reply.headers, SecondsNow(options.now))};
 }
 
 // The value of query parameter `name` in `query` ("a=1&b=2"), or nothing.
@@ -49,8 +52,9 @@ SendResult BaiduTarget::Send(std::span<const Link> links, KeptConnection* connec
                                 .body = body,
                                 .extraHeaders = options_.extraHeaders,
                                 .timeoutSeconds = options_.timeoutSeconds,
-                                .connection = connection}),
-                 shown);
+                                .connection = connection,
+                                .caFile = options_.caFile}),
+                 shown, options_);
   }
   Text body;
   for (const Link& link : links) {
@@ -64,8 +68,9 @@ SendResult BaiduTarget::Send(std::span<const Link> links, KeptConnection* connec
                               .body = body,
                               .extraHeaders = headers,
                               .timeoutSeconds = options_.timeoutSeconds,
-                              .connection = connection}),
-               shown);
+                              .connection = connection,
+                              .caFile = options_.caFile}),
+               shown, options_);
 }
 
 SendResult BaiduTarget::QueryQuota() const {
@@ -74,8 +79,9 @@ SendResult BaiduTarget::QueryQuota() const {
   return Judge(SubmitRequest({.api = options_.api,
                               .body = "*",
                               .extraHeaders = options_.extraHeaders,
-                              .timeoutSeconds = options_.timeoutSeconds}),
-               star);
+                              .timeoutSeconds = options_.timeoutSeconds,
+                              .caFile = options_.caFile}),
+               star, options_);
 }
 
 std::string ApiSite(const Text& api) {

@@ -4,6 +4,8 @@
 // connection, the same WebRequest call with the connection named); in batches,
 // the links go one per line as text/plain, at most 2000 per request.
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 
 #include "cli/target.h"
 #include "text/text.h"
@@ -17,11 +19,14 @@ struct BaiduTargetOptions {
   Text extraHeaders;       // CR LF separated
   std::size_t batch = 0;   // 0: one request per link; else links per request (1..2000)
   int timeoutSeconds = 0;  // < 1: WebRequest's default
+  Text caFile;             // certificates trusted besides the system's
+  std::function<std::int64_t()> now;  // for Retry-After dates; empty: the system clock
 };
 
 class BaiduTarget : public Target {
  public:
   explicit BaiduTarget(BaiduTargetOptions options);
+  std::string Engine() const override { return "baidu"; }
   std::string Site() const override;
   std::size_t MaxLinksPerRequest() const override;
   SendResult Send(std::span<const Link> links, KeptConnection* connection) const override;

@@ -7,7 +7,7 @@
 
 namespace quorvel::cli {
 
-enum class Command { Push, History, Help, Version };
+enum class Command { Push, History, IndexNowKey, Help, Version };
 
 struct CliOptions {
   Command command = Command::Push;
@@ -17,7 +17,7 @@ struct CliOptions {
   std::optional<std::string> domain;
   std::vector<std::string> sitemaps;
   std::vector<std::string> linkFiles;  // "-": standard input
-  std::optional<std::string> api;
+  std::optional<std::string> api;  // "none": no link-submission API in this run
   std::vector<std::string> headers;  // extra request header lines
   int batch = 0;                     // 0: one request per link
   std::optional<std::string> db;
@@ -29,6 +29,10 @@ struct CliOptions {
   int timeoutSeconds = 0;  // 0: the request client's default
   int retries = 3;
   int connections = 2;  // kept-alive connections, as many requests at once per link
+  std::optional<std::string> indexNowKey;
+  std::optional<std::string> indexNowKeyLocation;
+  std::optional<std::string> indexNowEndpoint;
+  std::optional<std::string> caFile;  // certificates trusted besides the system's (tests)
   bool csv = false;     // history
 };
 
@@ -42,5 +46,6 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> args);
 
 std::string HelpText();
 std::string HistoryHelpText();
+std::string IndexNowKeyHelpText();
 
 }  // namespace quorvel::cli

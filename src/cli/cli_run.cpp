@@ -1,5 +1,7 @@
 #include "cli/cli_run.h"
 
+#include <algorithm>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -11,11 +13,14 @@
 #include "cli/cli_options.h"
 #include "cli/history.h"
 #include "cli/history_command.h"
+#include "cli/indexnow_key.h"
+#include "cli/indexnow_target.h"
 #include "cli/link_sources.h"
 #include "cli/report.h"
 #include "cli/submitter.h"
 #include "platform/files.h"
 #include "text/encoding.h"
+#include "text/text_search.h"
 
 namespace quorvel::cli {
 namespace {
@@ -34,9 +39,12 @@ struct Setup {
   CliOptions options;
   fs::path configPath;
   Settings ini;
-  Text api;
+  Text api;           // empty: no link-submission API in this run
   Text extraHeaders;  // CR LF separated
   fs::path dbPath;
+  std::string indexNowKey;  // empty: no IndexNow
+  Text indexNowEndpoint;
+  Text caFile;
 };
 
 // Reads info.ini. A missing default file is no error (every value may come from flags); a file
@@ -75,6 +83,68 @@ std::vector<SourceSpec> Sources(const Setup& s) {
   return specs;
 }
 
+bool IsHttpUrl(std::string_view url) {
+  const std::string scheme = AsciiLower(url.substr(0, 8));
+  return scheme.starts_with("http://") || scheme.starts_with("https://");
+}
+
+// The key from --indexnow-key or the environment, checked, and the addresses IndexNow needs.
+bool ReadIndexNowSettings(
+    Setup& s, const std::function<std::optional<std::string>(const char*)>& environment,
+    std::string& error) {
+  const CliOptions& o = s.options;
+  const std::optional<std::string> key =
+      o.indexNowKey ? o.indexNowKey : environment("QUORVEL_INDEXNOW_KEY");
+  s.indexNowEndpoint = std::string(o.indexNowEndpoint.value_or(std::string(kIndexNowEndpoint)));
+  if (!key) {
+    if (o.indexNowKeyLocation || o.indexNowEndpoint) {
+      error = "--indexnow-key-location and --indexnow-endpoint need an IndexNow key: give "
+              "--indexnow-key or set QUORVEL_INDEXNOW_KEY";
+      return false;
+    }
+    return true;
+  }
+  const char* from = o.indexNowKey ? "--indexnow-key" : "QUORVEL_INDEXNOW_KEY";
+  if (!IsIndexNowKey(*key)) {
+    error = std::string("the IndexNow key of ") + from +
+            " must be 8 to 128 characters of a-z, A-Z, 0-9 and \"-\" (\"quorvel-push "
+            "indexnow-key\" makes one)";
+    return false;
+  }
+  if (!IsHttpUrl(s.indexNowEndpoint)) {
+    error = "--indexnow-endpoint wants an http or https address, not \"" +
+            std::string(s.indexNowEndpoint) + "\"";
+    return false;
+  }
+  if (o.indexNowKeyLocation && !IsHttpUrl(*o.indexNowKeyLocation)) {
+    error = "--indexnow-key-location wants an http or https address, not \"" +
+            *o.indexNowKeyLocation + "\"";
+    return false;
+  }
+  s.indexNowKey = *key;
+  return true;
+}
+
+int RunIndexNowKey(const CliOptions& o, CliContext& ctx) {
+  const std::optional<std::string> key = NewIndexNowKey();
+  if (!key) {
+    ctx.err << "quorvel-push: no random source to make a key from\n";
+    return kExitUsage;
+  }
+  const std::string file = IndexNowKeyFileName(*key);
+  if (o.json) {
+    ctx.out << nlohmann::json{{"key", *key}, {"key_file", file}, {"content", *key}}.dump() << "\n";
+    return kExitOk;
+  }
+  ctx.out << "key:       " << *key << "\n"
+          << "key file:  " << file << "\n"
+          << "content:   " << *key << "\n"
+          << "Serve the key file at the root of every site you submit (https://<host>/" << file
+          << "),\nthen run quorvel-push with --indexnow-key " << *key
+          << " or QUORVEL_INDEXNOW_KEY=" << *key << ".\n";
+  return kExitOk;
+}
+
 int Fail(CliContext& ctx, const std::string& message) {
   ctx.err << "quorvel-push: " << message << "\n";
   return kExitUsage;
@@ -106,90 +176,85 @@ int RunQuota(const BaiduTarget& target, const Setup& s, CliContext& ctx) {
   return kExitRefused;
 }
 
-int RunPush(Setup& s, CliContext& ctx) {
+// The engines this run sends to: the link-submission API when an address is given, IndexNow
+// when a key is.
+std::vector<std::unique_ptr<Target>> Targets(const Setup& s, const CliContext& ctx) {
   const CliOptions& o = s.options;
-  const std::vector<SourceSpec> specs = Sources(s);
-  for (const SourceSpec& spec : specs) {
-    if (spec.kind == SourceKind::Page && spec.location.empty()) {
-      return Fail(ctx,
-                  "nothing to collect: give --page, --sitemap or --links, or set the collection "
-                  "URL in the window (info.ini " +
-                      s.configPath.string() + ")");
-    }
+  std::vector<std::unique_ptr<Target>> targets;
+  if (!s.api.empty()) {
+    targets.push_back(std::make_unique<BaiduTarget>(
+        BaiduTargetOptions{.api = s.api,
+                           .extraHeaders = s.extraHeaders,
+                           .batch = static_cast<std::size_t>(o.batch),
+                           .timeoutSeconds = o.timeoutSeconds,
+                           .caFile = s.caFile,
+                           .now = ctx.now}));
   }
-  if (s.api.empty() && !o.dryRun) {
-    return Fail(ctx,
-                "no API address: give --api, set QUORVEL_API, or set the webmaster-tools address "
-                "in the window");
+  if (!s.indexNowKey.empty()) {
+    targets.push_back(std::make_unique<IndexNowTarget>(IndexNowTargetOptions{
+        .endpoint = s.indexNowEndpoint,
+        .key = s.indexNowKey,
+        .keyLocation = o.indexNowKeyLocation.value_or(""),
+        .timeoutSeconds = o.timeoutSeconds,
+        .caFile = s.caFile,
+        .now = ctx.now}));
   }
+  return targets;
+}
 
-  // The history: needed to send; a dry run only reads one that is there.
-  std::unique_ptr<History> history;
-  std::string error;
-  std::error_code ec;
-  if (!o.dryRun || fs::exists(s.dbPath, ec)) {
-    history = History::Open(s.dbPath.string(), error);
-    if (!history) return Fail(ctx, error);
-  }
+struct TargetRun {
+  int exitCode = kExitOk;
+  bool aborted = false;  // the history could not be written
+};
 
-  Reporter reporter({.out = ctx.out,
-                     .err = ctx.err,
-                     .json = o.json,
-                     .terminal = ctx.errIsTerminal,
-                     .dryRun = o.dryRun});
-  const Collection collection =
-      CollectLinks(specs, {.timeoutSeconds = o.timeoutSeconds, .standardInput = &ctx.in});
-  reporter.Sources(collection);
-  if (collection.links.empty()) {
-    reporter.Error("no link could be collected");
-    reporter.Finish(std::nullopt, "", kExitNoLinks);
-    return kExitNoLinks;
-  }
-
-  const BaiduTarget target({.api = s.api,
-                            .extraHeaders = s.extraHeaders,
-                            .batch = static_cast<std::size_t>(o.batch),
-                            .timeoutSeconds = o.timeoutSeconds});
-  const std::string site = s.api.empty() ? std::string() : target.Site();
+// One engine's part of the run: its own skips, sending, history rows and summary.
+TargetRun RunTarget(const Target& target, const std::vector<Link>& links, History* history,
+                    Reporter& reporter, const Setup& s, CliContext& ctx) {
+  const CliOptions& o = s.options;
+  const std::string engine = target.Engine();
+  const std::string site = target.Site();
+  const int sourceExit = reporter.SourceErrors() > 0 ? kExitRefused : kExitOk;
   std::unordered_set<std::string> recent;
+  std::string error;
   if (history && !o.force && o.resubmitAfterDays > 0 && !site.empty() &&
-      !history->AcceptedSince(site, ctx.now() - o.resubmitAfterDays * kSecondsPerDay, recent,
-                              error)) {
-    return Fail(ctx, error);
+      !history->AcceptedSince(engine, site, ctx.now() - o.resubmitAfterDays * kSecondsPerDay,
+                              recent, error)) {
+    reporter.Error(error);
+    return {.exitCode = kExitUsage, .aborted = true};
   }
   std::vector<Link> toSend;
-  for (const Link& link : collection.links) {
-    if (recent.contains(link.shown)) {
-      reporter.Result(link, {.outcome = Outcome::Skipped});
-    } else {
-      toSend.push_back(link);
-    }
+  for (const Link& link : links) {
+    if (!recent.contains(link.shown)) toSend.push_back(link);
   }
-  const int sourceExit = reporter.SourceErrors() > 0 ? kExitRefused : kExitOk;
+  reporter.Begin(toSend.size(), engine, site);
+  for (const Link& link : links) {
+    if (recent.contains(link.shown)) reporter.Result(link, {.outcome = Outcome::Skipped});
+  }
+  toSend = GroupedForRequests(target, toSend);
   if (o.dryRun) {
     for (const Link& link : toSend) reporter.Result(link, {.outcome = Outcome::WouldSend});
     reporter.Finish(std::nullopt, "", sourceExit);
-    return sourceExit;
+    return {.exitCode = sourceExit};
   }
 
-  reporter.Begin(toSend.size());
   std::string historyError;
   const SubmitSummary summary = SubmitOverConnections(
       target, toSend, {.retries = o.retries, .backoff = ctx.backoff, .sleep = ctx.sleep},
       {.onAttempt =
-           [&](std::span<const Link> links, const SendResult& result) {
+           [&](std::span<const Link> sent, const SendResult& result) {
              std::vector<AttemptRecord> rows;
-             rows.reserve(links.size());
+             rows.reserve(sent.size());
              const std::int64_t now = ctx.now();
-             for (std::size_t i = 0; i < links.size(); ++i) {
+             for (std::size_t i = 0; i < sent.size(); ++i) {
                const LinkVerdict v =
                    i < result.verdict.links.size() ? result.verdict.links[i] : LinkVerdict{};
                rows.push_back({.time = now,
                                .site = site,
-                               .link = links[i].shown,
+                               .link = sent[i].shown,
                                .httpStatus = result.httpStatus,
                                .outcome = std::string(OutcomeName(v.outcome)),
-                               .message = v.message});
+                               .message = v.message,
+                               .engine = engine});
              }
              return history->Record(rows, historyError);
            },
@@ -207,6 +272,63 @@ int RunPush(Setup& s, CliContext& ctx) {
     exitCode = kExitRefused;
   }
   reporter.Finish(summary.remain, summary.stopReason, exitCode);
+  return {.exitCode = exitCode, .aborted = summary.aborted};
+}
+
+int RunPush(Setup& s, CliContext& ctx) {
+  const CliOptions& o = s.options;
+  const std::vector<SourceSpec> specs = Sources(s);
+  for (const SourceSpec& spec : specs) {
+    if (spec.kind == SourceKind::Page && spec.location.empty()) {
+      return Fail(ctx,
+                  "nothing to collect: give --page, --sitemap or --links, or set the collection "
+                  "URL in the window (info.ini " +
+                      s.configPath.string() + ")");
+    }
+  }
+  std::vector<std::unique_ptr<Target>> targets = Targets(s, ctx);
+  if (targets.empty()) {
+    if (!o.dryRun) {
+      return Fail(ctx,
+                  "no API address: give --api, set QUORVEL_API, or set the webmaster-tools "
+                  "address in the window; or give --indexnow-key");
+    }
+    // A dry run without any engine lists every link.
+    targets.push_back(std::make_unique<BaiduTarget>(BaiduTargetOptions{}));
+  }
+
+  // The history: needed to send; a dry run only reads one that is there.
+  std::unique_ptr<History> history;
+  std::string error;
+  std::error_code ec;
+  if (!o.dryRun || fs::exists(s.dbPath, ec)) {
+    history = History::Open(s.dbPath.string(), error);
+    if (!history) return Fail(ctx, error);
+  }
+
+  Reporter reporter({.out = ctx.out,
+                     .err = ctx.err,
+                     .json = o.json,
+                     .terminal = ctx.errIsTerminal,
+                     .dryRun = o.dryRun,
+                     .severalTargets = targets.size() > 1});
+  const Collection collection =
+      CollectLinks(specs, {.timeoutSeconds = o.timeoutSeconds, .standardInput = &ctx.in});
+  reporter.Sources(collection);
+  if (collection.links.empty()) {
+    reporter.Error("no link could be collected");
+    reporter.Finish(std::nullopt, "", kExitNoLinks);
+    return kExitNoLinks;
+  }
+
+  // Each engine in turn; one whose quota runs out or that refuses the run leaves the next one
+  // its turn. Only a history that cannot be written ends the run.
+  int exitCode = kExitOk;
+  for (const std::unique_ptr<Target>& target : targets) {
+    const TargetRun run = RunTarget(*target, collection.links, history.get(), reporter, s, ctx);
+    exitCode = std::max(exitCode, run.exitCode);
+    if (run.aborted) break;
+  }
   return exitCode;
 }
 
@@ -219,11 +341,15 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
     return kExitUsage;
   }
   Setup s{.options = parsed.options};
-  const bool historyCommand = !args.empty() && args[0] == "history";
+  const std::string command = args.empty() ? std::string() : args[0];
   switch (s.options.command) {
     case Command::Help:
-      ctx.out << (historyCommand ? HistoryHelpText() : HelpText());
+      ctx.out << (command == "history"        ? HistoryHelpText()
+                  : command == "indexnow-key" ? IndexNowKeyHelpText()
+                                              : HelpText());
       return kExitOk;
+    case Command::IndexNowKey:
+      return RunIndexNowKey(s.options, ctx);
     case Command::Version:
       ctx.out << "quorvel-push " << ProgramVersion() << "\n";
       return kExitOk;
@@ -237,19 +363,27 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
       s.options.db ? fs::path(*s.options.db) : s.configPath.parent_path() / "quorvel-history.db";
   if (s.options.command == Command::History) return RunHistory(s, ctx);
 
-  const std::optional<std::string> fromEnvironment =
-      ctx.environment ? ctx.environment("QUORVEL_API") : std::nullopt;
-  s.api = s.options.api                                  ? FromArgument(*s.options.api)
-          : fromEnvironment && !fromEnvironment->empty() ? FromArgument(*fromEnvironment)
-                                                         : s.ini.webmasterApi;
+  const auto environment = [&ctx](const char* name) -> std::optional<std::string> {
+    std::optional<std::string> value = ctx.environment ? ctx.environment(name) : std::nullopt;
+    return value && !value->empty() ? value : std::nullopt;
+  };
+  const std::optional<std::string> fromEnvironment = environment("QUORVEL_API");
+  s.api = s.options.api                  ? FromArgument(*s.options.api)
+          : fromEnvironment ? FromArgument(*fromEnvironment)
+                            : s.ini.webmasterApi;
+  if (s.options.api == "none") s.api.clear();
   for (const std::string& line : s.options.headers) {
     s.extraHeaders += (s.extraHeaders.empty() ? "" : "\r\n") + FromArgument(line);
   }
+  if (s.options.caFile) s.caFile = *s.options.caFile;
+  if (!ReadIndexNowSettings(s, environment, error)) return Fail(ctx, error);
   if (s.options.quota) {
     if (s.api.empty()) return Fail(ctx, "--quota needs an API address");
     return RunQuota(BaiduTarget({.api = s.api,
                                  .extraHeaders = s.extraHeaders,
-                                 .timeoutSeconds = s.options.timeoutSeconds}),
+                                 .timeoutSeconds = s.options.timeoutSeconds,
+                                 .caFile = s.caFile,
+                                 .now = ctx.now}),
                     s, ctx);
   }
   return RunPush(s, ctx);

@@ -27,6 +27,12 @@ CREATE INDEX IF NOT EXISTS attempts_accepted ON attempts (site, link, time)
   WHERE outcome = 'accepted';
 )sql";
 
+// Version 1 names the engine of each attempt. The column is added, never the table rebuilt, so an
+// earlier quorvel-push still reads and writes the file (its rows are Baidu's, the default).
+constexpr int kSchemaVersion = 1;
+constexpr const char* kAddEngine =
+    "ALTER TABLE attempts ADD COLUMN engine TEXT NOT NULL DEFAULT 'baidu'";
+
 std::string Why(sqlite3* db, std::string_view what) {
   return std::string(what) + ": " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory");
 }
@@ -57,6 +63,41 @@ std::string Column(sqlite3_stmt* statement, int index) {
              ? std::string()
              : std::string(reinterpret_cast<const char*>(text),
                            static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
+}
+
+// The attempts table has column `name`.
+bool HasColumn(sqlite3* db, const char* name, bool& has, std::string& error) {
+  const Statement query = Prepare(db, "PRAGMA table_info(attempts)", error);
+  if (!query) return false;
+  has = false;
+  int step = SQLITE_ROW;
+  while ((step = sqlite3_step(query.get())) == SQLITE_ROW) {
+    const auto* column = sqlite3_column_text(query.get(), 1);
+    if (column != nullptr && std::string_view(reinterpret_cast<const char*>(column)) == name) {
+      has = true;
+    }
+  }
+  if (step != SQLITE_DONE) {
+    error = Why(db, "reading the history's columns");
+    return false;
+  }
+  return true;
+}
+
+// Inside the opening transaction: brings the tables to kSchemaVersion.
+bool Migrate(sqlite3* db, std::string& error) {
+  if (!Exec(db, kSchema, error)) return false;
+  bool hasEngine = false;
+  if (!HasColumn(db, "engine", hasEngine, error)) return false;
+  if (!hasEngine && !Exec(db, kAddEngine, error)) return false;
+  const Statement query = Prepare(db, "PRAGMA user_version", error);
+  if (!query) return false;
+  // A later version's number stays: its file is only written the way this version writes.
+  if (sqlite3_step(query.get()) == SQLITE_ROW && sqlite3_column_int(query.get(), 0) >= kSchemaVersion) {
+    return true;
+  }
+  const std::string version = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
+  return Exec(db, version.c_str(), error);
 }
 
 // Switching a new database to WAL takes a lock for which SQLite does not call the busy handler:
@@ -102,7 +143,7 @@ std::unique_ptr<History> History::Open(const std::string& path, std::string& err
     error = "cannot open " + path + ": " + error;
     return nullptr;
   }
-  if (!Exec(db, kSchema, error) || !Exec(db, "COMMIT", error)) {
+  if (!Migrate(db, error) || !Exec(db, "COMMIT", error)) {
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     error = "cannot open " + path + ": " + error;
     return nullptr;
@@ -110,15 +151,17 @@ std::unique_ptr<History> History::Open(const std::string& path, std::string& err
   return history;
 }
 
-bool History::AcceptedSince(const std::string& site, std::int64_t since,
-                            std::unordered_set<std::string>& links, std::string& error) {
-  const Statement query = Prepare(
-      db_.get(),
-      "SELECT DISTINCT link FROM attempts WHERE site = ?1 AND outcome = 'accepted' AND time >= ?2",
-      error);
+bool History::AcceptedSince(const std::string& engine, const std::string& site,
+                            std::int64_t since, std::unordered_set<std::string>& links,
+                            std::string& error) {
+  const Statement query = Prepare(db_.get(),
+                                  "SELECT DISTINCT link FROM attempts WHERE site = ?1 AND "
+                                  "outcome = 'accepted' AND time >= ?2 AND engine = ?3",
+                                  error);
   if (!query) return false;
   BindText(query.get(), 1, site);
   sqlite3_bind_int64(query.get(), 2, since);
+  BindText(query.get(), 3, engine);
   int step = SQLITE_ROW;
   while ((step = sqlite3_step(query.get())) == SQLITE_ROW) links.insert(Column(query.get(), 0));
   if (step != SQLITE_DONE) {
@@ -133,7 +176,7 @@ bool History::Record(std::span<const AttemptRecord> attempts, std::string& error
   if (!Exec(db_.get(), "BEGIN IMMEDIATE", error)) return false;
   const Statement insert = Prepare(db_.get(),
                                    "INSERT INTO attempts (time, site, link, http_status, outcome, "
-                                   "message) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                                   "message, engine) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
                                    error);
   bool ok = insert != nullptr;
   for (const AttemptRecord& a : attempts) {
@@ -144,6 +187,7 @@ bool History::Record(std::span<const AttemptRecord> attempts, std::string& error
     sqlite3_bind_int(insert.get(), 4, a.httpStatus);
     BindText(insert.get(), 5, a.outcome);
     BindText(insert.get(), 6, a.message);
+    BindText(insert.get(), 7, a.engine);
     ok = sqlite3_step(insert.get()) == SQLITE_DONE;
     if (!ok) error = Why(db_.get(), "writing the history");
     sqlite3_reset(insert.get());
@@ -155,7 +199,8 @@ bool History::Record(std::span<const AttemptRecord> attempts, std::string& error
 
 bool History::ForEach(const std::function<bool(const AttemptRecord&)>& visit, std::string& error) {
   const Statement query = Prepare(
-      db_.get(), "SELECT time, site, link, http_status, outcome, message FROM attempts ORDER BY id",
+      db_.get(), "SELECT time, site, link, http_status, outcome, message, engine FROM attempts "
+                 "ORDER BY id",
       error);
   if (!query) return false;
   int step = SQLITE_ROW;
@@ -165,7 +210,8 @@ bool History::ForEach(const std::function<bool(const AttemptRecord&)>& visit, st
                                .link = Column(query.get(), 2),
                                .httpStatus = sqlite3_column_int(query.get(), 3),
                                .outcome = Column(query.get(), 4),
-                               .message = Column(query.get(), 5)};
+                               .message = Column(query.get(), 5),
+                               .engine = Column(query.get(), 6)};
     if (!visit(record)) return true;
   }
   if (step != SQLITE_DONE) {

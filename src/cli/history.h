@@ -22,20 +22,22 @@ struct AttemptRecord {
   int httpStatus = 0;     // 0: no reply
   std::string outcome;    // OutcomeName
   std::string message;    // the API's message, or the failure
+  std::string engine = "baidu";  // Target::Engine; databases from before engines were kept say so
   bool operator==(const AttemptRecord&) const = default;
 };
 
 class History {
  public:
-  // Opens or creates the database; on failure returns nullptr and says why in `error`.
+  // Opens or creates the database, bringing one of an earlier version up to date; on failure
+  // returns nullptr and says why in `error`.
   static std::unique_ptr<History> Open(const std::string& path, std::string& error,
                                        int busyTimeoutMs = 30000);
   ~History();
   History(const History&) = delete;
   History& operator=(const History&) = delete;
 
-  // The links `site` accepted at or after `since`.
-  bool AcceptedSince(const std::string& site, std::int64_t since,
+  // The links `engine` accepted for `site` at or after `since`.
+  bool AcceptedSince(const std::string& engine, const std::string& site, std::int64_t since,
                      std::unordered_set<std::string>& links, std::string& error);
 
   // All in one transaction.

@@ -71,8 +71,7 @@ void Send(Shared& shared, const Target& target, std::span<const Link> links,
         stopped = shared.stop;
       }
       if (!verdict.retry || retry >= policy.retries || stopped) break;
-      const auto wait = policy.backoff ? policy.backoff(retry + 1) : DefaultBackoff(retry + 1);
-      if (policy.sleep) policy.sleep(wait);
+      if (policy.sleep) policy.sleep(RetryWait(policy, retry + 1, attempts.back()));
       std::lock_guard lock(shared.mutex);
       if (shared.stop) break;
     }

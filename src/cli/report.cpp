@@ -55,25 +55,35 @@ void Reporter::Sources(const Collection& collection) {
   }
 }
 
-void Reporter::Begin(std::size_t toSend) {
+void Reporter::Begin(std::size_t toSend, std::string engine, std::string site) {
   total_ = toSend;
+  done_ = 0;
+  counts_ = {};
+  progressShown_ = false;
+  engine_ = std::move(engine);
+  site_ = std::move(site);
   start_ = o_.clock();
+}
+
+std::string Reporter::Label() const {
+  return o_.severalTargets && !engine_.empty() ? engine_ + ": " : std::string();
 }
 
 void Reporter::Result(const Link& link, const LinkResult& result) {
   ++counts_[static_cast<std::size_t>(result.outcome)];
   if (result.outcome != Outcome::Skipped) ++done_;
   if (o_.json) {
-    o_.out << Dump({{"link", link.shown},
-                    {"outcome", OutcomeName(result.outcome)},
-                    {"http_status", result.httpStatus},
-                    {"message", result.message},
-                    {"attempts", result.attempts}})
-           << "\n";
+    Json line = {{"link", link.shown},
+                 {"outcome", OutcomeName(result.outcome)},
+                 {"http_status", result.httpStatus},
+                 {"message", result.message},
+                 {"attempts", result.attempts}};
+    if (!engine_.empty()) line["engine"] = engine_;
+    o_.out << Dump(line) << "\n";
   } else if (result.outcome == Outcome::WouldSend) {
-    o_.out << link.shown << "\n";
+    o_.out << Label() << link.shown << "\n";
   } else if (!o_.terminal) {
-    o_.err << OutcomeName(result.outcome) << " " << link.shown;
+    o_.err << Label() << OutcomeName(result.outcome) << " " << link.shown;
     if (!result.message.empty()) o_.err << " (" << result.message << ")";
     o_.err << "\n";
   }
@@ -89,9 +99,10 @@ void Reporter::Progress(bool last) {
   const double rate = seconds > 0 ? static_cast<double>(done_) / seconds : 0.0;
   constexpr std::size_t kWidth = 30;
   const std::size_t filled = total_ == 0 ? kWidth : done_ * kWidth / total_;
-  char line[160];
+  char line[200];
   (void)std::snprintf(
-      line, sizeof line, "\r[%s%s] %zu/%zu  %.1f/s  %s left ", std::string(filled, '#').c_str(),
+      line, sizeof line, "\r%s[%s%s] %zu/%zu  %.1f/s  %s left ", Label().c_str(),
+      std::string(filled, '#').c_str(),
       std::string(kWidth - filled, '-').c_str(), done_, total_, rate,
       rate > 0 ? Duration(static_cast<double>(total_ - done_) / rate).c_str() : "?");
   o_.err << line << std::flush;
@@ -100,7 +111,7 @@ void Reporter::Progress(bool last) {
 void Reporter::Finish(std::optional<std::int64_t> remain, const std::string& stopReason,
                       int exitCode) {
   if (progressShown_) o_.err << "\n";
-  if (!stopReason.empty()) Error("stopped: " + stopReason);
+  if (!stopReason.empty()) Error(Label() + "stopped: " + stopReason);
   if (o_.json) {
     Json summary = Json::object();
     for (const Row& row : kRows)
@@ -110,14 +121,19 @@ void Reporter::Finish(std::optional<std::int64_t> remain, const std::string& sto
     summary["source_errors"] = sourceErrors_;
     summary["stop_reason"] = stopReason;
     summary["exit_code"] = exitCode;
+    if (!engine_.empty()) {
+      summary["engine"] = engine_;
+      summary["site"] = site_;
+    }
     o_.out << Dump({{"summary", summary}}) << "\n";
     return;
   }
   if (o_.dryRun) {
-    o_.err << Count(Outcome::WouldSend) << " to send, " << Count(Outcome::Skipped)
+    o_.err << Label() << Count(Outcome::WouldSend) << " to send, " << Count(Outcome::Skipped)
            << " skipped (already sent)\n";
     return;
   }
+  if (o_.severalTargets && !engine_.empty()) o_.out << engine_ << " (" << site_ << ")\n";
   char line[80];
   for (const Row& row : kRows) {
     (void)std::snprintf(line, sizeof line, "%-24s %8zu\n", row.label, Count(row.outcome));

@@ -23,6 +23,7 @@ struct ReportOptions {
   bool json = false;
   bool terminal = false;  // stderr is a terminal
   bool dryRun = false;
+  bool severalTargets = false;  // lines, progress and summaries name their engine
   std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
@@ -31,7 +32,8 @@ class Reporter {
   explicit Reporter(ReportOptions options);
 
   void Sources(const Collection& collection);
-  void Begin(std::size_t toSend);
+  // A target's part of the run: counts start again; the engine names its lines and summary.
+  void Begin(std::size_t toSend, std::string engine = {}, std::string site = {});
   void Result(const Link& link, const LinkResult& result);
   void Error(const std::string& message);
   // The summary table or object; `remain` is the quota the API last told.
@@ -42,6 +44,7 @@ class Reporter {
 
  private:
   void Progress(bool last);
+  std::string Label() const;  // "engine: " when several targets share the run
 
   ReportOptions o_;
   std::array<std::size_t, kOutcomeCount> counts_{};
@@ -51,6 +54,8 @@ class Reporter {
   std::chrono::steady_clock::time_point start_{};
   std::chrono::steady_clock::time_point lastDrawn_{};
   bool progressShown_ = false;
+  std::string engine_;
+  std::string site_;
 };
 
 }  // namespace quorvel::cli

@@ -1,6 +1,8 @@
 #include "cli/submitter.h"
 
 #include <algorithm>
+#include <iterator>
+#include <unordered_map>
 
 namespace quorvel::cli {
 namespace {
@@ -16,8 +18,7 @@ SendResult SendWithRetries(const Target& target, std::span<const Link> chunk,
       return result;
     }
     if (!result.verdict.retry || retry >= policy.retries) return result;
-    const auto wait = policy.backoff ? policy.backoff(retry + 1) : DefaultBackoff(retry + 1);
-    if (policy.sleep) policy.sleep(wait);
+    if (policy.sleep) policy.sleep(RetryWait(policy, retry + 1, result));
   }
 }
 
@@ -26,6 +27,31 @@ SendResult SendWithRetries(const Target& target, std::span<const Link> chunk,
 std::chrono::milliseconds DefaultBackoff(int retry) {
   const int shift = std::clamp(retry - 1, 0, 6);
   return std::min(std::chrono::milliseconds(1000 << shift), std::chrono::milliseconds(60000));
+}
+
+std::chrono::milliseconds RetryWait(const RetryPolicy& policy, int retry, const SendResult& result) {
+  if (result.retryAfter) {
+    return std::min<std::chrono::milliseconds>(*result.retryAfter, policy.maxRetryAfter);
+  }
+  return policy.backoff ? policy.backoff(retry) : DefaultBackoff(retry);
+}
+
+std::vector<Link> GroupedForRequests(const Target& target, std::span<const Link> links) {
+  std::vector<std::string> groups;
+  std::unordered_map<std::string, std::vector<Link>> byGroup;
+  for (const Link& link : links) {
+    std::string group = target.RequestGroup(link);
+    auto [it, added] = byGroup.try_emplace(group);
+    if (added) groups.push_back(std::move(group));
+    it->second.push_back(link);
+  }
+  std::vector<Link> ordered;
+  ordered.reserve(links.size());
+  for (const std::string& group : groups) {
+    std::vector<Link>& members = byGroup[group];
+    std::move(members.begin(), members.end(), std::back_inserter(ordered));
+  }
+  return ordered;
 }
 
 SubmitSummary SubmitAll(const Target& target, std::span<const Link> links,
@@ -38,6 +64,15 @@ SubmitSummary SubmitAll(const Target& target, std::span<const Link> links,
   std::size_t next = 0;
   while (next < links.size()) {
     std::size_t size = std::min(perRequest, links.size() - next);
+    if (size > 1) {
+      const std::string group = target.RequestGroup(links[next]);
+      for (std::size_t i = 1; i < size; ++i) {
+        if (target.RequestGroup(links[next + i]) != group) {
+          size = i;
+          break;
+        }
+      }
+    }
     // A batch larger than the quota left would be refused whole.
     if (summary.remain && *summary.remain > 0) {
       size = std::min(size, static_cast<std::size_t>(*summary.remain));

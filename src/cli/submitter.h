@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "cli/target.h"
 
@@ -18,10 +19,19 @@ struct RetryPolicy {
   // The wait before retry n (1-based); by default 1 s, 2 s, 4 s, … at most 60 s.
   std::function<std::chrono::milliseconds(int retry)> backoff;
   std::function<void(std::chrono::milliseconds)> sleep;  // tests pass one that takes no time
+  // A reply's Retry-After replaces the backoff, up to this long.
+  std::chrono::milliseconds maxRetryAfter = std::chrono::minutes(5);
   int stopAfterFailedRequests = 3;  // that many requests in a row without a reply end the run
 };
 
 std::chrono::milliseconds DefaultBackoff(int retry);
+
+// The wait before retry n (1-based) of a request that got `result`.
+std::chrono::milliseconds RetryWait(const RetryPolicy& policy, int retry, const SendResult& result);
+
+// The links in the order a target takes them: each request group together, the groups in the
+// order they first appear, the links of a group in their own order.
+std::vector<Link> GroupedForRequests(const Target& target, std::span<const Link> links);
 
 struct LinkResult {
   Outcome outcome = Outcome::NotSent;

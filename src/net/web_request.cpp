@@ -238,6 +238,9 @@ std::optional<Failure> ConfigureCall(CURL* handle, const CallSettings& call, Exc
       .Set(CURLOPT_XFERINFODATA, &ex);
   if (set.Failed()) return Failure::kRequest;
 
+  if (!call.options.caFile.empty()) set.Set(CURLOPT_CAINFO, call.options.caFile.c_str());
+  if (set.Failed()) return Failure::kRequest;
+
   set.Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(call.timeoutMs));
   if (set.Failed()) return Failure::kTimeouts;
 

@@ -40,6 +40,9 @@ struct WebRequestOptions {
   // When given, the call goes over this kept-alive connection instead of one of its own; the
   // request's bytes are the same either way.
   KeptConnection* connection = nullptr;
+  // A PEM file of certificates trusted besides the system's (tests and benchmarks against an
+  // https server of their own); empty: the system's alone.
+  Text caFile;
 };
 
 // Largest response body kept; a longer one ends the call as a read failure. Pages are far

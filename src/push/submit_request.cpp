@@ -11,18 +11,18 @@ constexpr int kPostMethod = 1;
 
 SubmitReply SubmitRequest(const SubmitRequestOptions& options) {
   SubmitReply reply;
-  Text headers;
   WebRequest({.url = options.api,
               .method = kPostMethod,
               .body = options.body,
               .headers = options.extraHeaders,
-              .responseHeaders = &headers,
+              .responseHeaders = &reply.headers,
               .timeoutSeconds = options.timeoutSeconds,
               .status = &reply.status,
               .responseBytes = &reply.body,
               .stop = options.stop,
-              .connection = options.connection});
-  reply.httpStatus = HttpStatusCode(headers);
+              .connection = options.connection,
+              .caFile = options.caFile});
+  reply.httpStatus = HttpStatusCode(reply.headers);
   return reply;
 }
 

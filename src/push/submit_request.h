@@ -18,12 +18,14 @@ struct SubmitRequestOptions {
   std::stop_token stop;    // cancels the request in flight
   // quorvel-push's kept-alive connection; none: a connection of the call's own.
   KeptConnection* connection = nullptr;
+  Text caFile;  // WebRequest's: certificates trusted besides the system's
 };
 
 struct SubmitReply {
   Text status;         // "200 OK", or one of WebRequest's numbered failure messages
   Bytes body;          // the reply body exactly as received; empty when none arrived
   int httpStatus = 0;  // the status code; 0 when no response arrived
+  Text headers;        // the response's raw header block; empty when none arrived
 };
 
 SubmitReply SubmitRequest(const SubmitRequestOptions& options);

@@ -40,7 +40,14 @@ TEST(CliOptionsTest, UnderstandsEveryOption) {
                                      "--retries",
                                      "0",
                                      "--connections",
-                                     "8"});
+                                     "8",
+                                     "--indexnow-key",
+                                     "k-123456",
+                                     "--indexnow-key-location=https://e.com/k.txt",
+                                     "--indexnow-endpoint",
+                                     "https://www.bing.com/indexnow",
+                                     "--cacert",
+                                     "ca.pem"});
   ASSERT_EQ(p.error, "");
   const CliOptions& o = p.options;
   EXPECT_EQ(o.command, Command::Push);
@@ -59,6 +66,10 @@ TEST(CliOptionsTest, UnderstandsEveryOption) {
   EXPECT_EQ(o.timeoutSeconds, 5);
   EXPECT_EQ(o.retries, 0);
   EXPECT_EQ(o.connections, 8);
+  EXPECT_EQ(o.indexNowKey, "k-123456");
+  EXPECT_EQ(o.indexNowKeyLocation, "https://e.com/k.txt");
+  EXPECT_EQ(o.indexNowEndpoint, "https://www.bing.com/indexnow");
+  EXPECT_EQ(o.caFile, "ca.pem");
 
   const CliOptions defaults = Parse({}).options;
   EXPECT_EQ(defaults.batch, 0);
@@ -71,6 +82,10 @@ TEST(CliOptionsTest, UnderstandsEveryOption) {
   EXPECT_EQ(history.error, "");
   EXPECT_EQ(history.options.command, Command::History);
   EXPECT_TRUE(history.options.csv);
+  const ParsedCommandLine key = Parse({"indexnow-key", "--json"});
+  EXPECT_EQ(key.error, "");
+  EXPECT_EQ(key.options.command, Command::IndexNowKey);
+  EXPECT_TRUE(key.options.json);
   EXPECT_EQ(Parse({"--quota"}).options.quota, true);
   EXPECT_EQ(Parse({"--version"}).options.command, Command::Version);
   EXPECT_EQ(Parse({"--batch", "9", "--help", "--bogus"}).options.command, Command::Help);
@@ -95,6 +110,8 @@ TEST(CliOptionsTest, RefusesWhatItCannotUse) {
       {{"--per-link", "--batch", "5"}, "--per-link and --batch exclude each other"},
       {{"history", "--sitemap", "x"}, "unknown option \"--sitemap\" for history"},
       {{"--csv"}, "unknown option \"--csv\""},
+      {{"indexnow-key", "--links", "-"}, "unknown option \"--links\" for indexnow-key"},
+      {{"--indexnow-key"}, "--indexnow-key needs a value"},
   };
   for (const auto& c : cases) EXPECT_EQ(Parse(c.args).error, c.error) << c.args.front();
 }
@@ -105,10 +122,13 @@ TEST(CliOptionsTest, HelpDocumentsEveryOption) {
        {"--config",  "--page",     "--rule",      "--domain", "--sitemap",        "--links",
         "--api",     "--per-link", "--batch",     "--db",     "--resubmit-after", "--force",
         "--dry-run", "--json",     "--quota",     "--help",   "--version",        "--header",
-        "--timeout", "--retries",  "QUORVEL_API", "history",  "--connections"}) {
+        "--timeout", "--retries",  "QUORVEL_API", "history",  "--connections",
+        "--indexnow-key", "--indexnow-key-location", "--indexnow-endpoint", "QUORVEL_INDEXNOW_KEY",
+        "indexnow-key", "--cacert", "Retry-After"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
   EXPECT_NE(HistoryHelpText().find("--csv"), std::string::npos);
+  EXPECT_NE(IndexNowKeyHelpText().find("--json"), std::string::npos);
 }
 
 TEST(CliOptionsTest, HistoryKeyOfAnApiAddressNeverHoldsTheToken) {

@@ -14,6 +14,7 @@ using std::chrono::milliseconds;
 class ScriptedTarget : public Target {
  public:
   explicit ScriptedTarget(std::size_t perRequest) : perRequest_(perRequest) {}
+  std::string Engine() const override { return "scripted"; }
   std::string Site() const override { return "site"; }
   std::size_t MaxLinksPerRequest() const override { return perRequest_; }
   SendResult Send(std::span<const Link> links, KeptConnection*) const override {
