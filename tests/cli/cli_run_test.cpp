@@ -130,6 +130,13 @@ TEST_F(CliRunTest, RetriesWaitTheBackoffAndTheJsonCountsAttempts) {
   ASSERT_EQ(r.Links().size(), 1u);
   EXPECT_EQ(r.Links()[0]["attempts"], 3);
   EXPECT_EQ(r.Summary()["remain"], 9);
+  // A Retry-After replaces the backoff.
+  FakeBaiduApi asksToWait(10);
+  asksToWait.ScriptNext(Reply::Http("429 Too Many Requests", "", "Retry-After: 3\r\n"));
+  const CliResult waited = Run({"--links", "-", "--api", asksToWait.Api(), "--db", Db(), "--json"},
+                               "http://www.example.com/b");
+  EXPECT_EQ(waited.Outcomes(), Outcomes{"accepted"});
+  EXPECT_EQ(waited.sleeps, std::vector<std::chrono::milliseconds>{std::chrono::seconds(3)});
 }
 
 TEST_F(CliRunTest, UsageAndNothingCollected) {
