@@ -16,10 +16,10 @@ inline constexpr std::size_t kBaiduMaxBatch = 2000;
 
 struct BaiduTargetOptions {
   Text api;
-  Text extraHeaders;       // CR LF separated
-  std::size_t batch = 0;   // 0: one request per link; else links per request (1..2000)
-  int timeoutSeconds = 0;  // < 1: WebRequest's default
-  Text caFile;             // certificates trusted besides the system's
+  Text extraHeaders;                  // CR LF separated
+  std::size_t batch = 0;              // 0: one request per link; else links per request (1..2000)
+  int timeoutSeconds = 0;             // < 1: WebRequest's default
+  Text caFile;                        // certificates trusted besides the system's
   std::function<std::int64_t()> now;  // for Retry-After dates; empty: the system clock
 };
 

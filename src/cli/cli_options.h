@@ -17,9 +17,9 @@ struct CliOptions {
   std::optional<std::string> domain;
   std::vector<std::string> sitemaps;
   std::vector<std::string> linkFiles;  // "-": standard input
-  std::optional<std::string> api;  // "none": no link-submission API in this run
-  std::vector<std::string> headers;  // extra request header lines
-  int batch = 0;                     // 0: one request per link
+  std::optional<std::string> api;      // "none": no link-submission API in this run
+  std::vector<std::string> headers;    // extra request header lines
+  int batch = 0;                       // 0: one request per link
   std::optional<std::string> db;
   int resubmitAfterDays = 7;
   bool force = false;
@@ -33,7 +33,7 @@ struct CliOptions {
   std::optional<std::string> indexNowKeyLocation;
   std::optional<std::string> indexNowEndpoint;
   std::optional<std::string> caFile;  // certificates trusted besides the system's (tests)
-  bool csv = false;     // history
+  bool csv = false;                   // history
 };
 
 struct ParsedCommandLine {

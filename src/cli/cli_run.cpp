@@ -89,17 +89,18 @@ bool IsHttpUrl(std::string_view url) {
 }
 
 // The key from --indexnow-key or the environment, checked, and the addresses IndexNow needs.
-bool ReadIndexNowSettings(
-    Setup& s, const std::function<std::optional<std::string>(const char*)>& environment,
-    std::string& error) {
+bool ReadIndexNowSettings(Setup& s,
+                          const std::function<std::optional<std::string>(const char*)>& environment,
+                          std::string& error) {
   const CliOptions& o = s.options;
   const std::optional<std::string> key =
       o.indexNowKey ? o.indexNowKey : environment("QUORVEL_INDEXNOW_KEY");
   s.indexNowEndpoint = std::string(o.indexNowEndpoint.value_or(std::string(kIndexNowEndpoint)));
   if (!key) {
     if (o.indexNowKeyLocation || o.indexNowEndpoint) {
-      error = "--indexnow-key-location and --indexnow-endpoint need an IndexNow key: give "
-              "--indexnow-key or set QUORVEL_INDEXNOW_KEY";
+      error =
+          "--indexnow-key-location and --indexnow-endpoint need an IndexNow key: give "
+          "--indexnow-key or set QUORVEL_INDEXNOW_KEY";
       return false;
     }
     return true;
@@ -182,22 +183,22 @@ std::vector<std::unique_ptr<Target>> Targets(const Setup& s, const CliContext& c
   const CliOptions& o = s.options;
   std::vector<std::unique_ptr<Target>> targets;
   if (!s.api.empty()) {
-    targets.push_back(std::make_unique<BaiduTarget>(
-        BaiduTargetOptions{.api = s.api,
-                           .extraHeaders = s.extraHeaders,
-                           .batch = static_cast<std::size_t>(o.batch),
-                           .timeoutSeconds = o.timeoutSeconds,
-                           .caFile = s.caFile,
-                           .now = ctx.now}));
+    targets.push_back(
+        std::make_unique<BaiduTarget>(BaiduTargetOptions{.api = s.api,
+                                                         .extraHeaders = s.extraHeaders,
+                                                         .batch = static_cast<std::size_t>(o.batch),
+                                                         .timeoutSeconds = o.timeoutSeconds,
+                                                         .caFile = s.caFile,
+                                                         .now = ctx.now}));
   }
   if (!s.indexNowKey.empty()) {
-    targets.push_back(std::make_unique<IndexNowTarget>(IndexNowTargetOptions{
-        .endpoint = s.indexNowEndpoint,
-        .key = s.indexNowKey,
-        .keyLocation = o.indexNowKeyLocation.value_or(""),
-        .timeoutSeconds = o.timeoutSeconds,
-        .caFile = s.caFile,
-        .now = ctx.now}));
+    targets.push_back(std::make_unique<IndexNowTarget>(
+        IndexNowTargetOptions{.endpoint = s.indexNowEndpoint,
+                              .key = s.indexNowKey,
+                              .keyLocation = o.indexNowKeyLocation.value_or(""),
+                              .timeoutSeconds = o.timeoutSeconds,
+                              .caFile = s.caFile,
+                              .now = ctx.now}));
   }
   return targets;
 }
@@ -368,7 +369,7 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
     return value && !value->empty() ? value : std::nullopt;
   };
   const std::optional<std::string> fromEnvironment = environment("QUORVEL_API");
-  s.api = s.options.api                  ? FromArgument(*s.options.api)
+  s.api = s.options.api     ? FromArgument(*s.options.api)
           : fromEnvironment ? FromArgument(*fromEnvironment)
                             : s.ini.webmasterApi;
   if (s.options.api == "none") s.api.clear();

@@ -93,7 +93,8 @@ bool Migrate(sqlite3* db, std::string& error) {
   const Statement query = Prepare(db, "PRAGMA user_version", error);
   if (!query) return false;
   // A later version's number stays: its file is only written the way this version writes.
-  if (sqlite3_step(query.get()) == SQLITE_ROW && sqlite3_column_int(query.get(), 0) >= kSchemaVersion) {
+  if (sqlite3_step(query.get()) == SQLITE_ROW &&
+      sqlite3_column_int(query.get(), 0) >= kSchemaVersion) {
     return true;
   }
   const std::string version = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
@@ -151,9 +152,8 @@ std::unique_ptr<History> History::Open(const std::string& path, std::string& err
   return history;
 }
 
-bool History::AcceptedSince(const std::string& engine, const std::string& site,
-                            std::int64_t since, std::unordered_set<std::string>& links,
-                            std::string& error) {
+bool History::AcceptedSince(const std::string& engine, const std::string& site, std::int64_t since,
+                            std::unordered_set<std::string>& links, std::string& error) {
   const Statement query = Prepare(db_.get(),
                                   "SELECT DISTINCT link FROM attempts WHERE site = ?1 AND "
                                   "outcome = 'accepted' AND time >= ?2 AND engine = ?3",
@@ -198,10 +198,11 @@ bool History::Record(std::span<const AttemptRecord> attempts, std::string& error
 }
 
 bool History::ForEach(const std::function<bool(const AttemptRecord&)>& visit, std::string& error) {
-  const Statement query = Prepare(
-      db_.get(), "SELECT time, site, link, http_status, outcome, message, engine FROM attempts "
-                 "ORDER BY id",
-      error);
+  const Statement query =
+      Prepare(db_.get(),
+              "SELECT time, site, link, http_status, outcome, message, engine FROM attempts "
+              "ORDER BY id",
+              error);
   if (!query) return false;
   int step = SQLITE_ROW;
   while ((step = sqlite3_step(query.get())) == SQLITE_ROW) {

@@ -16,12 +16,12 @@ struct sqlite3;
 namespace quorvel::cli {
 
 struct AttemptRecord {
-  std::int64_t time = 0;  // seconds since 1970, UTC
-  std::string site;       // ApiSite of the API address
-  std::string link;       // UTF-8
-  int httpStatus = 0;     // 0: no reply
-  std::string outcome;    // OutcomeName
-  std::string message;    // the API's message, or the failure
+  std::int64_t time = 0;         // seconds since 1970, UTC
+  std::string site;              // ApiSite of the API address
+  std::string link;              // UTF-8
+  int httpStatus = 0;            // 0: no reply
+  std::string outcome;           // OutcomeName
+  std::string message;           // the API's message, or the failure
   std::string engine = "baidu";  // Target::Engine; databases from before engines were kept say so
   bool operator==(const AttemptRecord&) const = default;
 };

@@ -9,20 +9,20 @@
 #include <string>
 #include <string_view>
 
+#include "cli/indexnow_protocol.h"
 #include "cli/target.h"
 #include "text/text.h"
 
 namespace quorvel::cli {
 
-inline constexpr std::size_t kIndexNowMaxLinks = 10000;
 inline constexpr std::string_view kIndexNowEndpoint = "https://api.indexnow.org/indexnow";
 
 struct IndexNowTargetOptions {
   Text endpoint;
   std::string key;
-  std::string keyLocation;  // empty: left out, the key file is at each host's root
-  int timeoutSeconds = 0;   // < 1: WebRequest's default
-  Text caFile;              // certificates trusted besides the system's
+  std::string keyLocation;            // empty: left out, the key file is at each host's root
+  int timeoutSeconds = 0;             // < 1: WebRequest's default
+  Text caFile;                        // certificates trusted besides the system's
   std::function<std::int64_t()> now;  // for Retry-After dates; empty: the system clock
 };
 
@@ -42,16 +42,5 @@ class IndexNowTarget : public Target {
  private:
   IndexNowTargetOptions options_;
 };
-
-// IndexNow's rule for a key: 8 to 128 characters of a-z, A-Z, 0-9 and "-".
-bool IsIndexNowKey(std::string_view key);
-
-// The host of an http or https link, lower-cased, without user information and port; empty for
-// anything else.
-std::string IndexNowHost(std::string_view link);
-
-// The JSON body of one request: the links' UTF-8 forms under one host.
-std::string IndexNowBody(const std::string& host, const IndexNowTargetOptions& options,
-                         std::span<const Link> links);
 
 }  // namespace quorvel::cli

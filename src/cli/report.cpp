@@ -102,9 +102,8 @@ void Reporter::Progress(bool last) {
   char line[200];
   (void)std::snprintf(
       line, sizeof line, "\r%s[%s%s] %zu/%zu  %.1f/s  %s left ", Label().c_str(),
-      std::string(filled, '#').c_str(),
-      std::string(kWidth - filled, '-').c_str(), done_, total_, rate,
-      rate > 0 ? Duration(static_cast<double>(total_ - done_) / rate).c_str() : "?");
+      std::string(filled, '#').c_str(), std::string(kWidth - filled, '-').c_str(), done_, total_,
+      rate, rate > 0 ? Duration(static_cast<double>(total_ - done_) / rate).c_str() : "?");
   o_.err << line << std::flush;
 }
 

@@ -59,8 +59,8 @@ std::optional<std::int64_t> ImfFixdate(std::string_view text) {
   const auto hour = Digits(text.substr(17, 2));
   const auto minute = Digits(text.substr(20, 2));
   const auto second = Digits(text.substr(23, 2));
-  if (month == kMonths.end() || !day || !yearNumber || !hour || !minute || !second ||
-      *hour > 23 || *minute > 59 || *second > 60) {
+  if (month == kMonths.end() || !day || !yearNumber || !hour || !minute || !second || *hour > 23 ||
+      *minute > 59 || *second > 60) {
     return std::nullopt;
   }
   const year_month_day date{year(*yearNumber),

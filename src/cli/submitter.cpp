@@ -29,7 +29,8 @@ std::chrono::milliseconds DefaultBackoff(int retry) {
   return std::min(std::chrono::milliseconds(1000 << shift), std::chrono::milliseconds(60000));
 }
 
-std::chrono::milliseconds RetryWait(const RetryPolicy& policy, int retry, const SendResult& result) {
+std::chrono::milliseconds RetryWait(const RetryPolicy& policy, int retry,
+                                    const SendResult& result) {
   if (result.retryAfter) {
     return std::min<std::chrono::milliseconds>(*result.retryAfter, policy.maxRetryAfter);
   }

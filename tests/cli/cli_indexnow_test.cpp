@@ -55,8 +55,8 @@ class FakeIndexNow {
 class CliIndexNowTest : public CliTest {
  protected:
   std::vector<std::string> IndexNowArgs(const FakeIndexNow& api, const std::string& db) const {
-    return {"--links", "-", "--api", "none", "--indexnow-key", kKey, "--indexnow-endpoint",
-            api.Endpoint(), "--db", db, "--json"};
+    return {"--links",      "-",    "--api", "none",  "--indexnow-key", kKey, "--indexnow-endpoint",
+            api.Endpoint(), "--db", db,      "--json"};
   }
   std::vector<AttemptRecord> HistoryRows(const std::string& db) {
     std::string error;
@@ -93,7 +93,8 @@ TEST_F(CliIndexNowTest, OnePostPerHostWithTheJsonBodyIndexNowWants) {
     EXPECT_EQ(r.code, kExitRefused) << r.err;  // the ftp link is no IndexNow link
     // Each host's links together, in the order the hosts first appear.
     EXPECT_EQ(Shown(r), (std::vector<std::string>{a1, a2, b1, b2, bad}));
-    EXPECT_EQ(r.Outcomes(), (Outcomes{"accepted", "accepted", "accepted", "accepted", "not_valid"}));
+    EXPECT_EQ(r.Outcomes(),
+              (Outcomes{"accepted", "accepted", "accepted", "accepted", "not_valid"}));
     const std::vector<test::RecordedRequest> requests = api.Server().Requests();
     ASSERT_EQ(requests.size(), 2u);
     for (const test::RecordedRequest& request : requests) {
@@ -173,8 +174,7 @@ TEST_F(CliIndexNowTest, TooManyRequestsWaitsTheBackoffOrTheRetryAfterThenSends) 
   api.ScriptNext(Reply::Http("429 Too Many Requests", "", "Retry-After: 7\r\n"));
   api.ScriptNext(Reply::Http("429 Too Many Requests", "", "Retry-After: 86400\r\n"));
   // 30 s after the test's clock.
-  api.ScriptNext(
-      Reply::Http("503 Busy", "", "Retry-After: Tue, 14 Nov 2023 22:13:50 GMT\r\n"));
+  api.ScriptNext(Reply::Http("503 Busy", "", "Retry-After: Tue, 14 Nov 2023 22:13:50 GMT\r\n"));
   std::vector<std::string> args = IndexNowArgs(api, Db());
   args.insert(args.end(), {"--retries", "4"});
   const CliResult r = Run(args, "http://a.com/x\n");
@@ -196,9 +196,17 @@ TEST_F(CliIndexNowTest, TooManyRequestsWaitsTheBackoffOrTheRetryAfterThenSends) 
 TEST_F(CliIndexNowTest, BothEnginesInOneRunEachWithItsOwnOutcomesHistoryAndSummary) {
   FakeBaiduApi baidu(1);  // the quota runs out after the first link
   FakeIndexNow indexNow;
-  const std::vector<std::string> args = {"--links", "-", "--api", baidu.Api(), "--indexnow-key",
-                                         kKey, "--indexnow-endpoint", indexNow.Endpoint(), "--db",
-                                         Db(), "--json"};
+  const std::vector<std::string> args = {"--links",
+                                         "-",
+                                         "--api",
+                                         baidu.Api(),
+                                         "--indexnow-key",
+                                         kKey,
+                                         "--indexnow-endpoint",
+                                         indexNow.Endpoint(),
+                                         "--db",
+                                         Db(),
+                                         "--json"};
   const CliResult r = Run(args, LinkLines(0, 3));
   EXPECT_EQ(r.code, kExitQuota) << r.err;
   std::map<std::string, Outcomes> byEngine;
@@ -262,7 +270,9 @@ TEST_F(CliIndexNowTest, TheKeyComesFromTheEnvironmentAndIsChecked) {
       {{"--indexnow-key", "short"}, "", "the IndexNow key of --indexnow-key must be 8 to 128"},
       {{"--indexnow-key", "abcd_1234"}, "", "the IndexNow key of --indexnow-key must be"},
       {{}, "bad key!", "the IndexNow key of QUORVEL_INDEXNOW_KEY must be"},
-      {{"--indexnow-key", kKey, "--indexnow-endpoint", "ftp://x/"}, "", "--indexnow-endpoint wants"},
+      {{"--indexnow-key", kKey, "--indexnow-endpoint", "ftp://x/"},
+       "",
+       "--indexnow-endpoint wants"},
       {{"--indexnow-key", kKey, "--indexnow-key-location", "key.txt"},
        "",
        "--indexnow-key-location wants"},

@@ -118,13 +118,36 @@ TEST(CliOptionsTest, RefusesWhatItCannotUse) {
 
 TEST(CliOptionsTest, HelpDocumentsEveryOption) {
   const std::string help = HelpText();
-  for (const char* name :
-       {"--config",  "--page",     "--rule",      "--domain", "--sitemap",        "--links",
-        "--api",     "--per-link", "--batch",     "--db",     "--resubmit-after", "--force",
-        "--dry-run", "--json",     "--quota",     "--help",   "--version",        "--header",
-        "--timeout", "--retries",  "QUORVEL_API", "history",  "--connections",
-        "--indexnow-key", "--indexnow-key-location", "--indexnow-endpoint", "QUORVEL_INDEXNOW_KEY",
-        "indexnow-key", "--cacert", "Retry-After"}) {
+  for (const char* name : {"--config",
+                           "--page",
+                           "--rule",
+                           "--domain",
+                           "--sitemap",
+                           "--links",
+                           "--api",
+                           "--per-link",
+                           "--batch",
+                           "--db",
+                           "--resubmit-after",
+                           "--force",
+                           "--dry-run",
+                           "--json",
+                           "--quota",
+                           "--help",
+                           "--version",
+                           "--header",
+                           "--timeout",
+                           "--retries",
+                           "QUORVEL_API",
+                           "history",
+                           "--connections",
+                           "--indexnow-key",
+                           "--indexnow-key-location",
+                           "--indexnow-endpoint",
+                           "QUORVEL_INDEXNOW_KEY",
+                           "indexnow-key",
+                           "--cacert",
+                           "Retry-After"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
   EXPECT_NE(HistoryHelpText().find("--csv"), std::string::npos);

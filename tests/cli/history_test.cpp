@@ -134,8 +134,7 @@ TEST_F(HistoryTest, ExportsCsvAndATable) {
   ASSERT_TRUE(history);
   const std::vector<AttemptRecord> rows = {
       {1714528984, "s", "http://a/1,2", 200, "accepted", ""},
-      {0, "s", "http://a/\"q\"", 401, "refused", "HTTP 401: token is not valid\nmore",
-       "indexnow"},
+      {0, "s", "http://a/\"q\"", 401, "refused", "HTTP 401: token is not valid\nmore", "indexnow"},
   };
   ASSERT_TRUE(history->Record(rows, error));
   std::ostringstream csv;

@@ -5,8 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/indexnow_key.h"
-#include "cli/indexnow_reply.h"
-#include "cli/indexnow_target.h"
+#include "cli/indexnow_protocol.h"
 #include "cli/retry_after.h"
 
 namespace quorvel::cli {
@@ -19,9 +18,9 @@ TEST(IndexNowTest, KeysFollowIndexNowsRule) {
     std::string key;
     bool valid;
   } cases[] = {
-      {"abcd1234", true},          {std::string(128, 'A'), true}, {"a-b-c-d-", true},
-      {"abc1234", false},          {std::string(129, 'a'), false}, {"abcd 1234", false},
-      {"abcd_1234", false},        {"abcd.1234", false},           {"", false},
+      {"abcd1234", true},      {std::string(128, 'A'), true},  {"a-b-c-d-", true},
+      {"abc1234", false},      {std::string(129, 'a'), false}, {"abcd 1234", false},
+      {"abcd_1234", false},    {"abcd.1234", false},           {"", false},
       {"ключключключ", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsIndexNowKey(c.key), c.valid) << c.key;
@@ -61,11 +60,12 @@ TEST(IndexNowTest, TheBodyNamesHostKeyAndLinks) {
   const std::vector<Link> links = {{.sent = "x", .shown = "http://www.example.com/甲"},
                                    {.sent = "y", .shown = "http://www.example.com/b"}};
   for (const std::string location : {"", "https://www.example.com/k/key.txt"}) {
-    const nlohmann::json body = nlohmann::json::parse(IndexNowBody(
-        "www.example.com", {.key = "abcd1234", .keyLocation = location}, links));
-    nlohmann::json expected = {{"host", "www.example.com"},
-                               {"key", "abcd1234"},
-                               {"urlList", {"http://www.example.com/甲", "http://www.example.com/b"}}};
+    const nlohmann::json body =
+        nlohmann::json::parse(IndexNowBody("www.example.com", "abcd1234", location, links));
+    nlohmann::json expected = {
+        {"host", "www.example.com"},
+        {"key", "abcd1234"},
+        {"urlList", {"http://www.example.com/甲", "http://www.example.com/b"}}};
     if (!location.empty()) expected["keyLocation"] = location;
     EXPECT_EQ(body, expected) << location;
   }
@@ -82,7 +82,8 @@ TEST(IndexNowTest, RetryAfterReadsSecondsAndDates) {
       {"HTTP/1.1 503 Busy\r\nX: 1\r\nRETRY-AFTER: \t0 \r\n", seconds(0)},
       {"HTTP/1.1 429 x\r\nRetry-After: Sun, 06 Nov 1994 08:50:37 GMT\r\n", seconds(60)},
       {"HTTP/1.1 429 x\r\nRetry-After: Sun, 06 Nov 1994 08:00:00 GMT\r\n", seconds(0)},
-      {"HTTP/1.1 429 x\r\nRetry-After: 99999999999999999999999\r\n", seconds(std::int64_t{1} << 40)},
+      {"HTTP/1.1 429 x\r\nRetry-After: 99999999999999999999999\r\n",
+       seconds(std::int64_t{1} << 40)},
       {"HTTP/1.1 429 x\r\nRetry-After: -5\r\n", std::nullopt},
       {"HTTP/1.1 429 x\r\nRetry-After: 1.5\r\n", std::nullopt},
       {"HTTP/1.1 429 x\r\nRetry-After: Sun, 31 Feb 1994 08:50:37 GMT\r\n", std::nullopt},

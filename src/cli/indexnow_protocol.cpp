@@ -1,8 +1,11 @@
-#include "cli/indexnow_reply.h"
+#include "cli/indexnow_protocol.h"
 
+#include <algorithm>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "text/encoding.h"
+#include "text/text_search.h"
 
 namespace quorvel::cli {
 namespace {
@@ -58,6 +61,48 @@ RequestVerdict JudgeIndexNowReply(int httpStatus, const Text& transportStatus,
   }
   if (httpStatus >= 400) return AllLinks(links, Outcome::Refused, StatusMessage(httpStatus, body));
   return AllLinks(links, Outcome::Failed, "unexpected HTTP " + std::to_string(httpStatus));
+}
+
+bool IsIndexNowKey(std::string_view key) {
+  return key.size() >= 8 && key.size() <= 128 && std::all_of(key.begin(), key.end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '-';
+         });
+}
+
+std::string IndexNowHost(std::string_view link) {
+  const std::string lower = AsciiLower(link.substr(0, 8));
+  std::size_t start = 0;
+  if (lower.starts_with("http://")) {
+    start = 7;
+  } else if (lower.starts_with("https://")) {
+    start = 8;
+  } else {
+    return {};
+  }
+  std::string_view authority = link.substr(start);
+  authority = authority.substr(0, authority.find_first_of("/?#\\"));
+  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+    authority.remove_prefix(at + 1);
+  }
+  std::string_view host = authority;
+  if (host.starts_with('[')) {
+    host = host.substr(0, host.find(']') == std::string_view::npos ? 0 : host.find(']') + 1);
+  } else {
+    host = host.substr(0, host.find(':'));
+  }
+  if (host.find_first_of(" \t\r\n\"") != std::string_view::npos) return {};
+  return AsciiLower(host);
+}
+
+std::string IndexNowBody(const std::string& host, const std::string& key,
+                         const std::string& keyLocation, std::span<const Link> links) {
+  nlohmann::json urls = nlohmann::json::array();
+  for (const Link& link : links) urls.push_back(link.shown);
+  nlohmann::json body = {{"host", host}, {"key", key}};
+  if (!keyLocation.empty()) body["keyLocation"] = keyLocation;
+  body["urlList"] = std::move(urls);
+  return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace quorvel::cli

@@ -1,0 +1,34 @@
+#pragma once
+// IndexNow's protocol without the network: keys, the host a link goes under, request bodies and
+// replies. The reply's status code says it all: 200 and 202 (the key is yet to be checked)
+// accept every link of the request; 400 bad request, 403 key not valid, 422 links that do not
+// match the host or the key; 429 too many requests. An error body may carry a JSON "message".
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "cli/api_reply.h"
+
+namespace quorvel::cli {
+
+inline constexpr std::size_t kIndexNowMaxLinks = 10000;
+
+// IndexNow's rule for a key: 8 to 128 characters of a-z, A-Z, 0-9 and "-".
+bool IsIndexNowKey(std::string_view key);
+
+// The host of an http or https link, lower-cased, without user information and port; empty for
+// anything else.
+std::string IndexNowHost(std::string_view link);
+
+// The JSON body of one request: the links' UTF-8 forms under one host; "keyLocation" only when
+// one is given.
+std::string IndexNowBody(const std::string& host, const std::string& key,
+                         const std::string& keyLocation, std::span<const Link> links);
+
+// `transportStatus` is WebRequest's status text (CP936) for a request without reply; `links` is
+// how many links the request carried.
+RequestVerdict JudgeIndexNowReply(int httpStatus, const Text& transportStatus,
+                                  std::string_view body, std::size_t links);
+
+}  // namespace quorvel::cli
