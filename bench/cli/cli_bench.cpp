@@ -1,12 +1,6 @@
 // quorvel-push against a loopback site and the fake API: links per second per link and in
 // batches of 2000, and the peak memory (max RSS of the process) of a run over a 50,000-link
 // sitemap. Usage: cli_bench <quorvel-push> [per-link links] [batch links]
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,9 +8,8 @@
 #include <vector>
 
 #include "cli/fake_baidu_api.h"
+#include "spawned_run.h"
 #include "support/loopback_server.h"
-
-extern char** environ;
 
 namespace {
 
@@ -24,6 +17,11 @@ using quorvel::test::FakeBaiduApi;
 using quorvel::test::LoopbackServer;
 using quorvel::test::RecordedRequest;
 using quorvel::test::Reply;
+using Measured = quorvel::bench::Measured;
+
+Measured RunPush(const std::string& exe, std::vector<std::string> args) {
+  return quorvel::bench::RunProgram(exe, std::move(args));
+}
 
 std::string UrlSet(int count) {
   std::string xml =
@@ -34,36 +32,6 @@ std::string UrlSet(int count) {
            ".html</loc><lastmod>2024-05-01</lastmod></url>\n";
   }
   return xml + "</urlset>\n";
-}
-
-struct Measured {
-  int exitCode;
-  double seconds;
-  long maxRssKiB;
-};
-
-Measured RunPush(const std::string& exe, std::vector<std::string> args) {
-  args.insert(args.begin(), exe);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-    std::perror("posix_spawn");
-    std::exit(1);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, seconds, usage.ru_maxrss};
 }
 
 }  // namespace

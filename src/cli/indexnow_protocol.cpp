@@ -5,7 +5,6 @@
 #include <string>
 
 #include "text/encoding.h"
-#include "text/text_search.h"
 
 namespace quorvel::cli {
 namespace {
@@ -15,6 +14,16 @@ RequestVerdict AllLinks(std::size_t count, Outcome outcome, std::string message)
   verdict.links.assign(count, LinkVerdict{.outcome = outcome, .message = message});
   verdict.message = std::move(message);
   return verdict;
+}
+
+// Links are UTF-8 here: every byte A-Z is a letter (text_search's AsciiLower reads CP936, where
+// a byte of 0x81-0xFE makes the next one a trail byte and leaves it as it is).
+std::string Utf8AsciiLower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
 }
 
 std::string Meaning(int httpStatus) {
@@ -71,7 +80,7 @@ bool IsIndexNowKey(std::string_view key) {
 }
 
 std::string IndexNowHost(std::string_view link) {
-  const std::string lower = AsciiLower(link.substr(0, 8));
+  const std::string lower = Utf8AsciiLower(link.substr(0, 8));
   std::size_t start = 0;
   if (lower.starts_with("http://")) {
     start = 7;
@@ -92,7 +101,7 @@ std::string IndexNowHost(std::string_view link) {
     host = host.substr(0, host.find(':'));
   }
   if (host.find_first_of(" \t\r\n\"") != std::string_view::npos) return {};
-  return AsciiLower(host);
+  return Utf8AsciiLower(host);
 }
 
 std::string IndexNowBody(const std::string& host, const std::string& key,

@@ -47,6 +47,8 @@ TEST(IndexNowTest, LinksAreGroupedUnderTheirHost) {
       {"https://user:pw@www.example.com:8443/a?b#c", "www.example.com"},
       {"http://www.example.com?x=1", "www.example.com"},
       {"http://[::1]:8080/a", "[::1]"},
+      // UTF-8, where a CP936 reading would take "W" for the trail byte of a pair.
+      {"http://中W.Example.com/", "中w.example.com"},
       {"ftp://www.example.com/a", ""},
       {"www.example.com/a", ""},
       {"http:///a", ""},
