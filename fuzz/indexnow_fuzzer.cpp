@@ -2,7 +2,7 @@
 // collected link goes under. Never a throw; one verdict per link; only 200 and 202 accept, only
 // 429, 5xx and no reply retry; a wait is never negative; a host is lower-case, holds nothing that
 // ends a host, and reads back the same from "http://<host>/"; a body always parses back with
-// every link.
+// every link and, for UTF-8 input, the host.
 #include <algorithm>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -14,6 +14,19 @@
 #include "fuzz_texts.h"
 
 using namespace quorvel::cli;
+
+namespace {
+
+bool IsUtf8(const std::string& text) {
+  try {
+    (void)nlohmann::json(text).dump();
+    return true;
+  } catch (const nlohmann::json::type_error&) {
+    return false;
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const quorvel::fuzz::FuzzTexts in(data, size, 2, 3);
@@ -46,6 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<Link> links(count, Link{.sent = std::string(link), .shown = std::string(link)});
   const nlohmann::json body =
       nlohmann::json::parse(IndexNowBody(host, "abcd1234", "", links), nullptr, false);
-  FUZZ_CHECK(body.is_object() && body["urlList"].size() == count && body["host"] == host);
+  FUZZ_CHECK(body.is_object() && body["urlList"].size() == count);
+  // Collected links are UTF-8; other bytes are replaced in the body, as JSON wants.
+  FUZZ_CHECK(body["host"] == host || !IsUtf8(host));
   return 0;
 }

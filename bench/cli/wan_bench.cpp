@@ -107,12 +107,14 @@ int main(int argc, char** argv) {
   std::printf("%d links, %d ms round trip (each way %d ms), TLS\n", links, rttMs, rttMs / 2);
   std::printf("%-34s %9s %9s %8s %12s %11s %9s\n", "way", "seconds", "links/s", "vs window",
               "connections", "RTTs/link", "of limit");
+  std::printf("(RTTs/link: per link and connection; for the batch run, round trips in all)\n");
   double windowSeconds = 0;
   const auto report = [&](const char* name, double seconds, std::size_t accepted,
                           std::size_t connections, int parallel, bool perLink) {
     if (windowSeconds == 0) windowSeconds = seconds;
-    // Per link, the physical limit is one round trip per link on each of `parallel` connections.
-    const double rtts = seconds / rtt / links * parallel;
+    // Per link, the physical limit is one round trip per link on each of `parallel` connections;
+    // a batch run is told in round trips for all its links.
+    const double rtts = seconds / rtt / (perLink ? static_cast<double>(links) / parallel : 1.0);
     char limit[16] = "-";
     if (perLink) (void)std::snprintf(limit, sizeof limit, "%.0f%%", 100.0 / rtts);
     std::printf("%-34s %9.2f %9.1f %7.1fx %12zu %11.2f %9s%s\n", name, seconds, links / seconds,

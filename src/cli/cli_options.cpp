@@ -161,8 +161,8 @@ Settings
                          out of process lists and shell history; "none": send to IndexNow only
   --header LINE          extra request header line for the API (repeatable)
   --timeout SECONDS      time-out of each wait for a server (default 30)
-  --cacert FILE          also trust the certificates in this PEM file (for tests against a server
-                         of one's own)
+  --cacert FILE          for the submissions, also trust the certificates in this PEM file (for
+                         tests and benchmarks against an https server of one's own)
 
 IndexNow (Bing, Yandex, Seznam, Naver and others)
   --indexnow-key KEY     send to IndexNow with this key (default: $QUORVEL_INDEXNOW_KEY); the
