@@ -19,7 +19,8 @@ struct CliContext {
   bool errIsTerminal = false;
   std::filesystem::path executableDir;  // where the default info.ini lives
   std::function<std::optional<std::string>(const char* name)> environment;
-  std::function<std::int64_t()> now;                            // seconds since 1970, UTC
+  // Seconds since 1970, UTC; the sending threads call it too (Retry-After dates).
+  std::function<std::int64_t()> now;
   std::function<void(std::chrono::milliseconds)> sleep;         // called from the sending threads
   std::function<std::chrono::milliseconds(int retry)> backoff;  // empty: DefaultBackoff
 };
