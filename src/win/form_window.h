@@ -1,0 +1,91 @@
+#pragma once
+// A form's top window and its controls: each control is created from a ControlSpec at its place
+// in the form (scaled from 96 dpi to the screen's), carries its form's dialog item id and the
+// form's one GUI font. Events are handed to callbacks registered per control: clicks (buttons,
+// labels), notifications (the list view), timer ticks and the window's close.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include "app/controls.h"
+#include "win/windows_api.h"
+
+namespace quorvel::win {
+
+class Win32Runtime;
+
+struct Place {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+struct ControlSpec {
+  ControlId id;
+  const wchar_t* windowClass = L"STATIC";
+  std::wstring text;
+  DWORD style = 0;  // WS_CHILD, WS_VISIBLE and WS_CLIPSIBLINGS are added
+  DWORD exStyle = 0;
+  Place place;
+  bool visible = true;
+};
+
+struct FormOptions {
+  Form form = Form::Main;
+  const wchar_t* windowClass = nullptr;
+  std::wstring caption;
+  DWORD style = 0;
+  Place outer;  // x < 0: the system's default position
+};
+
+// Pixels of the form (96 dpi) in pixels of the screen.
+int ScaleToScreen(int formPixels);
+int ScaleToForm(int screenPixels);
+
+class FormWindow {
+ public:
+  // Window thread. Registers the window with the run time until it goes.
+  FormWindow(Win32Runtime& runtime, FormOptions options);
+  ~FormWindow();
+  FormWindow(const FormWindow&) = delete;
+  FormWindow& operator=(const FormWindow&) = delete;
+
+  HWND Handle() const { return window_; }
+  HFONT Font() const { return font_.get(); }
+  bool Destroyed() const { return window_ == nullptr; }
+
+  // Creates the control above every control made before it.
+  HWND Add(const ControlSpec& spec);
+  HWND Control(ControlId id) const;
+
+  void OnClick(ControlId id, std::function<void()> handler);
+  void OnNotify(ControlId id, std::function<LRESULT(NMHDR&)> handler);
+  void OnTimer(ControlId timer, std::function<void()> handler);
+  // The window's close box or Alt+F4. Without a handler the window is destroyed.
+  void OnClose(std::function<void()> handler);
+  void SetTextColor(ControlId label, COLORREF color);
+  void SetCursor(ControlId label, const wchar_t* cursor);
+
+ private:
+  struct FontDeleter {
+    void operator()(HFONT font) const { ::DeleteObject(font); }
+  };
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+
+  Win32Runtime& runtime_;
+  Form form_;
+  HWND window_ = nullptr;  // owned; null once destroyed
+  std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter> font_;
+  std::map<int, std::function<void()>> clicks_;
+  std::map<int, std::function<LRESULT(NMHDR&)>> notifications_;
+  std::map<UINT_PTR, std::function<void()>> timers_;
+  std::function<void()> close_;
+  std::map<int, COLORREF> colors_;
+  std::map<int, const wchar_t*> cursors_;
+};
+
+}  // namespace quorvel::win

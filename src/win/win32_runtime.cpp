@@ -1,0 +1,329 @@
+#include "win/win32_runtime.h"
+
+#include <algorithm>
+#include <cwchar>
+
+#include "win/control_ids.h"
+#include "win/form_window.h"
+#include "win/win_text.h"
+
+namespace quorvel::win {
+namespace {
+
+std::wstring WindowText(HWND window) {
+  const int length = ::GetWindowTextLengthW(window);
+  if (length <= 0) return {};
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  const int got = ::GetWindowTextW(window, text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(std::max(got, 0)));
+  return text;
+}
+
+bool IsEdit(HWND window) {
+  wchar_t name[16] = {};
+  ::GetClassNameW(window, name, 16);
+  return ::lstrcmpiW(name, L"Edit") == 0;
+}
+
+bool IsMultiLine(HWND edit) { return (::GetWindowLongPtrW(edit, GWL_STYLE) & ES_MULTILINE) != 0; }
+
+// A multi-line edit box breaks lines only at CR LF; a lone LF (a page's usual line end) is shown
+// as a break too. What the program gets back is what it gave (RememberGiven).
+std::wstring ShownInMultiLine(std::wstring text) {
+  std::wstring shown;
+  shown.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'\n' && (i == 0 || text[i - 1] != L'\r')) shown.push_back(L'\r');
+    shown.push_back(text[i]);
+  }
+  return shown;
+}
+
+LRESULT Send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+  return ::SendMessageW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+Win32Runtime::Win32Runtime() = default;
+Win32Runtime::~Win32Runtime() { BeginShutdown(); }
+
+void Win32Runtime::RegisterForm(Form form, HWND window) { forms_[form] = window; }
+
+void Win32Runtime::UnregisterForm(Form form) {
+  forms_.erase(form);
+  std::erase_if(given_,
+                [form](const auto& entry) { return entry.first.first == static_cast<int>(form); });
+  std::erase_if(timerPeriods_,
+                [form](const auto& entry) { return entry.first.first == static_cast<int>(form); });
+}
+
+HWND Win32Runtime::FormWindow(Form form) const {
+  const auto it = forms_.find(form);
+  return it != forms_.end() ? it->second : nullptr;
+}
+
+void Win32Runtime::SetUpdateWindowHandler(std::function<void()> showModal) {
+  showUpdateWindow_ = std::move(showModal);
+}
+
+void Win32Runtime::BeginShutdown() {
+  bridge_.BeginShutdown();
+  {
+    std::lock_guard lock(sleepMutex_);
+    sleepsEnded_ = true;
+  }
+  sleepEnded_.notify_all();
+}
+
+bool Win32Runtime::ExitRequested() const {
+  std::lock_guard lock(sleepMutex_);
+  return exitRequested_;
+}
+
+int Win32Runtime::ExitCode() const {
+  std::lock_guard lock(sleepMutex_);
+  return exitCode_;
+}
+
+HWND Win32Runtime::Control(ControlId id) const {
+  HWND form = FormWindow(id.form);
+  return form != nullptr ? ::GetDlgItem(form, DialogItemId(id)) : nullptr;
+}
+
+void Win32Runtime::RememberGiven(ControlId id, const Text& text, HWND edit) {
+  given_[KeyOf(id)] = {text, WindowText(edit)};
+}
+
+Text Win32Runtime::GetText(ControlId id) {
+  return bridge_.OnWindowThread([&]() -> Text {
+    HWND w = Control(id);
+    if (w == nullptr) return {};
+    std::wstring shown = WindowText(w);
+    if (IsEdit(w)) {
+      const auto it = given_.find(KeyOf(id));
+      if (it != given_.end() && it->second.second == shown) return it->second.first;
+    }
+    return FromWide(shown);
+  });
+}
+
+void Win32Runtime::SetText(ControlId id, const Text& text) {
+  bridge_.Write([=, this] {
+    HWND w = Control(id);
+    if (w == nullptr) return;
+    const bool edit = IsEdit(w);
+    const std::wstring shown =
+        edit && IsMultiLine(w) ? ShownInMultiLine(ToWide(text)) : ToWide(text);
+    ::SetWindowTextW(w, shown.c_str());
+    if (edit) RememberGiven(id, text, w);
+  });
+}
+
+bool Win32Runtime::IsVisible(ControlId id) {
+  return bridge_.OnWindowThread([&] {
+    HWND w = Control(id);
+    return w != nullptr && (::GetWindowLongPtrW(w, GWL_STYLE) & WS_VISIBLE) != 0;
+  });
+}
+
+void Win32Runtime::SetVisible(ControlId id, bool visible) {
+  bridge_.Write([=, this] {
+    if (HWND w = Control(id)) ::ShowWindow(w, visible ? SW_SHOWNA : SW_HIDE);
+  });
+}
+
+void Win32Runtime::SetEnabled(ControlId id, bool enabled) {
+  bridge_.Write([=, this] {
+    if (HWND w = Control(id)) ::EnableWindow(w, enabled ? TRUE : FALSE);
+  });
+}
+
+void Win32Runtime::BringToFront(ControlId id) {
+  bridge_.Write([=, this] {
+    HWND w = Control(id);
+    if (w == nullptr) return;
+    ::SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ::RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+  });
+}
+
+int Win32Runtime::Left(ControlId id) {
+  return bridge_.OnWindowThread([&] {
+    HWND w = Control(id);
+    if (w == nullptr) return 0;
+    RECT r{};
+    ::GetWindowRect(w, &r);
+    ::MapWindowPoints(HWND_DESKTOP, ::GetParent(w), reinterpret_cast<POINT*>(&r), 2);
+    return ScaleToForm(r.left);
+  });
+}
+
+void Win32Runtime::SetLeft(ControlId id, int x) {
+  bridge_.Write([=, this] {
+    HWND w = Control(id);
+    if (w == nullptr) return;
+    RECT r{};
+    ::GetWindowRect(w, &r);
+    ::MapWindowPoints(HWND_DESKTOP, ::GetParent(w), reinterpret_cast<POINT*>(&r), 2);
+    ::SetWindowPos(w, nullptr, ScaleToScreen(x), r.top, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  });
+}
+
+int Win32Runtime::WindowWidth(Form form) {
+  return bridge_.OnWindowThread([&] {
+    HWND w = FormWindow(form);
+    RECT r{};
+    if (w == nullptr || !::GetWindowRect(w, &r)) return 0;
+    return ScaleToForm(r.right - r.left);
+  });
+}
+
+void Win32Runtime::SetTimerPeriod(ControlId timer, int milliseconds) {
+  bridge_.Write([=, this] {
+    HWND form = FormWindow(timer.form);
+    if (form == nullptr) return;
+    const auto id = static_cast<UINT_PTR>(DialogItemId(timer));
+    if (milliseconds <= 0) {
+      ::KillTimer(form, id);
+      timerPeriods_.erase(KeyOf(timer));
+    } else if (::SetTimer(form, id, static_cast<UINT>(milliseconds), nullptr) != 0) {
+      timerPeriods_[KeyOf(timer)] = milliseconds;
+    }
+  });
+}
+
+int Win32Runtime::TimerPeriod(ControlId timer) {
+  return bridge_.OnWindowThread([&] {
+    const auto it = timerPeriods_.find(KeyOf(timer));
+    return it != timerPeriods_.end() ? it->second : 0;
+  });
+}
+
+void Win32Runtime::SetProgress(ControlId bar, int position) {
+  bridge_.Write([=, this] {
+    if (HWND w = Control(bar)) Send(w, PBM_SETPOS, static_cast<WPARAM>(position));
+  });
+}
+
+void Win32Runtime::SetBarColor(ControlId bar, std::uint32_t rgb) {
+  bridge_.Write([=, this] {
+    HWND w = Control(bar);
+    if (w == nullptr) return;
+    const COLORREF color = RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+    Send(w, PBM_SETBARCOLOR, 0, static_cast<LPARAM>(color));
+  });
+}
+
+Win32Runtime::ListData* Win32Runtime::List(ControlId list) {
+  if (Control(list) == nullptr) return nullptr;
+  return &lists_[KeyOf(list)];
+}
+
+void Win32Runtime::TellListCount(ControlId list) {
+  ListData* data = List(list);
+  if (data == nullptr || data->shown == data->rows.size()) return;
+  data->shown = data->rows.size();
+  data->told = std::chrono::steady_clock::now();
+  Send(Control(list), LVM_SETITEMCOUNT, data->shown, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+}
+
+int Win32Runtime::ListInsert(ControlId list) {
+  return bridge_.OnWindowThread([&] {
+    ListData* data = List(list);
+    if (data == nullptr) return -1;
+    data->rows.emplace_back();
+    // The control only learns the count: it asks for the texts of the items it shows.
+    if (std::chrono::steady_clock::now() - data->told >=
+        std::chrono::milliseconds(kListCountPeriodMs)) {
+      TellListCount(list);
+    } else {
+      bridge_.Later(static_cast<UINT_PTR>(DialogItemId(list)), kListCountPeriodMs,
+                    [this, list] { TellListCount(list); });
+    }
+    return static_cast<int>(data->rows.size()) - 1;
+  });
+}
+
+void Win32Runtime::ListSetText(ControlId list, int item, int column, const Text& text) {
+  bridge_.Write([=, this] {
+    ListData* data = List(list);
+    if (data == nullptr || item < 0 || static_cast<std::size_t>(item) >= data->rows.size() ||
+        column < 0 || column >= kListColumns) {
+      return;
+    }
+    data->rows[static_cast<std::size_t>(item)][static_cast<std::size_t>(column)] = text;
+    if (static_cast<std::size_t>(item) < data->shown) {
+      Send(Control(list), LVM_REDRAWITEMS, static_cast<WPARAM>(item), item);
+    }
+  });
+}
+
+Text Win32Runtime::ListGetText(ControlId list, int item, int column) {
+  return bridge_.OnWindowThread([&]() -> Text {
+    ListData* data = List(list);
+    if (data == nullptr || item < 0 || static_cast<std::size_t>(item) >= data->rows.size() ||
+        column < 0 || column >= kListColumns) {
+      return {};
+    }
+    return data->rows[static_cast<std::size_t>(item)][static_cast<std::size_t>(column)];
+  });
+}
+
+int Win32Runtime::ListCount(ControlId list) {
+  return bridge_.OnWindowThread([&] {
+    ListData* data = List(list);
+    return data != nullptr ? static_cast<int>(data->rows.size()) : 0;
+  });
+}
+
+void Win32Runtime::ListClear(ControlId list) {
+  bridge_.Write([=, this] {
+    ListData* data = List(list);
+    if (data == nullptr) return;
+    data->rows.clear();
+    data->shown = 0;
+    Send(Control(list), LVM_DELETEALLITEMS);  // also forgets the selection
+  });
+}
+
+int Win32Runtime::ListSelection(ControlId list) {
+  return bridge_.OnWindowThread([&] {
+    HWND w = Control(list);
+    if (w == nullptr) return -1;
+    return static_cast<int>(Send(w, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+  });
+}
+
+void Win32Runtime::FillListCell(ControlId list, NMLVDISPINFOW& request) {
+  LVITEMW& item = request.item;
+  if ((item.mask & LVIF_TEXT) == 0 || item.pszText == nullptr || item.cchTextMax <= 0) return;
+  item.pszText[0] = L'\0';
+  const auto it = lists_.find(KeyOf(list));
+  if (it == lists_.end() || item.iItem < 0 ||
+      static_cast<std::size_t>(item.iItem) >= it->second.rows.size() || item.iSubItem < 0 ||
+      item.iSubItem >= kListColumns) {
+    return;
+  }
+  const std::wstring text = ToWide(it->second.rows[static_cast<std::size_t>(item.iItem)]
+                                                  [static_cast<std::size_t>(item.iSubItem)]);
+  const std::size_t count = std::min(text.size(), static_cast<std::size_t>(item.cchTextMax) - 1);
+  std::wmemcpy(item.pszText, text.data(), count);
+  item.pszText[count] = L'\0';
+}
+
+void Win32Runtime::Append(ControlId edit, const Text& text) {
+  bridge_.Write([=, this] {
+    HWND w = Control(edit);
+    if (w == nullptr) return;
+    given_.erase(KeyOf(edit));  // the box now shows more than it was given
+    const std::wstring shown = IsMultiLine(w) ? ShownInMultiLine(ToWide(text)) : ToWide(text);
+    const auto end = static_cast<WPARAM>(::GetWindowTextLengthW(w));
+    Send(w, EM_SETSEL, end, static_cast<LPARAM>(end));
+    Send(w, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(shown.c_str()));
+    Send(w, EM_SCROLLCARET);
+  });
+}
+
+}  // namespace quorvel::win

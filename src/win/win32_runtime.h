@@ -1,0 +1,135 @@
+#pragma once
+// The run-time interface on native Win32 controls. Calls made on the window's thread act directly;
+// calls from any other thread are carried out on the window's thread as one whole operation
+// (window_thread_bridge.h). Once shutdown has begun, such calls (also those already waiting)
+// return at once with empty results, so no worker can hang the end of the program or touch a
+// destroyed window.
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/runtime.h"
+#include "win/window_thread_bridge.h"
+#include "win/windows_api.h"
+
+namespace quorvel::win {
+
+class Win32Runtime final : public Runtime {
+ public:
+  // Window thread.
+  Win32Runtime();
+  ~Win32Runtime() override;
+  Win32Runtime(const Win32Runtime&) = delete;
+  Win32Runtime& operator=(const Win32Runtime&) = delete;
+
+  // Window thread: a form's top window, whose children are its controls (by dialog item id).
+  void RegisterForm(Form form, HWND window);
+  void UnregisterForm(Form form);
+  HWND FormWindow(Form form) const;
+  void SetUpdateWindowHandler(std::function<void()> showModal);
+  // From now on calls from other threads return at once; waiting ones are released, and sleeps
+  // end.
+  void BeginShutdown();
+  // Whether EndProcess has been called, and with which code.
+  bool ExitRequested() const;
+  int ExitCode() const;
+  WindowThreadBridge& Bridge() { return bridge_; }
+
+  // Window thread: a virtual list view asks for the text of one cell (LVN_GETDISPINFOW).
+  void FillListCell(ControlId list, NMLVDISPINFOW& request);
+
+  Text GetText(ControlId id) override;
+  void SetText(ControlId id, const Text& text) override;
+  bool IsVisible(ControlId id) override;
+  void SetVisible(ControlId id, bool visible) override;
+  void SetEnabled(ControlId id, bool enabled) override;
+  void BringToFront(ControlId id) override;
+  int Left(ControlId id) override;
+  void SetLeft(ControlId id, int x) override;
+  int WindowWidth(Form form) override;
+  void SetTimerPeriod(ControlId timer, int milliseconds) override;
+  int TimerPeriod(ControlId timer) override;
+  void SetProgress(ControlId bar, int position) override;
+  void SetBarColor(ControlId bar, std::uint32_t rgb) override;
+  int ListInsert(ControlId list) override;
+  void ListSetText(ControlId list, int item, int column, const Text& text) override;
+  Text ListGetText(ControlId list, int item, int column) override;
+  int ListCount(ControlId list) override;
+  void ListClear(ControlId list) override;
+  int ListSelection(ControlId list) override;
+  void Append(ControlId edit, const Text& text) override;
+
+  void MessageBox(const Text& text, MessageIcon icon, const Text& caption) override;
+  void SetClipboard(const Text& text) override;
+  void ShowUpdateWindow() override;
+
+  Worker StartThread(std::function<void(std::stop_token)> routine) override;
+  void Sleep(int milliseconds) override;
+  void WaitProcessingEvents(int milliseconds) override;
+
+  Bytes ReadFile(const std::filesystem::path& path) override;
+  platform::FileRead ReadWholeFile(const std::filesystem::path& path) override;
+  bool WriteFile(const std::filesystem::path& path, const Bytes& bytes) override;
+  bool DeleteFile(const std::filesystem::path& path) override;
+  bool ReplaceFile(const std::filesystem::path& replacement,
+                   const std::filesystem::path& target) override;
+  void RemoveStaleTemporaries(const std::filesystem::path& path) override;
+  std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path,
+                                                 std::string_view suffix) override;
+  std::optional<std::filesystem::path> CreateUniqueFile(const std::filesystem::path& directory,
+                                                        std::string_view prefix) override;
+  std::optional<std::filesystem::path> ReplaceKeepingOld(
+      const std::filesystem::path& replacement, const std::filesystem::path& target) override;
+
+  bool RunProgram(const std::filesystem::path& program) override;
+  void EndProcess(int code) override;
+  std::filesystem::path RunDirectory() override;
+  std::filesystem::path ExecutableName() override;
+  Text FileVersion(const std::filesystem::path& file) override;
+
+ private:
+  using Key = std::pair<int, int>;  // form, index
+  static Key KeyOf(ControlId id) { return {static_cast<int>(id.form), static_cast<int>(id.index)}; }
+  static constexpr int kListColumns = 3;
+  using ListRow = std::array<Text, kListColumns>;
+  struct ListData {
+    std::vector<ListRow> rows;
+    std::size_t shown = 0;  // the item count the control has been told
+    std::chrono::steady_clock::time_point told;
+  };
+  // Telling a shown list view its new count redraws its scroll bar; done for every item that was
+  // 4.5 ms an item under Wine. The count is told at most every kListCountPeriodMs (and once more
+  // after the last insert) instead.
+  static constexpr int kListCountPeriodMs = 50;
+
+  // Window thread.
+  HWND Control(ControlId id) const;
+  // An edit box gives back the very bytes the program put into it as long as it still shows
+  // what they showed as: line breaks, bytes that are no GBK and text a single-line box cut at a
+  // line break survive a load and an unchanged save. Typing changes the text, and then the box
+  // gives what it shows.
+  void RememberGiven(ControlId id, const Text& text, HWND edit);
+  ListData* List(ControlId list);
+  void TellListCount(ControlId list);
+
+  WindowThreadBridge bridge_;
+  std::map<Form, HWND> forms_;                          // window thread only
+  std::function<void()> showUpdateWindow_;              // window thread only
+  std::map<Key, std::pair<Text, std::wstring>> given_;  // window thread only
+  std::map<Key, int> timerPeriods_;                     // window thread only
+  // The virtual list views' items, which the controls only show (window thread only).
+  std::map<Key, ListData> lists_;
+  // Sleeps of workers wait here; shutdown and a worker's stop request end them.
+  mutable std::mutex sleepMutex_;
+  std::condition_variable_any sleepEnded_;
+  bool sleepsEnded_ = false;    // guarded by sleepMutex_
+  int exitCode_ = 0;            // guarded by sleepMutex_
+  bool exitRequested_ = false;  // guarded by sleepMutex_
+};
+
+}  // namespace quorvel::win

@@ -1,0 +1,116 @@
+// The real quorvel.exe under a window system: MainWindow appears with its controls at the form's
+// places, shows the version from its own version resource, and a save writes info.ini's exact
+// bytes.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "app/settings_file.h"
+#include "text/encoding.h"
+#include "win/program_driver.h"
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::PollUntil;
+using test::ProgramDriver;
+using test::Utf8ToWide;
+
+std::string FileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(MainWindowGui, AppearsWithItsControlsAtTheirPlaces) {
+  ProgramDriver program;
+  ASSERT_TRUE(program.Started());
+  HWND main = program.WaitForMainWindow();
+  ASSERT_NE(main, nullptr);
+
+  wchar_t caption[32] = {};
+  ::GetWindowTextW(main, caption, 32);
+  EXPECT_STREQ(caption, L"Quorvel");
+  RECT outer{};
+  ::GetWindowRect(main, &outer);
+  EXPECT_EQ(outer.right - outer.left, 640);
+  EXPECT_EQ(outer.bottom - outer.top, 480);
+
+  struct Expected {
+    const char* name;
+    RECT place;  // left, top, right, bottom in the client area
+    bool visible;
+  };
+  const Expected expected[] = {
+      {"超级列表框1", {8, 8, 232, 432}, true}, {"编辑框3", {240, 8, 408, 88}, true},
+      {"编辑框6", {240, 288, 408, 320}, true}, {"编辑框9", {240, 288, 408, 320}, false},
+      {"标签12", {306, 320, 344, 336}, true},  {"编辑框5", {236, 341, 412, 373}, true},
+      {"按钮1", {280, 400, 376, 432}, true},   {"编辑框4", {416, 8, 624, 432}, true},
+      {"标签2", {120, 72, 536, 304}, false},   {"标签14", {0, 432, 632, 450}, true},
+      {"标签15", {417, 435, 633, 459}, false},
+  };
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.name);
+    HWND control = program.Control(e.name);
+    ASSERT_NE(control, nullptr);
+    const RECT r = program.Place(e.name);
+    EXPECT_EQ(r.left, e.place.left);
+    EXPECT_EQ(r.top, e.place.top);
+    EXPECT_EQ(r.right, e.place.right);
+    EXPECT_EQ(r.bottom, e.place.bottom);
+    EXPECT_EQ(::IsWindowVisible(control) != FALSE, e.visible);
+  }
+
+  const char* const titles[] = {"id", "dizhi", "是否成功"};
+  const int widths[] = {50, 100, 70};
+  for (int column = 0; column < 3; ++column) {
+    EXPECT_EQ(program.ColumnTitle("超级列表框1", column), Utf8ToWide(titles[column]));
+    EXPECT_EQ(program.ColumnWidth("超级列表框1", column), widths[column]);
+  }
+  EXPECT_EQ(program.Text("按钮1"), Utf8ToWide("提 交"));
+  // The version comes from the executable's own version resource.
+  EXPECT_EQ(program.Text("标签14"), Utf8ToWide("当前版本：2.0.0.0"));
+}
+
+TEST(MainWindowGui, SaveWritesTheExactSettingsBytes) {
+  struct Case {
+    const char* what;
+    Settings typed;  // UTF-8 values typed into the boxes
+    std::size_t size;
+  };
+  const Case cases[] = {
+      {"empty boxes", {}, 82},
+      {"typed values",
+       {.collectUrl = "http://站点.test/列表.html",
+        .mainDomain = "http://站点.test",
+        .webmasterApi = "http://api.test/urls?site=a&token=b",
+        .collectRule = "<a href=\"(.*?)\">"},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramDriver program;
+    ASSERT_NE(program.WaitForMainWindow(), nullptr);
+    program.SetText("编辑框5", Utf8ToWide(c.typed.collectUrl));
+    program.SetText("编辑框7", Utf8ToWide(c.typed.mainDomain));
+    program.SetText("编辑框6", Utf8ToWide(c.typed.webmasterApi));
+    program.SetText("编辑框3", Utf8ToWide(c.typed.collectRule));
+    program.Click("标签10");
+
+    const fs::path ini = program.Folder() / "info.ini";
+    ASSERT_TRUE(PollUntil([&] { return fs::exists(ini); }));
+    const Text expected = SettingsFileText({.collectUrl = Gbk(c.typed.collectUrl),
+                                            .mainDomain = Gbk(c.typed.mainDomain),
+                                            .webmasterApi = Gbk(c.typed.webmasterApi),
+                                            .collectRule = Gbk(c.typed.collectRule)});
+    EXPECT_EQ(FileBytes(ini), expected);
+    if (c.size != 0) {
+      EXPECT_EQ(FileBytes(ini).size(), c.size);
+    }
+    EXPECT_TRUE(PollUntil([&] { return program.Text("标签14") == Utf8ToWide("保存成功！"); }));
+  }
+}
+
+}  // namespace
+}  // namespace quorvel

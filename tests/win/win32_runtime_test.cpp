@@ -1,0 +1,214 @@
+// The run time's hand-over from workers to the window's thread on a real form of its own: calls
+// run on the window's thread in order, a call that opens a modal loop lets later calls through,
+// shutdown releases a waiting worker, EndProcess from a worker ends the message loops; edit boxes
+// give back the bytes the program gave them, and the virtual list holds 50,000 items.
+#include "win/win32_runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "win/control_ids.h"
+#include "win/form_window.h"
+#include "win/message_loop.h"
+
+namespace quorvel::win {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Win32RuntimeTest : public ::testing::Test {
+ protected:
+  Win32RuntimeTest() {
+    form.Add({.id = MainCtl::StatusLine, .text = L"", .style = SS_LEFT, .place = {0, 0, 200, 20}});
+    form.Add({.id = MainCtl::CollectUrl,
+              .windowClass = L"EDIT",
+              .style = ES_AUTOHSCROLL,
+              .place = {0, 20, 200, 20}});
+    form.Add({.id = MainCtl::CollectRule,
+              .windowClass = L"EDIT",
+              .style = ES_MULTILINE,
+              .place = {0, 40, 200, 60}});
+    form.Add({.id = MainCtl::LinkList,
+              .windowClass = WC_LISTVIEWW,
+              .style = LVS_REPORT | LVS_OWNERDATA,
+              .place = {0, 100, 200, 200}});
+    form.OnNotify(MainCtl::LinkList, [this](NMHDR& header) -> LRESULT {
+      if (header.code == LVN_GETDISPINFOW) {
+        runtime.FillListCell(MainCtl::LinkList, *reinterpret_cast<NMLVDISPINFOW*>(&header));
+      }
+      return 0;
+    });
+    LVCOLUMNW column{};
+    column.mask = LVCF_WIDTH;
+    column.cx = 60;
+    for (WPARAM i = 0; i < 3; ++i) {
+      ::SendMessageW(form.Control(MainCtl::LinkList), LVM_INSERTCOLUMNW, i,
+                     reinterpret_cast<LPARAM>(&column));
+    }
+  }
+
+  // Processes the window thread's messages until `done` holds (bounded); whether it did.
+  static bool ProcessUntil(const std::atomic<bool>& done) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+    // In short turns: the flag is set without a message that would wake the loop.
+    while (!done && Clock::now() < deadline) {
+      ProcessMessagesUntil([&] { return done.load(); },
+                           Clock::now() + std::chrono::milliseconds(10));
+    }
+    return done.load();
+  }
+
+  Win32Runtime runtime;
+  FormWindow form{runtime,
+                  {.form = Form::Main,
+                   .windowClass = L"QuorvelRuntimeTest",
+                   .caption = L"test",
+                   .style = WS_OVERLAPPEDWINDOW,
+                   .outer = {0, 0, 400, 400}}};
+};
+
+TEST_F(Win32RuntimeTest, WorkerCallsRunOnTheWindowThreadInOrder) {
+  std::atomic<bool> done = false;
+  std::vector<int> inserted;
+  Text seen;
+  std::thread worker([&] {
+    for (int i = 0; i < 20000; ++i) runtime.SetText(MainCtl::StatusLine, std::to_string(i));
+    for (int i = 0; i < 100; ++i) inserted.push_back(runtime.ListInsert(MainCtl::LinkList));
+    seen = runtime.GetText(MainCtl::StatusLine);  // a read after the writes sees every one
+    done = true;
+  });
+  ASSERT_TRUE(ProcessUntil(done));
+  worker.join();
+  EXPECT_EQ(seen, "19999");
+  ASSERT_EQ(inserted.size(), 100u);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(inserted[static_cast<std::size_t>(i)], i);
+}
+
+TEST_F(Win32RuntimeTest, ACallThatOpensAModalLoopLetsLaterCallsThrough) {
+  std::atomic<bool> done = false;
+  std::atomic<bool> written = false;
+  std::thread opener([&] {
+    // Like a message box: the call waits in a loop of its own until the other worker's write.
+    runtime.Bridge().OnWindowThread([&] {
+      const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
+      while (runtime.GetText(MainCtl::StatusLine) != "later" && Clock::now() < deadline) {
+        ProcessMessagesUntil({}, Clock::now() + std::chrono::milliseconds(10));
+      }
+    });
+    done = true;
+  });
+  std::thread writer([&] {
+    while (runtime.Bridge().WaitingCalls() == 0) std::this_thread::yield();
+    runtime.SetText(MainCtl::StatusLine, "later");
+    written = true;
+  });
+  ASSERT_TRUE(ProcessUntil(done));
+  opener.join();
+  writer.join();
+  EXPECT_TRUE(written.load());
+  EXPECT_EQ(runtime.GetText(MainCtl::StatusLine), "later");
+}
+
+TEST_F(Win32RuntimeTest, ShutdownReleasesAWaitingWorkerAndDropsLaterCalls) {
+  std::atomic<bool> released = false;
+  Text result = "unset";
+  runtime.SetText(MainCtl::StatusLine, "shown");
+  std::thread worker([&] {
+    // The window thread processes no messages until the shutdown: this read waits.
+    result = runtime.GetText(MainCtl::StatusLine);
+    released = true;
+  });
+  while (runtime.Bridge().WaitingCalls() == 0) std::this_thread::yield();
+  runtime.BeginShutdown();
+  worker.join();
+  EXPECT_TRUE(released.load());
+  EXPECT_EQ(result, "");  // an empty result, not the caption
+
+  std::thread late([&] {
+    EXPECT_EQ(runtime.GetText(MainCtl::StatusLine), "");
+    runtime.SetText(MainCtl::StatusLine, "late");
+  });
+  late.join();
+  ProcessMessagesUntil({}, Clock::now() + std::chrono::milliseconds(50));
+  EXPECT_EQ(runtime.GetText(MainCtl::StatusLine), "shown");  // window thread: direct
+}
+
+TEST_F(Win32RuntimeTest, EndProcessFromAWorkerEndsTheMessageLoops) {
+  std::thread worker([&] { runtime.EndProcess(3); });
+  worker.join();
+  // A modal loop ends first and hands the quit on to the loop around it.
+  EXPECT_EQ(ProcessMessagesUntil({}, Clock::now() + std::chrono::seconds(30)), 3);
+  EXPECT_EQ(RunMessageLoop(), 3);
+  EXPECT_TRUE(runtime.ExitRequested());
+}
+
+TEST_F(Win32RuntimeTest, EditBoxesGiveBackTheBytesTheyWereGiven) {
+  // A line break in a single-line box, bytes that are no GBK, a lone LF in a multi-line box.
+  const Text line = "a\r\nb\xFF\x81";
+  const Text rule = "x\ny\r\nz";
+  runtime.SetText(MainCtl::CollectUrl, line);
+  runtime.SetText(MainCtl::CollectRule, rule);
+  std::atomic<bool> done = false;
+  Text fromWorker;
+  std::thread worker([&] {
+    fromWorker = runtime.GetText(MainCtl::CollectRule);
+    done = true;
+  });
+  ASSERT_TRUE(ProcessUntil(done));
+  worker.join();
+  EXPECT_EQ(runtime.GetText(MainCtl::CollectUrl), line);
+  EXPECT_EQ(fromWorker, rule);
+  // Typed over: the box gives what it shows.
+  ::SetWindowTextW(form.Control(MainCtl::CollectUrl), L"typed");
+  EXPECT_EQ(runtime.GetText(MainCtl::CollectUrl), "typed");
+}
+
+TEST_F(Win32RuntimeTest, TheListHolds50000ItemsFilledFromAWorker) {
+  constexpr int kItems = 50000;
+  HWND list = form.Control(MainCtl::LinkList);
+  ::ShowWindow(form.Handle(), SW_SHOWNA);  // a shown list redraws, as in the program
+  std::atomic<bool> done = false;
+  int counted = 0;
+  const Clock::time_point start = Clock::now();
+  std::thread worker([&] {
+    for (int i = 0; i < kItems; ++i) {
+      const int item = runtime.ListInsert(MainCtl::LinkList);
+      runtime.ListSetText(MainCtl::LinkList, item, 0, std::to_string(item + 1));
+      runtime.ListSetText(MainCtl::LinkList, item, 1, "http://a.test/" + std::to_string(item));
+    }
+    counted = runtime.ListCount(MainCtl::LinkList);  // after every write
+    done = true;
+  });
+  ASSERT_TRUE(ProcessUntil(done));
+  worker.join();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  RecordProperty("fill_ms", static_cast<int>(ms.count()));
+  std::printf("50000 items filled from a worker in %lld ms\n", static_cast<long long>(ms.count()));
+
+  EXPECT_EQ(counted, kItems);
+  EXPECT_EQ(runtime.ListGetText(MainCtl::LinkList, kItems - 1, 1), "http://a.test/49999");
+  // The control learns the count shortly after the last insert, and asks the run time for what
+  // it shows.
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+  while (::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) != kItems && Clock::now() < deadline) {
+    ProcessMessagesUntil({}, Clock::now() + std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), kItems);
+  wchar_t shown[64] = {};
+  LVITEMW request{};
+  request.iSubItem = 1;
+  request.pszText = shown;
+  request.cchTextMax = 64;
+  ::SendMessageW(list, LVM_GETITEMTEXTW, kItems - 1, reinterpret_cast<LPARAM>(&request));
+  EXPECT_STREQ(shown, L"http://a.test/49999");
+  runtime.ListClear(MainCtl::LinkList);
+  EXPECT_EQ(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 0);
+  EXPECT_EQ(runtime.ListGetText(MainCtl::LinkList, 0, 1), "");
+}
+
+}  // namespace
+}  // namespace quorvel::win
