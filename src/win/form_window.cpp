@@ -123,6 +123,12 @@ LRESULT FormWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND: {
       const int item = LOWORD(wParam);
       const WORD code = HIWORD(wParam);
+      if (code == EN_CHANGE) {
+        if (const std::optional<ControlId> edit = ControlOfItem(form_, item)) {
+          runtime_.EditChanged(*edit);
+        }
+        break;
+      }
       // A label's STN_CLICKED comes when the mouse button is pressed on it.
       if ((code == BN_CLICKED || code == STN_CLICKED) && lParam != 0) {
         const auto it = clicks_.find(item);

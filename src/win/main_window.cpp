@@ -82,6 +82,7 @@ void MainWindow::Build(const Text& publisherSite) {
     AddColumn(list, 0, "id", 50);
     AddColumn(list, 1, "dizhi", 100);
     AddColumn(list, 2, "是否成功", 70);
+    runtime_.RegisterList(MainCtl::LinkList);
   }
 
   form_.Add(Edit(MainCtl::CollectRule, {240, 8, 168, 80}, kTextBox));

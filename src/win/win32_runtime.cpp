@@ -95,16 +95,35 @@ void Win32Runtime::RememberGiven(ControlId id, const Text& text, HWND edit) {
   given_[KeyOf(id)] = {text, WindowText(edit)};
 }
 
+Text Win32Runtime::EditText(ControlId id, HWND edit) const {
+  const std::wstring shown = WindowText(edit);
+  const auto it = given_.find(KeyOf(id));
+  if (it != given_.end() && it->second.second == shown) return it->second.first;
+  return FromWide(shown);
+}
+
+void Win32Runtime::Mirror(ControlId id, HWND edit) {
+  if (IsMultiLine(edit)) return;
+  Text text = EditText(id, edit);
+  std::lock_guard lock(linesMutex_);
+  lines_[KeyOf(id)] = std::move(text);
+}
+
+void Win32Runtime::EditChanged(ControlId edit) {
+  if (HWND w = Control(edit)) Mirror(edit, w);
+}
+
 Text Win32Runtime::GetText(ControlId id) {
+  if (!bridge_.OnWindowThreadNow() && !bridge_.ShuttingDown() && !bridge_.WritesPending()) {
+    std::lock_guard lock(linesMutex_);
+    const auto it = lines_.find(KeyOf(id));
+    if (it != lines_.end()) return it->second;
+  }
   return bridge_.OnWindowThread([&]() -> Text {
     HWND w = Control(id);
     if (w == nullptr) return {};
-    std::wstring shown = WindowText(w);
-    if (IsEdit(w)) {
-      const auto it = given_.find(KeyOf(id));
-      if (it != given_.end() && it->second.second == shown) return it->second.first;
-    }
-    return FromWide(shown);
+    if (IsEdit(w)) return EditText(id, w);
+    return FromWide(WindowText(w));
   });
 }
 
@@ -116,7 +135,10 @@ void Win32Runtime::SetText(ControlId id, const Text& text) {
     const std::wstring shown =
         edit && IsMultiLine(w) ? ShownInMultiLine(ToWide(text)) : ToWide(text);
     ::SetWindowTextW(w, shown.c_str());
-    if (edit) RememberGiven(id, text, w);
+    if (edit) {
+      RememberGiven(id, text, w);
+      Mirror(id, w);
+    }
   });
 }
 
@@ -216,75 +238,104 @@ void Win32Runtime::SetBarColor(ControlId bar, std::uint32_t rgb) {
   });
 }
 
-Win32Runtime::ListData* Win32Runtime::List(ControlId list) {
-  if (Control(list) == nullptr) return nullptr;
-  return &lists_[KeyOf(list)];
+void Win32Runtime::RegisterList(ControlId list) {
+  std::lock_guard lock(listsMutex_);
+  lists_[KeyOf(list)] = ListData{};
+}
+
+void Win32Runtime::ScheduleListCount(ControlId list) {
+  std::chrono::steady_clock::time_point told;
+  {
+    std::lock_guard lock(listsMutex_);
+    const auto it = lists_.find(KeyOf(list));
+    if (it == lists_.end()) return;
+    told = it->second.told;
+  }
+  if (std::chrono::steady_clock::now() - told >= std::chrono::milliseconds(kListCountPeriodMs)) {
+    TellListCount(list);
+  } else {
+    bridge_.Later(static_cast<UINT_PTR>(DialogItemId(list)), kListCountPeriodMs,
+                  [this, list] { TellListCount(list); });
+  }
 }
 
 void Win32Runtime::TellListCount(ControlId list) {
-  ListData* data = List(list);
-  if (data == nullptr || data->shown == data->rows.size()) return;
-  data->shown = data->rows.size();
-  data->told = std::chrono::steady_clock::now();
-  Send(Control(list), LVM_SETITEMCOUNT, data->shown, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+  HWND control = Control(list);
+  std::size_t count = 0;
+  {
+    std::lock_guard lock(listsMutex_);
+    const auto it = lists_.find(KeyOf(list));
+    if (control == nullptr || it == lists_.end() || it->second.shown == it->second.rows.size()) {
+      return;
+    }
+    count = it->second.shown = it->second.rows.size();
+    it->second.told = std::chrono::steady_clock::now();
+  }
+  // Not under the lock: the control asks for the texts it shows (FillListCell) right away.
+  Send(control, LVM_SETITEMCOUNT, count, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
 }
 
 int Win32Runtime::ListInsert(ControlId list) {
-  return bridge_.OnWindowThread([&] {
-    ListData* data = List(list);
-    if (data == nullptr) return -1;
-    data->rows.emplace_back();
-    // The control only learns the count: it asks for the texts of the items it shows.
-    if (std::chrono::steady_clock::now() - data->told >=
-        std::chrono::milliseconds(kListCountPeriodMs)) {
-      TellListCount(list);
-    } else {
-      bridge_.Later(static_cast<UINT_PTR>(DialogItemId(list)), kListCountPeriodMs,
-                    [this, list] { TellListCount(list); });
-    }
-    return static_cast<int>(data->rows.size()) - 1;
-  });
+  int index = -1;
+  {
+    std::lock_guard lock(listsMutex_);
+    const auto it = lists_.find(KeyOf(list));
+    if (bridge_.ShuttingDown() || it == lists_.end()) return -1;
+    it->second.rows.emplace_back();
+    index = static_cast<int>(it->second.rows.size()) - 1;
+  }
+  bridge_.Write([this, list] { ScheduleListCount(list); });
+  return index;
 }
 
 void Win32Runtime::ListSetText(ControlId list, int item, int column, const Text& text) {
-  bridge_.Write([=, this] {
-    ListData* data = List(list);
-    if (data == nullptr || item < 0 || static_cast<std::size_t>(item) >= data->rows.size() ||
-        column < 0 || column >= kListColumns) {
+  bool shown = false;
+  {
+    std::lock_guard lock(listsMutex_);
+    const auto it = lists_.find(KeyOf(list));
+    if (bridge_.ShuttingDown() || it == lists_.end() || item < 0 ||
+        static_cast<std::size_t>(item) >= it->second.rows.size() || column < 0 ||
+        column >= kListColumns) {
       return;
     }
-    data->rows[static_cast<std::size_t>(item)][static_cast<std::size_t>(column)] = text;
-    if (static_cast<std::size_t>(item) < data->shown) {
-      Send(Control(list), LVM_REDRAWITEMS, static_cast<WPARAM>(item), item);
-    }
-  });
+    it->second.rows[static_cast<std::size_t>(item)][static_cast<std::size_t>(column)] = text;
+    shown = static_cast<std::size_t>(item) < it->second.shown;
+  }
+  if (shown) {
+    bridge_.Write([this, list, item] {
+      if (HWND w = Control(list)) Send(w, LVM_REDRAWITEMS, static_cast<WPARAM>(item), item);
+    });
+  }
 }
 
 Text Win32Runtime::ListGetText(ControlId list, int item, int column) {
-  return bridge_.OnWindowThread([&]() -> Text {
-    ListData* data = List(list);
-    if (data == nullptr || item < 0 || static_cast<std::size_t>(item) >= data->rows.size() ||
-        column < 0 || column >= kListColumns) {
-      return {};
-    }
-    return data->rows[static_cast<std::size_t>(item)][static_cast<std::size_t>(column)];
-  });
+  std::lock_guard lock(listsMutex_);
+  const auto it = lists_.find(KeyOf(list));
+  if (bridge_.ShuttingDown() || it == lists_.end() || item < 0 ||
+      static_cast<std::size_t>(item) >= it->second.rows.size() || column < 0 ||
+      column >= kListColumns) {
+    return {};
+  }
+  return it->second.rows[static_cast<std::size_t>(item)][static_cast<std::size_t>(column)];
 }
 
 int Win32Runtime::ListCount(ControlId list) {
-  return bridge_.OnWindowThread([&] {
-    ListData* data = List(list);
-    return data != nullptr ? static_cast<int>(data->rows.size()) : 0;
-  });
+  std::lock_guard lock(listsMutex_);
+  const auto it = lists_.find(KeyOf(list));
+  if (bridge_.ShuttingDown() || it == lists_.end()) return 0;
+  return static_cast<int>(it->second.rows.size());
 }
 
 void Win32Runtime::ListClear(ControlId list) {
-  bridge_.Write([=, this] {
-    ListData* data = List(list);
-    if (data == nullptr) return;
-    data->rows.clear();
-    data->shown = 0;
-    Send(Control(list), LVM_DELETEALLITEMS);  // also forgets the selection
+  {
+    std::lock_guard lock(listsMutex_);
+    const auto it = lists_.find(KeyOf(list));
+    if (bridge_.ShuttingDown() || it == lists_.end()) return;
+    it->second.rows.clear();
+    it->second.shown = 0;
+  }
+  bridge_.Write([this, list] {
+    if (HWND w = Control(list)) Send(w, LVM_DELETEALLITEMS);  // also forgets the selection
   });
 }
 
@@ -300,14 +351,18 @@ void Win32Runtime::FillListCell(ControlId list, NMLVDISPINFOW& request) {
   LVITEMW& item = request.item;
   if ((item.mask & LVIF_TEXT) == 0 || item.pszText == nullptr || item.cchTextMax <= 0) return;
   item.pszText[0] = L'\0';
-  const auto it = lists_.find(KeyOf(list));
-  if (it == lists_.end() || item.iItem < 0 ||
-      static_cast<std::size_t>(item.iItem) >= it->second.rows.size() || item.iSubItem < 0 ||
-      item.iSubItem >= kListColumns) {
-    return;
+  std::wstring text;
+  {
+    std::lock_guard lock(listsMutex_);
+    const auto it = lists_.find(KeyOf(list));
+    if (it == lists_.end() || item.iItem < 0 ||
+        static_cast<std::size_t>(item.iItem) >= it->second.rows.size() || item.iSubItem < 0 ||
+        item.iSubItem >= kListColumns) {
+      return;
+    }
+    text = ToWide(it->second.rows[static_cast<std::size_t>(item.iItem)]
+                                 [static_cast<std::size_t>(item.iSubItem)]);
   }
-  const std::wstring text = ToWide(it->second.rows[static_cast<std::size_t>(item.iItem)]
-                                                  [static_cast<std::size_t>(item.iSubItem)]);
   const std::size_t count = std::min(text.size(), static_cast<std::size_t>(item.cchTextMax) - 1);
   std::wmemcpy(item.pszText, text.data(), count);
   item.pszText[count] = L'\0';
@@ -323,6 +378,7 @@ void Win32Runtime::Append(ControlId edit, const Text& text) {
     Send(w, EM_SETSEL, end, static_cast<LPARAM>(end));
     Send(w, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(shown.c_str()));
     Send(w, EM_SCROLLCARET);
+    Mirror(edit, w);
   });
 }
 

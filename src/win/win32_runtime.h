@@ -40,6 +40,10 @@ class Win32Runtime final : public Runtime {
   int ExitCode() const;
   WindowThreadBridge& Bridge() { return bridge_; }
 
+  // Window thread: an edit box's text has changed (EN_CHANGE), by the user or the program.
+  void EditChanged(ControlId edit);
+  // Window thread: a virtual list view of a registered form, whose items the run time holds.
+  void RegisterList(ControlId list);
   // Window thread: a virtual list view asks for the text of one cell (LVN_GETDISPINFOW).
   void FillListCell(ControlId list, NMLVDISPINFOW& request);
 
@@ -97,10 +101,13 @@ class Win32Runtime final : public Runtime {
   static Key KeyOf(ControlId id) { return {static_cast<int>(id.form), static_cast<int>(id.index)}; }
   static constexpr int kListColumns = 3;
   using ListRow = std::array<Text, kListColumns>;
+  // A list's items live here, under listsMutex_, so a worker's list calls need no round trip to
+  // the window's thread (one took 0.2 ms under Wine; a run inserts an item per link). The control
+  // is only told the count and which shown items changed.
   struct ListData {
     std::vector<ListRow> rows;
-    std::size_t shown = 0;  // the item count the control has been told
-    std::chrono::steady_clock::time_point told;
+    std::size_t shown = 0;                       // the item count the control has been told
+    std::chrono::steady_clock::time_point told;  // window thread
   };
   // Telling a shown list view its new count redraws its scroll bar; done for every item that was
   // 4.5 ms an item under Wine. The count is told at most every kListCountPeriodMs (and once more
@@ -114,16 +121,25 @@ class Win32Runtime final : public Runtime {
   // line break survive a load and an unchanged save. Typing changes the text, and then the box
   // gives what it shows.
   void RememberGiven(ControlId id, const Text& text, HWND edit);
-  ListData* List(ControlId list);
-  void TellListCount(ControlId list);
+  Text EditText(ControlId id, HWND edit) const;  // window thread
+  void Mirror(ControlId id, HWND edit);          // window thread
+  void ScheduleListCount(ControlId list);        // window thread
+  void TellListCount(ControlId list);            // window thread
 
   WindowThreadBridge bridge_;
   std::map<Form, HWND> forms_;                          // window thread only
   std::function<void()> showUpdateWindow_;              // window thread only
   std::map<Key, std::pair<Text, std::wstring>> given_;  // window thread only
   std::map<Key, int> timerPeriods_;                     // window thread only
-  // The virtual list views' items, which the controls only show (window thread only).
-  std::map<Key, ListData> lists_;
+  // Single-line edit boxes' texts as GetText gives them, kept on every change for workers to read
+  // without a round trip to the window's thread (0.2 ms each under Wine; a run reads the main
+  // domain for every link it lists, the address and extra headers for every link it posts).
+  // Used only while none of the queued writes can still be on their way.
+  std::mutex linesMutex_;
+  std::map<Key, Text> lines_;  // guarded by linesMutex_
+  // The virtual list views' items, which the controls only show.
+  std::mutex listsMutex_;
+  std::map<Key, ListData> lists_;  // guarded by listsMutex_
   // Sleeps of workers wait here; shutdown and a worker's stop request end them.
   mutable std::mutex sleepMutex_;
   std::condition_variable_any sleepEnded_;

@@ -152,8 +152,10 @@ void WindowThreadBridge::Dispatch(const std::shared_ptr<PendingCall>& call,
 
 void WindowThreadBridge::Post(std::function<void()> write) {
   if (writesStopped_) return;
+  ++pendingWrites_;
   Enqueue([this, write = std::move(write)] {
     if (!writesStopped_) write();
+    --pendingWrites_;
   });
 }
 

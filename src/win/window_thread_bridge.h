@@ -13,7 +13,8 @@
 // one (message box, update window) included.
 //
 // Locks: `queueMutex_` guards `queue_` and `wakePosted_`; `callsMutex_` guards `shuttingDown_` and
-// `pending_`; each PendingCall's own mutex guards its flags. `writesStopped_` is an atomic.
+// `pending_`; each PendingCall's own mutex guards its flags. `writesStopped_` and `pendingWrites_`
+// are atomics.
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -58,6 +59,8 @@ class WindowThreadBridge {
   // From now on calls from other threads return at once; waiting ones are released.
   void BeginShutdown();
   bool ShuttingDown() const { return writesStopped_; }
+  // Whether queued writes are still on their way to the window's thread.
+  bool WritesPending() const { return pendingWrites_ > 0; }
   // Calls from workers now waiting for the window's thread.
   std::size_t WaitingCalls();
 
@@ -89,6 +92,7 @@ class WindowThreadBridge {
   bool shuttingDown_ = false;
   std::set<std::shared_ptr<PendingCall>> pending_;
   std::atomic<bool> writesStopped_{false};
+  std::atomic<int> pendingWrites_{0};  // queued writes not yet carried out or dropped
 };
 
 template <typename F>

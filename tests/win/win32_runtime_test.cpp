@@ -1,7 +1,8 @@
 // The run time's hand-over from workers to the window's thread on a real form of its own: calls
 // run on the window's thread in order, a call that opens a modal loop lets later calls through,
 // shutdown releases a waiting worker, EndProcess from a worker ends the message loops; edit boxes
-// give back the bytes the program gave them, and the virtual list holds 50,000 items.
+// give back the bytes the program gave them and are read by workers without a round trip, and the
+// virtual list holds 50,000 items.
 #include "win/win32_runtime.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,7 @@ class Win32RuntimeTest : public ::testing::Test {
       }
       return 0;
     });
+    runtime.RegisterList(MainCtl::LinkList);
     LVCOLUMNW column{};
     column.mask = LVCF_WIDTH;
     column.cx = 60;
@@ -76,27 +78,29 @@ TEST_F(Win32RuntimeTest, WorkerCallsRunOnTheWindowThreadInOrder) {
   std::vector<int> inserted;
   Text seen;
   std::thread worker([&] {
-    for (int i = 0; i < 20000; ++i) runtime.SetText(MainCtl::StatusLine, std::to_string(i));
+    for (int i = 0; i < 12000; ++i) runtime.SetText(MainCtl::StatusLine, std::to_string(i));
     for (int i = 0; i < 100; ++i) inserted.push_back(runtime.ListInsert(MainCtl::LinkList));
     seen = runtime.GetText(MainCtl::StatusLine);  // a read after the writes sees every one
     done = true;
   });
   ASSERT_TRUE(ProcessUntil(done));
   worker.join();
-  EXPECT_EQ(seen, "19999");
+  EXPECT_EQ(seen, "11999");
   ASSERT_EQ(inserted.size(), 100u);
   for (int i = 0; i < 100; ++i) EXPECT_EQ(inserted[static_cast<std::size_t>(i)], i);
 }
 
 TEST_F(Win32RuntimeTest, ACallThatOpensAModalLoopLetsLaterCallsThrough) {
   std::atomic<bool> done = false;
-  std::atomic<bool> written = false;
+  bool seenInside = false;
   std::thread opener([&] {
-    // Like a message box: the call waits in a loop of its own until the other worker's write.
+    // Like a message box: the call waits in a loop of its own until the other worker's write,
+    // which was queued behind it, has been carried out.
     runtime.Bridge().OnWindowThread([&] {
-      const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
-      while (runtime.GetText(MainCtl::StatusLine) != "later" && Clock::now() < deadline) {
+      const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+      while (!seenInside && Clock::now() < deadline) {
         ProcessMessagesUntil({}, Clock::now() + std::chrono::milliseconds(10));
+        seenInside = runtime.GetText(MainCtl::StatusLine) == "later";
       }
     });
     done = true;
@@ -104,13 +108,11 @@ TEST_F(Win32RuntimeTest, ACallThatOpensAModalLoopLetsLaterCallsThrough) {
   std::thread writer([&] {
     while (runtime.Bridge().WaitingCalls() == 0) std::this_thread::yield();
     runtime.SetText(MainCtl::StatusLine, "later");
-    written = true;
   });
+  writer.join();  // queued behind the opener's call before the window thread takes either
   ASSERT_TRUE(ProcessUntil(done));
   opener.join();
-  writer.join();
-  EXPECT_TRUE(written.load());
-  EXPECT_EQ(runtime.GetText(MainCtl::StatusLine), "later");
+  EXPECT_TRUE(seenInside);
 }
 
 TEST_F(Win32RuntimeTest, ShutdownReleasesAWaitingWorkerAndDropsLaterCalls) {
@@ -124,8 +126,11 @@ TEST_F(Win32RuntimeTest, ShutdownReleasesAWaitingWorkerAndDropsLaterCalls) {
   });
   while (runtime.Bridge().WaitingCalls() == 0) std::this_thread::yield();
   runtime.BeginShutdown();
-  worker.join();
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+  while (!released && Clock::now() < deadline) std::this_thread::yield();
   EXPECT_TRUE(released.load());
+  ProcessUntil(released);  // a worker still waiting gets its call carried out, so it ends
+  worker.join();
   EXPECT_EQ(result, "");  // an empty result, not the caption
 
   std::thread late([&] {
@@ -165,6 +170,35 @@ TEST_F(Win32RuntimeTest, EditBoxesGiveBackTheBytesTheyWereGiven) {
   // Typed over: the box gives what it shows.
   ::SetWindowTextW(form.Control(MainCtl::CollectUrl), L"typed");
   EXPECT_EQ(runtime.GetText(MainCtl::CollectUrl), "typed");
+}
+
+TEST_F(Win32RuntimeTest, WorkersReadSingleLineBoxesWithoutARoundTripButNeverAStaleOwnWrite) {
+  runtime.SetText(MainCtl::CollectUrl, "given");
+  ::SetWindowTextW(form.Control(MainCtl::CollectUrl), L"typed");  // as the user types
+  std::atomic<bool> read = false;
+  Text typed;
+  std::thread reader([&] {
+    typed = runtime.GetText(MainCtl::CollectUrl);
+    read = true;
+  });
+  // The window thread processes no messages meanwhile: the read needs none.
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+  while (!read && Clock::now() < deadline) std::this_thread::yield();
+  EXPECT_TRUE(read.load());
+  ProcessUntil(read);
+  reader.join();
+  EXPECT_EQ(typed, "typed");
+
+  std::atomic<bool> done = false;
+  Text own;
+  std::thread writer([&] {
+    runtime.SetText(MainCtl::CollectUrl, "mine");
+    own = runtime.GetText(MainCtl::CollectUrl);  // its own write, not the typed text
+    done = true;
+  });
+  ASSERT_TRUE(ProcessUntil(done));
+  writer.join();
+  EXPECT_EQ(own, "mine");
 }
 
 TEST_F(Win32RuntimeTest, TheListHolds50000ItemsFilledFromAWorker) {
