@@ -1,15 +1,9 @@
 #pragma once
-// <windows.h> for the shell. Its A/W macros would rename the run-time interface's MessageBox,
-// DeleteFile and ReplaceFile in the shell's files only, so the shell would declare other names
-// than the logic calls; the shell calls the W functions by their own names instead.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+// The Windows headers the shell uses: the project's <windows.h> (without the A/W name macros that
+// would rename the run-time interface's MessageBox, DeleteFile and ReplaceFile), the common
+// controls and the theme API.
+#include "platform/win32/windows_api.h"
 // windows.h first: commctrl.h needs its types.
 #include <commctrl.h>
+#include <objbase.h>
 #include <uxtheme.h>
-
-#undef MessageBox
-#undef DeleteFile
-#undef ReplaceFile

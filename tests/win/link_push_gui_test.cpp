@@ -45,7 +45,7 @@ TEST(LinkPushGui, ButtonPostsEveryLinkAndShowsTheStatuses) {
                                           .mainDomain = kDomain,
                                           .webmasterApi = apiUrl,
                                           .collectRule = kRule}));
-  ASSERT_NE(program.WaitForMainWindow(), nullptr);
+  ASSERT_NE(program.WaitForMainWindow(), nullptr) << program.State();
   const std::wstring saved = program.Text("标签14");
   EXPECT_EQ(saved, Utf8ToWide("当前版本：2.0.0.0"));
   program.SetText("编辑框1", L"X-Token: e2e");
@@ -97,7 +97,7 @@ TEST(LinkPushGui, ClosingDuringARequestEndsTheProgram) {
                                           .webmasterApi = api.Url("/"),
                                           .collectRule = "href=\"(.*?)\""}));
   HWND main = program.WaitForMainWindow();
-  ASSERT_NE(main, nullptr);
+  ASSERT_NE(main, nullptr) << program.State();
   program.Click("按钮1");
   ASSERT_TRUE(PollUntil([&] { return api.RequestCount() == 1; }));
   EXPECT_EQ(program.ListCount("超级列表框1"), 3);

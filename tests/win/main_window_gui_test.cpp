@@ -27,7 +27,7 @@ TEST(MainWindowGui, AppearsWithItsControlsAtTheirPlaces) {
   ProgramDriver program;
   ASSERT_TRUE(program.Started());
   HWND main = program.WaitForMainWindow();
-  ASSERT_NE(main, nullptr);
+  ASSERT_NE(main, nullptr) << program.State();
 
   wchar_t caption[32] = {};
   ::GetWindowTextW(main, caption, 32);
@@ -91,7 +91,7 @@ TEST(MainWindowGui, SaveWritesTheExactSettingsBytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ProgramDriver program;
-    ASSERT_NE(program.WaitForMainWindow(), nullptr);
+    ASSERT_NE(program.WaitForMainWindow(), nullptr) << program.State();
     program.SetText("编辑框5", Utf8ToWide(c.typed.collectUrl));
     program.SetText("编辑框7", Utf8ToWide(c.typed.mainDomain));
     program.SetText("编辑框6", Utf8ToWide(c.typed.webmasterApi));

@@ -170,6 +170,20 @@ HWND ProgramDriver::WaitForMainWindow(std::chrono::milliseconds timeout) {
   return main_;
 }
 
+std::string ProgramDriver::State() const {
+  if (process_ == nullptr) return "not started";
+  if (::WaitForSingleObject(process_, 0) == WAIT_OBJECT_0) {
+    DWORD code = 0;
+    ::GetExitCodeProcess(process_, &code);
+    return "ended with code " + std::to_string(code);
+  }
+  if (FindTopWindow(processId_, win::kMainWindowClass, true) != nullptr) return "running, shown";
+  if (FindTopWindow(processId_, win::kMainWindowClass, false) != nullptr) {
+    return "running, MainWindow not shown";
+  }
+  return "running, no MainWindow";
+}
+
 HWND ProgramDriver::Control(std::string_view formName) const {
   const std::optional<int> item = win::DialogItemIdByName(Form::Main, formName);
   return item && main_ != nullptr ? ::GetDlgItem(main_, *item) : nullptr;

@@ -37,6 +37,9 @@ class ProgramDriver {
   // The shown MainWindow of the program (polled for); null when it did not appear in time.
   HWND WaitForMainWindow(std::chrono::milliseconds timeout = std::chrono::seconds(30));
   HWND Main() const { return main_; }
+  // What the program is doing, for a failure's message: ended (with its code), or running with
+  // or without a MainWindow, shown or not.
+  std::string State() const;
 
   // MainWindow's control of that form name (UTF-8); null when the form has none.
   HWND Control(std::string_view formName) const;
