@@ -3,15 +3,19 @@
 namespace quorvel {
 namespace {
 
-thread_local std::stop_token currentStopToken;
+// A plain pointer to the running routine's token: a thread_local with a destructor (a
+// std::stop_token) is destroyed at thread exit after MinGW's thread-local storage may already be
+// gone, which corrupts the heap on Windows.
+thread_local const std::stop_token* currentStopToken = nullptr;
 
 }  // namespace
 
 Worker::Worker(std::function<void(std::stop_token)> routine)
     : done_(std::make_shared<Done>()),
       thread_([done = done_, routine = std::move(routine)](const std::stop_token& stop) {
-        currentStopToken = stop;
+        currentStopToken = &stop;
         routine(stop);
+        currentStopToken = nullptr;
         std::lock_guard lock(done->mutex);
         done->finished = true;
         done->changed.notify_all();
@@ -48,6 +52,8 @@ bool Worker::Finished() const {
   return done_->finished;
 }
 
-std::stop_token ThisWorkerStopToken() { return currentStopToken; }
+std::stop_token ThisWorkerStopToken() {
+  return currentStopToken != nullptr ? *currentStopToken : std::stop_token();
+}
 
 }  // namespace quorvel
