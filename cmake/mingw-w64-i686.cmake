@@ -9,8 +9,11 @@ set(CMAKE_CXX_COMPILER ${_host}-g++-posix)
 set(CMAKE_RC_COMPILER ${_host}-windres)
 
 if(NOT QUORVEL_WINDOWS_SYSROOT)
+  # The same places scripts/build-windows-deps uses.
   if(DEFINED ENV{QUORVEL_WINDOWS_SYSROOT})
     set(QUORVEL_WINDOWS_SYSROOT "$ENV{QUORVEL_WINDOWS_SYSROOT}")
+  elseif(DEFINED ENV{QUORVEL_WINDOWS_DEPS})
+    set(QUORVEL_WINDOWS_SYSROOT "$ENV{QUORVEL_WINDOWS_DEPS}/sysroot")
   elseif(DEFINED ENV{XDG_CACHE_HOME})
     set(QUORVEL_WINDOWS_SYSROOT "$ENV{XDG_CACHE_HOME}/quorvel/windows-deps/sysroot")
   else()
