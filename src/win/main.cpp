@@ -1,6 +1,7 @@
 // quorvel.exe: the program on native Win32 controls.
 #include <curl/curl.h>
 
+#include "platform/files.h"
 #include "platform/process.h"
 #include "win/program.h"
 #include "win/windows_api.h"
@@ -15,7 +16,10 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
       .dwICC = ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
   ::InitCommonControlsEx(&controls);
   // info.ini lies beside the program.
-  ::SetCurrentDirectoryW(quorvel::platform::ExecutablePath().parent_path().c_str());
+  const std::filesystem::path self = quorvel::platform::ExecutablePath();
+  ::SetCurrentDirectoryW(self.parent_path().c_str());
+  // An update left the previous program beside this one: it could not be deleted while it ran.
+  quorvel::platform::RemoveKeptOldFiles(self);
   int code = 0;
   {
     quorvel::win::Program program;

@@ -47,7 +47,8 @@ TEST(WorkerTest, ManyShortWorkersLeaveTheHeapWhole) {
         (void)text;
       });
     }
-    for (int i = 0; i < 50; ++i) kept.emplace_back(std::string(24, static_cast<char>('a' + i % 26)));
+    for (int i = 0; i < 50; ++i)
+      kept.emplace_back(std::string(24, static_cast<char>('a' + i % 26)));
     for (std::size_t i = 0; i < kept.size(); ++i) {
       intact = intact && kept[i] == std::string(24, static_cast<char>('a' + i % 50 % 26));
     }

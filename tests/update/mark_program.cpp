@@ -3,13 +3,28 @@
 // then renamed), so a test that sees it never reads it half written.
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#if defined(_WIN32)
+std::filesystem::path Self() {
+  std::wstring buffer(32768, L'\0');
+  const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+  buffer.resize(n);
+  return buffer;
+}
+#else
+std::filesystem::path Self() {
+  std::error_code ec;
+  return std::filesystem::read_symlink("/proc/self/exe", ec);
+}
+#endif
 
 int main() {
-  std::error_code ec;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return 1;
+  const std::filesystem::path self = Self();
+  if (self.empty()) return 1;
   const std::filesystem::path part = self.parent_path() / "mark.part";
-  std::ofstream(part) << "ran as " << self.filename().string() << "\n";
+  std::ofstream(part, std::ios::binary) << "ran as " << self.filename().string() << "\n";
+  std::error_code ec;
   std::filesystem::rename(part, self.parent_path() / "mark", ec);
   return ec ? 1 : 0;
 }

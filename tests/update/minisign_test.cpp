@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "support/minisign_keys.h"
+#include "support/minisign_signer.h"
+#include "support/temp_dir.h"
 
 namespace quorvel {
 namespace {
@@ -111,6 +116,32 @@ TEST_F(MinisignTest, PublicKeys) {
                              line.substr(0, 55) + "*",
                              "untrusted comment: x\n" + line};
   for (const std::string& b : bad) EXPECT_FALSE(ParseMinisignPublicKey(b)) << b;
+}
+
+// The Windows tests sign with libsodium: the minisign program must take those signatures too, and
+// so must the program's own check.
+TEST(MinisignSignerTest, TheMinisignProgramAcceptsItsSignatures) {
+  const test::MinisignSigner signer;
+  const std::string file = "the new program";
+  const std::string signature = signer.Sign(file, "version 2.1");
+  const std::optional<MinisignSignature> parsed = ParseMinisignSignature(signature);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(CheckMinisign(*parsed, *ParseMinisignPublicKey(signer.PublicKeyLine()),
+                          DigestsOf(file).blake2b512),
+            MinisignCheck::Valid);
+  const std::filesystem::path dir = test::MakeTempDir("quorvel-signer-");
+  ASSERT_FALSE(dir.empty());
+  std::ofstream(dir / "new", std::ios::binary) << file;
+  std::ofstream(dir / "new.minisig", std::ios::binary) << signature;
+  EXPECT_EQ(test::RunTool({"minisign", "-V", "-q", "-P", signer.PublicKeyLine(), "-m",
+                           (dir / "new").string()}),
+            0);
+  std::ofstream(dir / "new", std::ios::binary) << "another program";
+  EXPECT_NE(test::RunTool({"minisign", "-V", "-q", "-P", signer.PublicKeyLine(), "-m",
+                           (dir / "new").string()}),
+            0);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace
