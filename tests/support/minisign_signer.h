@@ -13,7 +13,8 @@ class MinisignSigner {
   // The public key's base64 line, as QUORVEL_UPDATE_PUBLIC_KEY takes it.
   const std::string& PublicKeyLine() const { return publicKeyLine_; }
   // The whole .minisig file (the pre-hashed "ED" form) for `bytes`.
-  std::string Sign(std::string_view bytes, const std::string& trustedComment = "quorvel test") const;
+  std::string Sign(std::string_view bytes,
+                   const std::string& trustedComment = "quorvel test") const;
 
  private:
   std::string publicKeyLine_;

@@ -4,13 +4,13 @@
 // place and started. The program runs as a child process (its completion ends the process); this
 // same executable is that child when started with "--program SITE COUNTER KEY", as wWinMain
 // starts it but with the test's key, and with a stand-in user who answers message boxes.
+#include <commctrl.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <objbase.h>
 
 #include <algorithm>
 #include <chrono>
-#include <commctrl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
