@@ -1,6 +1,7 @@
 // The executable checks: for ELF only the first 20 bytes count, for PE only the bytes up to the
 // optional header's magic; nothing is read past the end of a short head, and what is accepted is
 // an ELF file of the running system's kind.
+#include <algorithm>
 #include <cstdint>
 
 #include "fuzz_texts.h"
@@ -37,10 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     static_cast<std::size_t>(static_cast<unsigned char>(head[0x3F])) << 24;
     FUZZ_CHECK(at + 26 <= head.size());
     FUZZ_CHECK(head.substr(at, 4) == std::string_view("PE\0\0", 4));
-    const std::optional<PeIdentity> cut = ReadPeIdentity(head.substr(0, at + 26));
+    // Only the bytes up to the magic count (and the DOS header, which a tiny header may overlap).
+    const std::size_t needed = std::max<std::size_t>(at + 26, 0x40);
+    const std::optional<PeIdentity> cut = ReadPeIdentity(head.substr(0, needed));
     FUZZ_CHECK(cut && cut->machine == pe->machine && cut->magic == pe->magic &&
                cut->characteristics == pe->characteristics);
-    FUZZ_CHECK(!ReadPeIdentity(head.substr(0, at + 25)));
+    FUZZ_CHECK(!ReadPeIdentity(head.substr(0, needed - 1)));
   }
   return 0;
 }
