@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QIcon>
 #include <chrono>
-#include <cstdio>
 
 #include "app/app_state.h"
 #include "app/main_window_logic.h"
+#include "app/program_exit.h"
 #include "push/link_push.h"
 #include "qt/main_window_form.h"
 #include "qt/qt_runtime.h"
@@ -65,27 +65,9 @@ void Program::Shutdown() {
   Parts& p = *parts_;
   if (p.shutDown) return;
   p.shutDown = true;
-  // Workers first stop reaching the window, then all are asked to stop at once: a request in
-  // flight is cancelled, sleeps end.
+  // Workers first stop reaching the window, then all are asked to stop and waited for.
   p.runtime.BeginShutdown();
-  p.push->RunWorker().RequestStop();
-  p.logic->UsageHitWorker().RequestStop();
-  p.update->RequestStop();
-
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kShutdownWaitMs);
-  const auto left = [&] {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::max(deadline - Clock::now(), Clock::duration::zero()));
-  };
-  bool stopped = p.push->RunWorker().WaitFor(left());
-  stopped = p.logic->UsageHitWorker().WaitFor(left()) && stopped;
-  stopped = p.update->WaitForStop(static_cast<int>(left().count())) && stopped;
-  if (!stopped) {
-    // Every blocking call observes its stop within about a second; this is a last word before
-    // the joins below wait for the straggler.
-    std::fputs("quorvel: a worker is slow to stop; waiting for it\n", stderr);
-  }
+  StopWorkers(*p.push, *p.logic, *p.update, std::chrono::milliseconds(kShutdownWaitMs));
   // Releasing the parts joins their threads, which have ended by now.
   p.window.reset();
   p.logic.reset();
