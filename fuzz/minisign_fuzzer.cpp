@@ -1,7 +1,8 @@
-// minisign keys and signature files. A file the parser takes gives the same values again once
-// written back in its plain form; and against a key and a file of the fuzzer's own, no file but
-// the genuine signature and trusted comment passes the check (whatever the untrusted comment or
-// the line ends). Inputs are tried as they are, and as patches over the genuine signature file.
+// minisign keys and signature files, and the release a trusted comment names. A file the parser
+// takes gives the same values again once written back in its plain form, and so does a release; and
+// against a key and a file of the fuzzer's own, no file but the genuine signature and trusted
+// comment passes the check (whatever the untrusted comment or the line ends). Inputs are tried as
+// they are, and as patches over the genuine signature file.
 #include <sodium.h>
 
 #include <cstdint>
@@ -62,9 +63,20 @@ std::string Written(const MinisignSignature& s) {
          "\ntrusted comment: " + s.trustedComment + "\n" + Base64(View(s.globalSignature)) + "\n";
 }
 
+// A release is three non-empty words without spaces that, joined by one space, are the comment.
+void CheckReleaseComment(std::string_view comment) {
+  const std::optional<SignedRelease> release = ParseReleaseComment(comment);
+  if (!release) return;
+  for (const std::string* word : {&release->product, &release->version, &release->platform}) {
+    FUZZ_CHECK(!word->empty() && word->find(' ') == std::string::npos);
+  }
+  FUZZ_CHECK(release->product + " " + release->version + " " + release->platform == comment);
+}
+
 void CheckFile(const Genuine& g, std::string_view file) {
   const std::optional<MinisignSignature> parsed = ParseMinisignSignature(file);
   if (!parsed) return;
+  CheckReleaseComment(parsed->trustedComment);
   // A comment ending in CR cannot be written back: that CR would read as part of the line end.
   if (!parsed->trustedComment.ends_with('\r')) {
     const std::optional<MinisignSignature> again = ParseMinisignSignature(Written(*parsed));
@@ -88,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input = in.Text(0);
   switch (in.Flag(0) % 3) {
     case 0: {
+      CheckReleaseComment(input);
       CheckFile(genuine, input);
       const std::optional<MinisignPublicKey> key = ParseMinisignPublicKey(input);
       if (key) {

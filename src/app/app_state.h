@@ -15,6 +15,7 @@ struct ProcessValues {
   Text currentVersion;           // "2.0": what the update manifest is compared with
   Text savedStatusText;          // the status line as start-up left it
   Text updateDownloadAddress;    // "dz:" of the last update manifest
+  Text updateVersion;            // "bb:" of the last update manifest
   Text updateSha256;             // "sha256:" of the last update manifest, when it has one
   bool updateOverHttps = false;  // that manifest came over verified https, redirects included
   Text updateSignature;          // the minisign file its "sig:" names, when it was fetched

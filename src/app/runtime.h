@@ -13,6 +13,7 @@
 #include "app/controls.h"
 #include "app/worker.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "text/text.h"
 
 namespace quorvel {
@@ -107,8 +108,10 @@ class Files {
 class Process {
  public:
   virtual ~Process() = default;
-  // Starts a program directly (no shell) without waiting for it.
-  virtual bool RunProgram(const std::filesystem::path& program) = 0;
+  // Starts a program directly (no shell) and watches it until it shows that it runs, at most for
+  // `patience` (platform::StartProgramWatched).
+  virtual platform::ProgramStart RunProgram(const std::filesystem::path& program,
+                                            std::chrono::milliseconds patience) = 0;
   // Ends the program: its windows close and it leaves its event loop with `code`, returning from
   // main in the ordinary way. Returns at once; the caller finishes what it is doing.
   virtual void EndProcess(int code) = 0;

@@ -1,8 +1,10 @@
 #pragma once
 // Processes, on the system's own calls (posix/ or win32/).
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace quorvel::platform {
 
@@ -17,6 +19,31 @@ struct StartedProgram {
 // Starts a program directly (no shell, no arguments) without waiting for it; nothing when it
 // cannot be started.
 std::optional<StartedProgram> StartProgram(const std::filesystem::path& program);
+
+// How a started program fared while it was watched.
+enum class ProgramStart {
+  Running,     // it said that it runs, or it was still running when the patience ran out
+  Ended,       // it ended before either, whatever its exit status
+  NotStarted,  // it could not be started at all
+};
+
+struct WatchedProgram {
+  ProgramStart outcome = ProgramStart::NotStarted;
+  std::optional<StartedProgram> program;  // when it started; Ended ones have been waited for
+};
+
+// Starts a program as StartProgram does and watches it until it shows that it runs: it calls
+// ReportRunning() (a pipe handed to it says so), or it is still running after `patience`. A
+// program that knows nothing of the pipe runs for the patience and counts as running.
+WatchedProgram StartProgramWatched(const std::filesystem::path& program,
+                                   std::chrono::milliseconds patience);
+
+// In a program that StartProgramWatched started: tells the program that is watching it that this
+// one runs. Once; does nothing in a program started any other way.
+void ReportRunning();
+
+// The environment variable that hands the pipe's writing end (its number) to the new program.
+inline constexpr std::string_view kReadyPipeVariable = "QUORVEL_READY_PIPE";
 
 // Waits for a started program to end: its exit code, or -1 when it did not exit normally.
 int WaitForProgram(const StartedProgram& program);

@@ -7,6 +7,7 @@
 #include "app/app_state.h"
 #include "app/main_window_logic.h"
 #include "app/program_exit.h"
+#include "platform/process.h"
 #include "push/link_push.h"
 #include "qt/main_window_form.h"
 #include "qt/qt_runtime.h"
@@ -50,6 +51,10 @@ void Program::Start(const std::function<void(QWidget*)>& beforeShow) {
   icon.addFile(u":/icons/quorvel-256.png"_qs);
   QApplication::setWindowIcon(icon);
   p.window = std::make_unique<MainWindowForm>(p.runtime, *p.logic, p.publisherSite);
+  // An update that started this program waits to hear that it runs before it lets the old one go.
+  // Said once the window exists: the created sequence may block on the update check for longer
+  // than that wait, and may itself end this program with an update of its own.
+  platform::ReportRunning();
   p.logic->OnCreated();
   if (p.runtime.ExitRequested()) return;
   if (beforeShow) beforeShow(p.window.get());

@@ -369,8 +369,9 @@ std::optional<std::filesystem::path> QtRuntime::ReplaceKeepingOld(
   return platform::ReplaceKeepingOld(replacement, target);
 }
 
-bool QtRuntime::RunProgram(const std::filesystem::path& program) {
-  return platform::StartProgram(program).has_value();
+platform::ProgramStart QtRuntime::RunProgram(const std::filesystem::path& program,
+                                             std::chrono::milliseconds patience) {
+  return platform::StartProgramWatched(program, patience).outcome;
 }
 
 void QtRuntime::EndProcess(int code) {

@@ -86,4 +86,18 @@ MinisignCheck CheckMinisign(const MinisignSignature& signature, const MinisignPu
   return MinisignCheck::Valid;
 }
 
+std::optional<SignedRelease> ParseReleaseComment(std::string_view comment) {
+  std::string_view words[3];
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::size_t space = comment.find(' ');
+    if ((space == std::string_view::npos) != (i == 2)) return std::nullopt;
+    words[i] = comment.substr(0, space);
+    if (words[i].empty()) return std::nullopt;
+    if (i < 2) comment.remove_prefix(space + 1);
+  }
+  return SignedRelease{.product = std::string(words[0]),
+                       .version = std::string(words[1]),
+                       .platform = std::string(words[2])};
+}
+
 }  // namespace quorvel

@@ -6,6 +6,7 @@
 // comment.
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "crypto/digest.h"
@@ -43,6 +44,15 @@ enum class MinisignCheck {
   BadSignature,       // not the key's signature of this file
   BadTrustedComment,  // the global signature does not cover this signature and comment
 };
+
+// A trusted comment read as a release, "PRODUCT VERSION PLATFORM": three non-empty words, each
+// separated by one space, nothing before or after. Nothing when it has another shape.
+struct SignedRelease {
+  std::string product;
+  std::string version;
+  std::string platform;
+};
+std::optional<SignedRelease> ParseReleaseComment(std::string_view comment);
 
 // Checks `signature` against `key` for the file whose BLAKE2b-512 is `fileDigest`.
 MinisignCheck CheckMinisign(const MinisignSignature& signature, const MinisignPublicKey& key,

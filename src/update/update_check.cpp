@@ -14,6 +14,7 @@ bool CheckForUpdate(Runtime& runtime, AppState& state, const std::string& manife
   Text current;
   state.Update([&](ProcessValues& v) {
     v.updateDownloadAddress = manifest.address;
+    v.updateVersion = manifest.version;
     v.updateSha256 = manifest.sha256;
     v.updateOverHttps = overHttps;
     v.updateSignature.clear();

@@ -29,6 +29,8 @@ Text Kilobytes(double bytes) { return FormatNumber(RoundHalfAway(bytes / 1024, 2
 
 UpdateOffer OfferOf(const ProcessValues& values) {
   return {.address = values.updateDownloadAddress,
+          .version = values.updateVersion,
+          .currentVersion = values.currentVersion,
           .sha256 = values.updateSha256,
           .overHttps = values.updateOverHttps,
           .signatureFile = values.updateSignature};
@@ -153,7 +155,8 @@ void UpdateWindowLogic::ShowFigures() {
 }
 
 // The new program takes the running one's place only when the download is trustworthy; the old
-// one stays beside it until the new one has started, and goes back if it cannot be started.
+// one stays beside it until the new one shows that it runs, and goes back when the new one
+// cannot be started or ends before that. This program has not ended meanwhile: it goes on.
 void UpdateWindowLogic::Complete() {
   const DownloadResult result = download_.LastResult();
   const std::filesystem::path file = DownloadFile();
@@ -188,7 +191,7 @@ void UpdateWindowLogic::Complete() {
     return;
   }
   rt_.MessageBox(Succeeded(), MessageIcon::Information, Caption());
-  if (!rt_.RunProgram(program)) {
+  if (rt_.RunProgram(program, kNewProgramPatience) != platform::ProgramStart::Running) {
     rt_.ReplaceFile(*old, program);
     Fail();
     return;

@@ -4,6 +4,7 @@
 // program in place and starts it when the download is trustworthy (update_trust.h), or reports
 // the failure and lets the program go on. Closing the window calls the update off.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -24,6 +25,8 @@ inline constexpr std::string_view kUpdateFileName = "Veltrop.exe";
 inline constexpr std::int64_t kUpdateSizeLimit = 256LL << 20;
 inline constexpr int kUpdateDeadlineMs = 10 * 60 * 1000;
 inline constexpr std::uint32_t kUpdateBarColor = 0x3399FF;  // RGB(51, 153, 255)
+// How long a new program that does not say it runs must keep running to count as started.
+inline constexpr std::chrono::milliseconds kNewProgramPatience{5000};
 
 class UpdateWindowLogic {
  public:

@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "app/main_window_logic.h"
 #include "app/program_exit.h"
+#include "platform/process.h"
 #include "push/link_push.h"
 #include "update/update_service.h"
 #include "win/main_window.h"
@@ -46,6 +47,10 @@ Program::~Program() { Shutdown(); }
 void Program::Start() {
   Parts& p = *parts_;
   p.window = std::make_unique<MainWindow>(p.runtime, *p.logic, p.publisherSite);
+  // An update that started this program waits to hear that it runs before it lets the old one go.
+  // Said once the window exists: the created sequence may block on the update check for longer
+  // than that wait, and may itself end this program with an update of its own.
+  platform::ReportRunning();
   p.logic->OnCreated();
   if (p.runtime.ExitRequested()) return;
   p.window->Show();

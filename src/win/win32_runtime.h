@@ -90,7 +90,8 @@ class Win32Runtime final : public Runtime {
   std::optional<std::filesystem::path> ReplaceKeepingOld(
       const std::filesystem::path& replacement, const std::filesystem::path& target) override;
 
-  bool RunProgram(const std::filesystem::path& program) override;
+  platform::ProgramStart RunProgram(const std::filesystem::path& program,
+                                    std::chrono::milliseconds patience) override;
   void EndProcess(int code) override;
   std::filesystem::path RunDirectory() override;
   std::filesystem::path ExecutableName() override;

@@ -126,8 +126,9 @@ std::optional<std::filesystem::path> Win32Runtime::ReplaceKeepingOld(
   return platform::ReplaceKeepingOld(replacement, target);
 }
 
-bool Win32Runtime::RunProgram(const std::filesystem::path& program) {
-  return platform::StartProgram(program).has_value();
+platform::ProgramStart Win32Runtime::RunProgram(const std::filesystem::path& program,
+                                                std::chrono::milliseconds patience) {
+  return platform::StartProgramWatched(program, patience).outcome;
 }
 
 void Win32Runtime::EndProcess(int code) {

@@ -25,7 +25,6 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <thread>
 
 #include "qt/program.h"
@@ -64,12 +63,13 @@ int RunProgramAsChild(int argc, char** argv) {
   const fs::path dir = QCoreApplication::applicationDirPath().toStdString();
   QDir::setCurrent(QCoreApplication::applicationDirPath());
 
-  std::set<QMessageBox*> answered;
   QTimer user;
   QObject::connect(&user, &QTimer::timeout, &app, [&] {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       auto* box = qobject_cast<QMessageBox*>(w);
-      if (box != nullptr && box->isVisible() && answered.insert(box).second) {
+      // Marked on the box itself: a later box may come at the address of an earlier one.
+      if (box != nullptr && box->isVisible() && !box->property("answered").toBool()) {
+        box->setProperty("answered", true);
         AppendLine(dir / "user.log",
                    "box " + box->windowTitle().toStdString() + " " + box->text().toStdString());
         box->button(QMessageBox::Ok)->click();
@@ -198,6 +198,57 @@ TEST_F(UpdateEndToEndTest, StartUpdateWindowSignedDownloadNewProgramRuns) {
   EXPECT_EQ(requests[0].requestLine, "GET /gather/ver.html HTTP/1.1");
   EXPECT_EQ(requests[1].requestLine, "GET /files/new.exe.minisig HTTP/1.1");
   EXPECT_EQ(requests[2].requestLine, "GET /files/new.exe HTTP/1.1");
+}
+
+// The new program dies at once (exit code 0) without saying that it runs: the old program is put
+// back and comes back, its main window shown.
+TEST_F(UpdateEndToEndTest, ANewProgramThatDiesAtStartGivesWayToTheOldOne) {
+  const std::string signature = keys->Sign(newProgram);
+  LoopbackServer publisher([&](const RecordedRequest& r) {
+    if (r.target == "/gather/ver.html") {
+      return Reply::Ok("bb:2.1;dz:" + publisher.Url("/files/new.exe") +
+                       ";sig:" + publisher.Url("/files/new.exe.minisig") + ";");
+    }
+    if (r.target == "/files/new.exe") return Reply::Ok(newProgram);
+    if (r.target == "/files/new.exe.minisig") return Reply::Ok(signature);
+    return Reply::Http("404 Not Found", "");
+  });
+  std::ofstream(dir / "mark-mode") << "die";
+  std::ofstream(dir / "quit") << "";
+  EXPECT_EQ(RunProgram(publisher.Url(""), "127.0.0.1:1"), 0);
+  EXPECT_EQ(FileText(dir / "mark"), "ran as quorvel\n");  // the new one did start
+  EXPECT_EQ(FileText(dir / "quorvel"), oldProgram);
+  EXPECT_EQ(FileText(dir / "user.log"),
+            "box 更新提示： 更新成功！\nbox 更新提示： 更新失败，请稍后再试！\nmain window\n");
+  EXPECT_EQ(Names(),
+            (std::vector<std::string>{"mark", "mark-mode", "quit", "quorvel", "user.log"}));
+}
+
+// Signed by the publisher, but an older release, the other program or another platform's: the
+// file is not even fetched, and the program goes on.
+TEST_F(UpdateEndToEndTest, ASignedReleaseOtherThanTheOfferedOneKeepsTheProgram) {
+  for (const std::string& comment :
+       {test::ReleaseComment("1.5"), test::ReleaseComment("2.1", "quorvel-push"),
+        test::ReleaseComment("2.1", "quorvel", test::OtherPlatform())}) {
+    SCOPED_TRACE(comment);
+    const std::string signature = keys->Sign(newProgram, comment);
+    LoopbackServer publisher([&](const RecordedRequest& r) {
+      if (r.target == "/gather/ver.html") {
+        return Reply::Ok("bb:2.1;dz:" + publisher.Url("/files/new.exe") +
+                         ";sig:" + publisher.Url("/files/new.exe.minisig") + ";");
+      }
+      if (r.target == "/files/new.exe") return Reply::Ok(newProgram);
+      if (r.target == "/files/new.exe.minisig") return Reply::Ok(signature);
+      return Reply::Http("404 Not Found", "");
+    });
+    std::ofstream(dir / "quit") << "";
+    EXPECT_EQ(RunProgram(publisher.Url(""), "127.0.0.1:1"), 0);
+    EXPECT_EQ(FileText(dir / "quorvel"), oldProgram);
+    EXPECT_EQ(FileText(dir / "user.log"), "box 更新提示： 更新失败，请稍后再试！\nmain window\n");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"quit", "quorvel", "user.log"}));
+    EXPECT_EQ(publisher.RequestCount(), 2u);  // the manifest and the signature
+    fs::remove(dir / "user.log");
+  }
 }
 
 TEST_F(UpdateEndToEndTest, ClosingUpdateWindowDuringTheDownloadKeepsTheProgram) {

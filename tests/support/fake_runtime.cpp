@@ -291,10 +291,12 @@ std::optional<std::filesystem::path> FakeRuntime::ReplaceKeepingOld(
   }
 }
 
-bool FakeRuntime::RunProgram(const std::filesystem::path& program) {
+platform::ProgramStart FakeRuntime::RunProgram(const std::filesystem::path& program,
+                                               std::chrono::milliseconds /*patience*/) {
   std::lock_guard lock(mutex_);
   programsRun_.push_back(program);
-  return !runFails_ && files_.count(program) > 0;
+  if (runFails_ || files_.count(program) == 0) return platform::ProgramStart::NotStarted;
+  return endsAtStart_ ? platform::ProgramStart::Ended : platform::ProgramStart::Running;
 }
 
 void FakeRuntime::EndProcess(int code) {
@@ -325,6 +327,11 @@ std::optional<Bytes> FakeRuntime::File(const std::filesystem::path& path) {
 void FakeRuntime::SetWriteFails(bool fails) {
   std::lock_guard lock(mutex_);
   writeFails_ = fails;
+}
+
+void FakeRuntime::SetProgramEndsAtStart(bool ends) {
+  std::lock_guard lock(mutex_);
+  endsAtStart_ = ends;
 }
 
 void FakeRuntime::SetRunFails(bool fails) {

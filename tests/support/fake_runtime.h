@@ -80,7 +80,8 @@ class FakeRuntime : public Runtime {
       const std::filesystem::path& replacement, const std::filesystem::path& target) override;
 
   // --- Process
-  bool RunProgram(const std::filesystem::path& program) override;
+  platform::ProgramStart RunProgram(const std::filesystem::path& program,
+                                    std::chrono::milliseconds patience) override;
   void EndProcess(int code) override;
   std::filesystem::path RunDirectory() override;
   std::filesystem::path ExecutableName() override;
@@ -95,6 +96,8 @@ class FakeRuntime : public Runtime {
   std::vector<std::filesystem::path> StaleTemporariesRemoved();
   // Programs are recorded but none starts.
   void SetRunFails(bool fails);
+  // A program run starts and ends before it shows that it runs.
+  void SetProgramEndsAtStart(bool ends);
   void SetVersion(const Text& fileVersion);
   void SetMainWindowWidth(int width);  // 640 until set
   void SetListSelection(ControlId list, int item);
@@ -146,6 +149,7 @@ class FakeRuntime : public Runtime {
   std::set<std::filesystem::path> unreadable_;
   std::vector<std::filesystem::path> staleRemoved_;
   bool runFails_ = false;
+  bool endsAtStart_ = false;
   Text version_ = "2.0.0.0";
   int mainWidth_ = 640;
   std::vector<int> sleeps_;

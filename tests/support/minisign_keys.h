@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/release_comment.h"
+
 namespace quorvel::test {
 
 class MinisignKeys {
@@ -20,11 +22,11 @@ class MinisignKeys {
   // The public key's base64 line, as QUORVEL_UPDATE_PUBLIC_KEY takes it.
   const std::string& PublicKeyLine() const { return publicKeyLine_; }
   // The whole .minisig file for `bytes`; `legacy` makes the old form that signs the file itself.
-  std::string Sign(std::string_view bytes, const std::string& trustedComment = "quorvel test",
+  std::string Sign(std::string_view bytes, const std::string& trustedComment = ReleaseComment(),
                    bool legacy = false) const;
   // The same for a file that is already on disk.
   std::string SignFile(const std::filesystem::path& file,
-                       const std::string& trustedComment = "quorvel test") const;
+                       const std::string& trustedComment = ReleaseComment()) const;
 
  private:
   std::filesystem::path dir_;

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/release_comment.h"
+
 namespace quorvel::test {
 
 class MinisignSigner {
@@ -14,7 +16,7 @@ class MinisignSigner {
   const std::string& PublicKeyLine() const { return publicKeyLine_; }
   // The whole .minisig file (the pre-hashed "ED" form) for `bytes`.
   std::string Sign(std::string_view bytes,
-                   const std::string& trustedComment = "quorvel test") const;
+                   const std::string& trustedComment = ReleaseComment()) const;
 
  private:
   std::string publicKeyLine_;

@@ -48,13 +48,21 @@ class DiskRuntime : public FakeRuntime {
       const std::filesystem::path& replacement, const std::filesystem::path& target) override {
     return platform::ReplaceKeepingOld(replacement, target);
   }
-  bool RunProgram(const std::filesystem::path& program) override {
-    FakeRuntime::RunProgram(program);
-    const std::optional<platform::StartedProgram> started = platform::StartProgram(program);
-    if (!started) return false;
+  platform::ProgramStart RunProgram(const std::filesystem::path& program,
+                                    std::chrono::milliseconds patience) override {
+    FakeRuntime::RunProgram(program, patience);
+    std::unique_lock lock(diskMutex_);
+    if (patience_) patience = *patience_;
+    lock.unlock();
+    const platform::WatchedProgram watched = platform::StartProgramWatched(program, patience);
+    lock.lock();
+    if (watched.outcome == platform::ProgramStart::Running) children_.push_back(*watched.program);
+    return watched.outcome;
+  }
+  // In place of the logic's patience with a new program that does not say it runs.
+  void SetPatience(std::chrono::milliseconds patience) {
     std::lock_guard lock(diskMutex_);
-    children_.push_back(*started);
-    return true;
+    patience_ = patience;
   }
   void EndProcess(int code) override {
     FakeRuntime::EndProcess(code);
@@ -103,6 +111,7 @@ class DiskRuntime : public FakeRuntime {
   std::mutex diskMutex_;
   std::condition_variable outcome_;
   std::vector<platform::StartedProgram> children_;
+  std::optional<std::chrono::milliseconds> patience_;
   int closed_ = 0;
   bool ended_ = false;
 };

@@ -25,7 +25,9 @@ namespace fs = std::filesystem;
 using test::DiskRuntime;
 using test::LoopbackServer;
 using test::MinisignKeys;
+using test::OtherPlatform;
 using test::RecordedRequest;
+using test::ReleaseComment;
 using test::Reply;
 
 std::string FileText(const fs::path& path) {
@@ -133,6 +135,7 @@ class UpdateServiceTest : public ::testing::Test {
     EXPECT_EQ(Names(rt.Dir()), (std::vector<std::string>{"mark", "quorvel"}));
     EXPECT_EQ(rt.Closed(), 0);
   }
+  static void ExpectSuccessThenFailure(DiskRuntime& rt);
   static void ExpectOldProgramKept(UpdateRun& run,
                                    const std::vector<std::string>& files = {"quorvel"}) {
     DiskRuntime& rt = run.rt;
@@ -160,6 +163,15 @@ class UpdateServiceTest : public ::testing::Test {
     if (r.target == "/new.minisig") return Reply::Ok(signature);
     if (r.target == "/other.minisig") return Reply::Ok(keys->Sign("another program"));
     if (r.target == "/legacy.minisig") return Reply::Ok(keys->Sign(newProgram, "old", true));
+    // The publisher's own valid signatures, of other releases.
+    if (r.target == "/older.minisig")
+      return Reply::Ok(keys->Sign(newProgram, ReleaseComment("1.5")));
+    if (r.target == "/push.minisig") {
+      return Reply::Ok(keys->Sign(newProgram, ReleaseComment("2.1", "quorvel-push")));
+    }
+    if (r.target == "/platform.minisig") {
+      return Reply::Ok(keys->Sign(newProgram, ReleaseComment("2.1", "quorvel", OtherPlatform())));
+    }
     if (r.target == "/text.txt") return Reply::Ok("just some text");
     // The ELF header of a program for this system with nothing behind it: it passes every check
     // but cannot run.
@@ -232,6 +244,9 @@ TEST_F(UpdateServiceTest, EveryUntrustworthyDownloadKeepsTheOldProgram) {
        Signed("/new.exe") + "sha256:" + Sha256Hex("another program") + ";", true},
       {"not found", Signed("/missing.exe"), true},
       {"a legacy signature", Signed("/new.exe", "/legacy.minisig"), false},
+      {"an older release", Signed("/new.exe", "/older.minisig"), false},
+      {"the other program", Signed("/new.exe", "/push.minisig"), false},
+      {"another platform", Signed("/new.exe", "/platform.minisig"), false},
       {"a signature that cannot be fetched", Signed("/new.exe", "/missing.minisig"), false},
       {"a signature file that is no signature", Signed("/new.exe", "/text.txt"), false},
       {"the right checksum over plain http", "bb:2.1;dz:" + server.Url("/new.exe") + ";" + hash,
@@ -291,11 +306,53 @@ TEST_F(UpdateServiceTest, ClosingTheWindowDuringTheDownloadCallsTheUpdateOff) {
   EXPECT_TRUE(run->rt.EndedWith().empty());
 }
 
-TEST_F(UpdateServiceTest, ANewProgramThatCannotStartGivesWayToTheOldOne) {
-  auto run = Update(Signed("/broken.exe", "/broken.minisig"));
+// Cannot be started, or dies at once (with exit code 0) before it says that it runs: the old
+// program is put back, and this one, which never ended, goes on.
+TEST_F(UpdateServiceTest, ANewProgramThatCannotStartOrDiesAtStartGivesWayToTheOldOne) {
+  struct Case {
+    std::string manifest;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {Signed("/broken.exe", "/broken.minisig"), {"quorvel"}},
+      {Signed("/new.exe"), {"mark", "quorvel"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.manifest);
+    auto run = Start(c.manifest);
+    std::ofstream(run->rt.Dir() / "mark-mode") << "die";
+    run->Check();
+    EXPECT_EQ(run->rt.UpdateWindowsShown(), 1);
+    ASSERT_TRUE(run->outcome);
+    fs::remove(run->rt.Dir() / "mark-mode");
+    DiskRuntime& rt = run->rt;
+    EXPECT_EQ(FileText(rt.Dir() / "quorvel"), "old program");
+    struct stat st {};
+    ASSERT_EQ(::stat((rt.Dir() / "quorvel").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+    EXPECT_EQ(Names(rt.Dir()), c.files);
+    ExpectSuccessThenFailure(rt);
+  }
+}
+
+// A new program that knows nothing of the hand-over counts as started once it has run for the
+// patience.
+TEST_F(UpdateServiceTest, ANewProgramThatSaysNothingButRunsTakesThePlace) {
+  auto run = Start(Signed("/new.exe"));
+  std::ofstream(run->rt.Dir() / "mark-mode") << "linger";
+  run->rt.SetPatience(std::chrono::milliseconds(100));
+  run->Check();
+  ASSERT_TRUE(run->outcome);
   DiskRuntime& rt = run->rt;
-  EXPECT_EQ(FileText(rt.Dir() / "quorvel"), "old program");
-  EXPECT_EQ(Names(rt.Dir()), std::vector<std::string>{"quorvel"});
+  EXPECT_EQ(FileText(rt.Dir() / "quorvel"), newProgram);
+  EXPECT_EQ(rt.EndedWith(), std::vector<int>{0});
+  std::ofstream(rt.Dir() / "mark-stop") << "";
+  EXPECT_EQ(rt.WaitPrograms(), std::vector<int>{0});
+  EXPECT_EQ(Names(rt.Dir()),
+            (std::vector<std::string>{"mark", "mark-mode", "mark-stop", "quorvel"}));
+}
+
+void UpdateServiceTest::ExpectSuccessThenFailure(DiskRuntime& rt) {
   ASSERT_EQ(rt.MessageBoxes().size(), 2u);
   EXPECT_EQ(rt.MessageBoxes()[0].text, Gbk("更新成功！"));
   EXPECT_EQ(rt.MessageBoxes()[1].text, Gbk("更新失败，请稍后再试！"));

@@ -131,9 +131,87 @@ TEST(UpdateTrustTest, Verdicts) {
        true,
        UpdateVerdict::NotExecutable},
   };
-  for (const Case& c : cases) {
+  for (Case c : cases) {
+    // Every case offers 2.1 to a running 2.0: the release the default signature names.
+    c.offer.version = "2.1";
+    c.offer.currentVersion = "2.0";
     EXPECT_EQ(CanAuthenticate(c.offer, c.key), c.canAuthenticate) << c.what;
     EXPECT_EQ(JudgeDownload(c.offer, c.key, c.result), c.verdict) << c.what;
+  }
+}
+
+// A validly signed file of the publisher's is not enough: it must be this program, for this
+// system, in the version the manifest offers, and newer than the one running. The https path
+// keeps its own rule but may not go back either.
+TEST(UpdateTrustTest, OnlyANewerReleaseOfThisProgramForThisSystem) {
+  const MinisignKeys keys;
+  std::ifstream in(QUORVEL_MARK_PROGRAM, std::ios::binary);
+  const std::string program(std::istreambuf_iterator<char>(in), {});
+  const Text key = keys.PublicKeyLine();
+  const std::string platform(UpdatePlatform());
+  const std::string other(test::OtherPlatform());
+  struct Case {
+    std::string comment;  // signed; empty: the https checksum path alone
+    const char* offered;  // "bb:"
+    const char* running;
+    UpdateVerdict verdict;
+  };
+  const Case cases[] = {
+      {"quorvel 2.1 " + platform, "2.1", "2.0", UpdateVerdict::Accepted},
+      {"quorvel 1.5 " + platform, "2.1", "2.0", UpdateVerdict::OtherRelease},  // older, sideways
+      {"quorvel 1.5 " + platform, "1.5", "2.0", UpdateVerdict::NotNewer},      // older
+      {"quorvel 2.0 " + platform, "2.0", "2.0", UpdateVerdict::NotNewer},      // equal
+      {"quorvel 2.10 " + platform, "2.1", "2.0", UpdateVerdict::OtherRelease},
+      {"quorvel-push 2.1 " + platform, "2.1", "2.0", UpdateVerdict::OtherRelease},
+      {"quorvel 2.1 " + other, "2.1", "2.0", UpdateVerdict::OtherRelease},
+      {"Quorvel 2.1 " + platform, "2.1", "2.0", UpdateVerdict::OtherRelease},
+      {"quorvel 2.1 " + platform + " ", "2.1", "2.0", UpdateVerdict::OtherRelease},
+      {"quorvel  2.1 " + platform, "2.1", "2.0", UpdateVerdict::OtherRelease},
+      {"quorvel 2.1", "2.1", "2.0", UpdateVerdict::OtherRelease},
+      {"quorvel test", "2.1", "2.0", UpdateVerdict::OtherRelease},
+      {"", "2.1", "2.0", UpdateVerdict::Accepted},
+      {"", "2.0", "2.0", UpdateVerdict::NotNewer},
+      {"", "1.5", "2.0", UpdateVerdict::NotNewer},
+      {"", "", "2.0", UpdateVerdict::NotNewer},
+  };
+  for (const Case& c : cases) {
+    UpdateOffer offer{.version = c.offered, .currentVersion = c.running};
+    if (c.comment.empty()) {
+      offer.sha256 = Sha256Hex(program);
+      offer.overHttps = true;
+    } else {
+      offer.signatureFile = keys.Sign(program, c.comment);
+    }
+    const bool accepted = c.verdict == UpdateVerdict::Accepted;
+    EXPECT_EQ(CanAuthenticate(offer, key), accepted) << c.comment << " / " << c.offered;
+    EXPECT_EQ(JudgeDownload(offer, key, Whole(program)), c.verdict)
+        << c.comment << " / " << c.offered;
+  }
+}
+
+TEST(UpdateTrustTest, ReleaseComments) {
+  struct Case {
+    const char* comment;
+    std::optional<SignedRelease> release;
+  };
+  const Case cases[] = {
+      {"quorvel 2.1 linux-x86_64", SignedRelease{"quorvel", "2.1", "linux-x86_64"}},
+      {"quorvel-push 2.1 win32", SignedRelease{"quorvel-push", "2.1", "win32"}},
+      {"quorvel 2.1", std::nullopt},
+      {"quorvel 2.1 win32 extra", std::nullopt},
+      {" quorvel 2.1 win32", std::nullopt},
+      {"quorvel 2.1 win32 ", std::nullopt},
+      {"quorvel  2.1 win32", std::nullopt},
+      {"", std::nullopt},
+      {"  ", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<SignedRelease> got = ParseReleaseComment(c.comment);
+    ASSERT_EQ(got.has_value(), c.release.has_value()) << c.comment;
+    if (!got) continue;
+    EXPECT_EQ(got->product, c.release->product);
+    EXPECT_EQ(got->version, c.release->version);
+    EXPECT_EQ(got->platform, c.release->platform);
   }
 }
 

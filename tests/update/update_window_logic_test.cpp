@@ -92,6 +92,8 @@ class UpdateWindowTest : public ::testing::Test {
   UpdateWindowTest() {
     state.Update([](ProcessValues& v) {
       v.updateDownloadAddress = "http://x/new.exe";
+      v.updateVersion = "2.1";
+      v.currentVersion = "2.0";
       v.updateSha256 = Sha256Hex(kNew);
       v.updateOverHttps = true;
     });
@@ -198,6 +200,8 @@ TEST_F(UpdateWindowTest, NothingThatCouldAuthenticateTheDownloadFailsWithoutFetc
     AppState values;
     values.Update([&](ProcessValues& v) {
       v.updateDownloadAddress = "http://x/new.exe";
+      v.updateVersion = "2.1";
+      v.currentVersion = "2.0";
       v.updateSha256 = c.sha256;
       v.updateOverHttps = c.overHttps;
       v.updateSignature = "untrusted comment: no key to check it with";
@@ -327,6 +331,8 @@ TEST_F(UpdateWindowTest, AnUntrustworthyDownloadLeavesTheProgramAlone) {
     AppState values;
     values.Update([&](ProcessValues& v) {
       v.updateDownloadAddress = "http://x/new.exe";
+      v.updateVersion = "2.1";
+      v.currentVersion = "2.0";
       v.updateSha256 = c.sha256;
       v.updateOverHttps = true;
     });

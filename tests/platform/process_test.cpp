@@ -1,0 +1,78 @@
+// Starting a program and watching it until it shows that it runs: the hand-over of its word, a
+// program that dies at start whatever its exit status, one that knows nothing of the hand-over.
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace quorvel::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = test::MakeTempDir("quorvel-process-");
+    ASSERT_FALSE(dir.empty());
+    program = dir / fs::path(QUORVEL_MARK_PROGRAM).filename();
+    fs::copy_file(QUORVEL_MARK_PROGRAM, program);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!dir.empty()) fs::remove_all(dir, ec);
+  }
+  void SetMode(const std::string& mode) const {
+    std::ofstream(dir / "mark-mode", std::ios::binary) << mode;
+  }
+
+  fs::path dir;
+  fs::path program;
+};
+
+TEST_F(ProcessTest, AProgramIsWatchedUntilItSaysItRunsOrEnds) {
+  struct Case {
+    const char* mode;
+    ProgramStart outcome;
+  };
+  // The patience is far longer than any of these needs: only the program's word or its end can
+  // decide them.
+  const Case cases[] = {
+      {"", ProgramStart::Running},   // says it runs, then ends: it had shown that it runs
+      {"die", ProgramStart::Ended},  // ends at once with code 0, without a word
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    SetMode(c.mode);
+    fs::remove(dir / "mark");
+    const WatchedProgram watched = StartProgramWatched(program, std::chrono::minutes(2));
+    EXPECT_EQ(watched.outcome, c.outcome);
+    ASSERT_TRUE(watched.program.has_value());
+    EXPECT_TRUE(fs::exists(dir / "mark"));
+    if (c.outcome == ProgramStart::Running) {
+      EXPECT_EQ(WaitForProgram(*watched.program), 0);
+    }
+  }
+}
+
+TEST_F(ProcessTest, AProgramThatSaysNothingCountsAsRunningOnceThePatienceIsOver) {
+  SetMode("linger");
+  const WatchedProgram watched = StartProgramWatched(program, std::chrono::milliseconds(100));
+  EXPECT_EQ(watched.outcome, ProgramStart::Running);
+  ASSERT_TRUE(watched.program.has_value());
+  std::ofstream(dir / "mark-stop") << "";
+  EXPECT_EQ(WaitForProgram(*watched.program), 0);
+}
+
+TEST_F(ProcessTest, AProgramThatCannotStartIsNotStarted) {
+  const WatchedProgram watched = StartProgramWatched(dir / "missing", std::chrono::minutes(2));
+  EXPECT_EQ(watched.outcome, ProgramStart::NotStarted);
+  EXPECT_FALSE(watched.program.has_value());
+}
+
+}  // namespace
+}  // namespace quorvel::platform
