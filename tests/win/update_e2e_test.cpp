@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,11 +88,12 @@ class StandInUser {
 
  private:
   void Run(const std::stop_token& stop) {
-    std::set<HWND> answered;
     bool closed = false;
     while (!stop.stop_requested()) {
       for (HWND box : TopWindows(L"#32770")) {
-        if (!answered.insert(box).second) continue;
+        // Marked on the box itself: a later box may come with the handle of an earlier one.
+        if (::GetPropW(box, L"QuorvelAnswered") != nullptr) continue;
+        ::SetPropW(box, L"QuorvelAnswered", reinterpret_cast<HANDLE>(1));
         std::ofstream(dir_ / "user.log", std::ios::app | std::ios::binary)
             << "box " << Utf8(WindowText(box)) << " " << Utf8(WindowText(::GetDlgItem(box, 0xFFFF)))
             << "\n";
@@ -235,6 +235,59 @@ TEST_F(UpdateEndToEndTest, ASignedDownloadReplacesTheRunningProgramAndStartsIt) 
   EXPECT_EQ(requests[0].requestLine, "GET /gather/ver.html HTTP/1.1");
   EXPECT_EQ(requests[1].requestLine, "GET /files/new.exe.minisig HTTP/1.1");
   EXPECT_EQ(requests[2].requestLine, "GET /files/new.exe HTTP/1.1");
+}
+
+// The new program dies at once (exit code 0) without saying that it runs: the kept file is renamed
+// back, and the old program, which never ended, comes back with its main window.
+TEST_F(UpdateEndToEndTest, ANewProgramThatDiesAtStartGivesWayToTheOldOne) {
+  const test::MinisignSigner signer;
+  const std::string signature = signer.Sign(newProgram);
+  LoopbackServer publisher([&](const RecordedRequest& r) {
+    if (r.target == "/gather/ver.html") {
+      return Reply::Ok("bb:2.1;dz:" + publisher.Url("/files/new.exe") +
+                       ";sig:" + publisher.Url("/files/new.exe.minisig") + ";");
+    }
+    if (r.target == "/files/new.exe") return Reply::Ok(newProgram);
+    if (r.target == "/files/new.exe.minisig") return Reply::Ok(signature);
+    return Reply::Http("404 Not Found", "");
+  });
+  std::ofstream(dir / "mark-mode") << "die";
+  std::ofstream(dir / "quit") << "";
+  EXPECT_EQ(RunProgram(publisher.Url(""), "127.0.0.1:1", signer.PublicKeyLine()), 0);
+  EXPECT_EQ(FileText(dir / "mark"), "ran as quorvel.exe\n");  // the new one did start
+  EXPECT_EQ(FileText(dir / "quorvel.exe"), oldProgram);
+  EXPECT_EQ(FileText(dir / "user.log"),
+            "box 更新提示： 更新成功！\nbox 更新提示： 更新失败，请稍后再试！\nmain window\n");
+  EXPECT_EQ(Names(),
+            (std::vector<std::string>{"mark", "mark-mode", "quit", "quorvel.exe", "user.log"}));
+}
+
+// Signed by the publisher, but an older release, the other program or another platform's: the
+// file is not even fetched, and the program goes on.
+TEST_F(UpdateEndToEndTest, ASignedReleaseOtherThanTheOfferedOneKeepsTheProgram) {
+  const test::MinisignSigner signer;
+  for (const std::string& comment :
+       {test::ReleaseComment("1.5"), test::ReleaseComment("2.1", "quorvel-push"),
+        test::ReleaseComment("2.1", "quorvel", test::OtherPlatform())}) {
+    SCOPED_TRACE(comment);
+    const std::string signature = signer.Sign(newProgram, comment);
+    LoopbackServer publisher([&](const RecordedRequest& r) {
+      if (r.target == "/gather/ver.html") {
+        return Reply::Ok("bb:2.1;dz:" + publisher.Url("/files/new.exe") +
+                         ";sig:" + publisher.Url("/files/new.exe.minisig") + ";");
+      }
+      if (r.target == "/files/new.exe") return Reply::Ok(newProgram);
+      if (r.target == "/files/new.exe.minisig") return Reply::Ok(signature);
+      return Reply::Http("404 Not Found", "");
+    });
+    std::ofstream(dir / "quit") << "";
+    EXPECT_EQ(RunProgram(publisher.Url(""), "127.0.0.1:1", signer.PublicKeyLine()), 0);
+    EXPECT_EQ(FileText(dir / "quorvel.exe"), oldProgram);
+    EXPECT_EQ(FileText(dir / "user.log"), "box 更新提示： 更新失败，请稍后再试！\nmain window\n");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"quit", "quorvel.exe", "user.log"}));
+    EXPECT_EQ(publisher.RequestCount(), 2u);  // the manifest and the signature
+    fs::remove(dir / "user.log");
+  }
 }
 
 TEST_F(UpdateEndToEndTest, AnUnsignedDownloadKeepsTheProgram) {
