@@ -1,5 +1,6 @@
-// UTF-8 from pages and replies: decoding never fails or reads past the end, valid UTF-8 comes back
-// byte for byte, and a decoded text encodes and decodes to itself.
+// UTF-8 from pages, replies and settings files: decoding never fails or reads past the end, valid
+// UTF-8 comes back byte for byte (and only it is called valid), and a decoded text encodes and
+// decodes to itself.
 #include <cstdint>
 
 #include "fuzz_texts.h"
@@ -15,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string again = Utf16ToUtf8(wide);
   FUZZ_CHECK(Utf8ToUtf16(again) == wide);
   if (wide.find(u'\uFFFD') == std::u16string::npos) FUZZ_CHECK(again == bytes);
+  // Well-formed exactly when decoding and encoding again gives the same bytes.
+  FUZZ_CHECK(IsUtf8(bytes) == (again == bytes));
   // UTF-16 from anywhere (unpaired surrogates included) always gives valid UTF-8.
   std::u16string units;
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {

@@ -1,12 +1,50 @@
 #include "app/main_window_logic.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "app/build_info.h"
+#include "app/settings_file.h"
 #include "app/ui_texts.h"
 #include "text/numbers.h"
 
 namespace quorvel {
+namespace {
+
+// What the status line says at start about a settings file that was not simply read.
+const Text* SettingsFileNotice(platform::ReadStatus status, SettingsEncoding encoding) {
+  if (status == platform::ReadStatus::Unreadable) return &ui::SettingsUnreadable();
+  switch (encoding) {
+    case SettingsEncoding::Gbk:
+      return nullptr;
+    case SettingsEncoding::Utf8:
+      return &ui::SettingsReadAsUtf8();
+    case SettingsEncoding::Utf8Lossy:
+      return &ui::SettingsUtf8Lossy();
+    case SettingsEncoding::Unknown:
+      return &ui::SettingsNotUnderstood();
+  }
+  return nullptr;
+}
+
+// The suffix under which a save keeps the file that is there now before replacing it, or none:
+// one that could not be read or understood, and one whose characters the GBK text cannot hold.
+std::string_view KeepAsideSuffix(const platform::FileRead& file) {
+  if (file.status == platform::ReadStatus::Unreadable) return ".unreadable";
+  if (file.status != platform::ReadStatus::Ok) return {};
+  switch (DecodeSettingsFile(file.bytes).encoding) {
+    case SettingsEncoding::Gbk:
+    case SettingsEncoding::Utf8:
+      return {};
+    case SettingsEncoding::Utf8Lossy:
+      return ".utf8";
+    case SettingsEncoding::Unknown:
+      return ".unreadable";
+  }
+  return {};
+}
+
+}  // namespace
 
 MainWindowLogic::MainWindowLogic(Runtime& runtime, AppState& state, MainWindowHooks hooks)
     : rt_(runtime), state_(state), hooks_(std::move(hooks)) {}
@@ -19,10 +57,10 @@ void MainWindowLogic::OnCreated() {
 
   rt_.RemoveStaleTemporaries(kSettingsFileName);
   platform::FileRead file = rt_.ReadWholeFile(kSettingsFileName);
-  settingsFileUnreadable_ = file.status == platform::ReadStatus::Unreadable;
   settingsFile_ = std::move(file.bytes);
+  const DecodedSettingsFile decoded = DecodeSettingsFile(settingsFile_);
   // The file text passes through the hidden box SettingsBuffer and is parsed as read back from it.
-  rt_.SetText(MainCtl::SettingsBuffer, TextFromBytes(settingsFile_));
+  rt_.SetText(MainCtl::SettingsBuffer, decoded.text);
   const Settings settings = ParseSettingsText(rt_.GetText(MainCtl::SettingsBuffer));
   state_.Update([&](ProcessValues& v) { v.settings = settings; });
 
@@ -37,7 +75,9 @@ void MainWindowLogic::OnCreated() {
               ui::CurrentVersionPrefix() + rt_.FileVersion(rt_.ExecutableName()));
   const Text saved = rt_.GetText(MainCtl::StatusLine);
   state_.Update([&](ProcessValues& v) { v.savedStatusText = saved; });
-  if (settingsFileUnreadable_) rt_.SetText(MainCtl::StatusLine, ui::SettingsUnreadable());
+  if (const Text* notice = SettingsFileNotice(file.status, decoded.encoding)) {
+    rt_.SetText(MainCtl::StatusLine, *notice);
+  }
 
   if (hooks_.updateCheck) hooks_.updateCheck();
 }
@@ -90,16 +130,14 @@ bool MainWindowLogic::WriteSettingsFile(const Bytes& bytes) {
       bytes == TextFromBytes(settingsFile_)) {
     return true;
   }
-  // A file that could not be read is never destroyed: it keeps its bytes under another name.
-  if (now.status == platform::ReadStatus::Unreadable &&
-      !rt_.MoveAside(kSettingsFileName, ".unreadable")) {
-    return false;
-  }
+  // A file whose settings could not all be read is never destroyed: it keeps its bytes under
+  // another name. A UTF-8 file that converts whole is simply replaced by its GBK form.
+  const std::string_view aside = KeepAsideSuffix(now);
+  if (!aside.empty() && !rt_.MoveAside(kSettingsFileName, aside)) return false;
   // The write is atomic (temporary file renamed over the old one), so a failure leaves the old
   // file whole; it is reported instead of claiming success.
   if (!rt_.WriteFile(kSettingsFileName, bytes)) return false;
   settingsFile_ = bytes;
-  settingsFileUnreadable_ = false;
   return true;
 }
 

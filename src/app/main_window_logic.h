@@ -49,10 +49,9 @@ class MainWindowLogic {
   AppState& state_;
   MainWindowHooks hooks_;
   // The settings file as read at start or last written (window thread only): a save that would
-  // write the same settings leaves the file as it is, bytes after a zero included; a file that
-  // could not be read is moved aside before a save replaces it.
+  // write the same settings leaves the file as it is, bytes after a zero included. A file that
+  // could not be read or understood is moved aside before a save replaces it.
   Bytes settingsFile_;
-  bool settingsFileUnreadable_ = false;
   Worker usageHit_;
 };
 

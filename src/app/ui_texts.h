@@ -14,6 +14,12 @@ const Text& SubmittingWebmaster();
 const Text& SubmitDone();  // "提交完成"
 // The settings file exists but could not be read; it is kept and moved aside at the next save.
 const Text& SettingsUnreadable();
+// The settings file holds text in which no setting is found; kept and moved aside at the next save.
+const Text& SettingsNotUnderstood();
+// The settings file was saved as UTF-8 (an editor's choice); it was read so and is saved as GBK.
+const Text& SettingsReadAsUtf8();
+// As SettingsReadAsUtf8, but characters GBK lacks became "?"; the original is kept at the save.
+const Text& SettingsUtf8Lossy();
 // A run that collected nothing because the page could not be fetched: followed by the status.
 const Text& FetchFailedPrefix();
 const Text& RuleRejected();    // the collection rule is not a valid regular expression

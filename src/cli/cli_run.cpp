@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "text/encoding.h"
 #include "text/text_search.h"
+#include "text/utf8.h"
 
 namespace quorvel::cli {
 namespace {
@@ -61,7 +62,7 @@ bool ReadSettings(Setup& s, const CliContext& ctx, std::string& error) {
     error = "the settings file " + s.configPath.string() + " is larger than 1 MiB";
     return false;
   }
-  s.ini = ParseSettingsText(TextFromBytes(file.bytes));
+  s.ini = ParseSettingsText(DecodeSettingsFile(file.bytes).text);
   return true;
 }
 

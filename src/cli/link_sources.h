@@ -51,6 +51,4 @@ Collection CollectLinks(std::span<const SourceSpec> sources, const CollectOption
 // https address.
 std::string NormalizeDocumentLink(const std::string& link, const std::string& documentUrl);
 
-bool IsUtf8(std::string_view text);
-
 }  // namespace quorvel::cli

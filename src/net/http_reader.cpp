@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "net/curl_handles.h"
+#include "net/tls_options.h"
 #include "text/text_search.h"
 
 namespace quorvel {
@@ -71,6 +72,7 @@ void SetWholeFileGetOptions(CURL* handle, const std::string& url, char* errorBuf
   curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, IsHttpsUrl(url) ? "https" : "http,https");
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  SetTlsOptions(handle, false);  // the update's reads carry no cookies
   if (!caCertificates.empty()) {
     curl_blob blob{.data = const_cast<char*>(caCertificates.data()),
                    .len = caCertificates.size(),

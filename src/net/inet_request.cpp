@@ -13,6 +13,7 @@
 #include "net/curl_proxy.h"
 #include "net/headers.h"
 #include "net/http_reader.h"
+#include "net/tls_options.h"
 #include "net/url.h"
 #include "text/extract.h"
 #include "text/text_search.h"
@@ -182,6 +183,9 @@ WireResult Send(CURL* h, const WireRequest& request) {
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  // The usage hit, this client's caller, goes out as the page client's calls without cookies do:
+  // a revocation server out of reach must not stop it.
+  SetTlsOptions(h, false);
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(kInetReadBuffer));
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);

@@ -13,6 +13,7 @@
 #include "net/curl_handles.h"
 #include "net/curl_proxy.h"
 #include "net/kept_connection.h"
+#include "net/tls_options.h"
 #include "net/web_request_headers.h"
 #include "net/web_request_redirect.h"
 #include "net/web_request_url.h"
@@ -239,7 +240,9 @@ std::optional<Failure> ConfigureCall(CURL* handle, const CallSettings& call, Exc
   if (set.Failed()) return Failure::kRequest;
 
   if (!call.options.caFile.empty()) set.Set(CURLOPT_CAINFO, call.options.caFile.c_str());
-  if (set.Failed()) return Failure::kRequest;
+  if (set.Failed() || SetTlsOptions(handle, call.cookieEngine) != CURLE_OK) {
+    return Failure::kRequest;
+  }
 
   set.Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(call.timeoutMs));
   if (set.Failed()) return Failure::kTimeouts;

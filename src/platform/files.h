@@ -24,10 +24,12 @@ FileRead ReadWholeFile(const std::filesystem::path& path);
 
 // Creates or replaces the whole file atomically: the bytes go to a temporary file beside the
 // target, are flushed to disk and renamed over it, so a crash or a full disk leaves the old file
-// or the new one, never a mix. The target's permission bits are kept. A symbolic link is written
-// through (the temporary file goes beside the file it points to). Where no temporary file can be
-// made beside an existing, writable file (a folder the user may not write to), the file is
-// rewritten in place and flushed to disk instead.
+// or the new one, never a mix. An existing target keeps its permission bits (and, on POSIX, its
+// owner and group); a new one gets the mode every new file of the process gets (0666 less the
+// umask). A symbolic link is written through (the temporary file goes beside the file it points
+// to). Where no temporary file can be made beside an existing, writable file (a folder the user
+// may not write to), or the new file cannot be given the old one's owner, the file is rewritten
+// in place and flushed to disk instead.
 bool WriteFileAtomic(const std::filesystem::path& path, const Bytes& bytes);
 
 // Removes the temporary files that an interrupted WriteFileAtomic of `path` left beside it (only

@@ -87,6 +87,22 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
   return out;
 }
 
+bool IsUtf8(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char lead = byte(i);
+    const auto length = static_cast<std::size_t>(SequenceLength(lead));
+    if (length == 0 || text.size() - i < length) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const Range r = k == 1 ? SecondByteRange(lead) : Range{0x80, 0xBF};
+      if (byte(i + k) < r.low || byte(i + k) > r.high) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
 std::string Utf16ToUtf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());

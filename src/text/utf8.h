@@ -10,4 +10,8 @@ namespace quorvel {
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view text);
 
+// Well-formed UTF-8 throughout: no overlong form, surrogate, code point past U+10FFFF or cut
+// sequence.
+bool IsUtf8(std::string_view text);
+
 }  // namespace quorvel

@@ -122,6 +122,53 @@ TEST_F(MainWindowTest, AnUnreadableFileIsNamedAtStartAndKeptAsideByTheSave) {
   EXPECT_EQ(ParseSettingsText(*rt.File(kSettingsFileName)).collectUrl, "U");
 }
 
+TEST_F(MainWindowTest, AFileOfAnotherEncodingIsNamedAtStartAndSavedAsGbk) {
+  const Settings s{.collectUrl = "http://site.test/", .webmasterApi = "http://api.test/?token=t"};
+  const std::string utf8 = Cp936ToUtf8(SettingsFileText(s));
+  const std::string lossy = Cp936ToUtf8(SettingsFileText({.collectUrl = "@"}));
+  const struct {
+    const char* what;
+    Bytes file;
+    Text notice;         // the status line after start
+    Settings loaded;     // in the boxes
+    const char* keptAs;  // the original under this name after the save, or nothing kept
+  } cases[] = {
+      {"UTF-8", utf8, Gbk("info.ini 为 UTF-8 编码，已按 UTF-8 读取；保存时将写为 GBK"), s, nullptr},
+      {"UTF-8 with BOM", "\xEF\xBB\xBF" + utf8,
+       Gbk("info.ini 为 UTF-8 编码，已按 UTF-8 读取；保存时将写为 GBK"), s, nullptr},
+      {"UTF-8 with an emoji",
+       lossy.substr(0, lossy.find('@')) + "\xF0\x9F\x98\x80" + lossy.substr(lossy.find('@') + 1),
+       Gbk("info.ini 为 UTF-8 编码，GBK 没有的字符已换成“?”；保存时原文件将改名保留"),
+       {.collectUrl = "?"},
+       "info.ini.utf8"},
+      {"no setting found",
+       "[settings]\r\nurl=x\r\n",
+       Gbk("info.ini 中找不到设置，未载入；保存时原文件将改名保留"),
+       {},
+       "info.ini.unreadable"},
+  };
+  for (const auto& c : cases) {
+    FakeRuntime files;
+    files.SetFile(kSettingsFileName, c.file);
+    AppState values;
+    MainWindowLogic window(files, values, {});
+    window.OnCreated();
+    EXPECT_EQ(files.GetText(MainCtl::StatusLine), c.notice) << c.what;
+    EXPECT_EQ(files.GetText(MainCtl::CollectUrl), c.loaded.collectUrl) << c.what;
+    EXPECT_EQ(files.GetText(MainCtl::ApiAddress), c.loaded.webmasterApi) << c.what;
+    EXPECT_EQ(values.Get().savedStatusText, Version()) << c.what;
+    window.OnSave();
+    EXPECT_EQ(files.File(kSettingsFileName), SettingsFileText(c.loaded)) << c.what;
+    EXPECT_EQ(files.TextHistory(MainCtl::StatusLine).back(), Version()) << c.what;
+    if (c.keptAs != nullptr) {
+      EXPECT_EQ(files.File(c.keptAs), c.file) << c.what;
+    }
+    EXPECT_EQ(files.Exists("info.ini.utf8") || files.Exists("info.ini.unreadable"),
+              c.keptAs != nullptr)
+        << c.what;
+  }
+}
+
 TEST_F(MainWindowTest, AnUnchangedSaveLeavesTheFileAsItIs) {
   const Bytes file = SettingsFileText({.collectUrl = "U"}) + std::string("\0tail", 5);
   rt.SetFile(kSettingsFileName, file);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include "text/encoding.h"
 
 namespace quorvel {
@@ -14,6 +17,14 @@ Settings Sample() {
           .dailyApi = "http://api.test/daily",
           .weeklyApi = "http://api.test/weekly",
           .collectRule = "<a href=\"(.*?)\">"};
+}
+
+// The file an editor saves as UTF-8, holding Sample() with `rule` (UTF-8) as the rule.
+std::string Utf8File(std::string_view rule) {
+  Settings s = Sample();
+  s.collectRule = "@rule@";
+  std::string file = Cp936ToUtf8(SettingsFileText(s));
+  return file.replace(file.find("@rule@"), 6, rule);
 }
 
 TEST(SettingsFile, WritesTheThirteenPiecesExactly) {
@@ -52,6 +63,46 @@ TEST(SettingsFile, ValuesAreStoredUnescaped) {
   Settings marker = Sample();
   marker.collectUrl = Gbk("http://x/?采集='y'；");
   EXPECT_EQ(ParseSettingsText(SettingsFileText(marker)).collectRule, "y");
+}
+
+TEST(SettingsFile, DecodesGbkAndEditorsUtf8) {
+  const Text gbk = SettingsFileText(Sample());
+  const std::string utf8 = Cp936ToUtf8(gbk);
+  const std::string bom = "\xEF\xBB\xBF";
+  Settings chinese = Sample();
+  chinese.collectRule = Gbk("<a title=\"文章\" href=\"(.*?)\">");
+  Settings unmappable = Sample();
+  unmappable.collectRule = "(?|?)";
+  const struct {
+    const char* what;
+    Bytes file;
+    SettingsEncoding encoding;
+    Text text;  // what ParseSettingsText reads
+  } cases[] = {
+      {"the program's own file", gbk, SettingsEncoding::Gbk, gbk},
+      {"GBK with ASCII values only, behind a BOM", bom + gbk, SettingsEncoding::Gbk, bom + gbk},
+      {"GBK ends at the first zero byte", gbk + std::string(1, '\0') + utf8, SettingsEncoding::Gbk,
+       gbk},
+      {"empty", "", SettingsEncoding::Gbk, ""},
+      {"blanks behind a BOM", bom + " \r\n", SettingsEncoding::Gbk, bom + " \r\n"},
+      {"UTF-8 without BOM", utf8, SettingsEncoding::Utf8, gbk},
+      {"UTF-8 with BOM", bom + utf8, SettingsEncoding::Utf8, gbk},
+      {"UTF-8 with Chinese values", Utf8File("<a title=\"文章\" href=\"(.*?)\">"),
+       SettingsEncoding::Utf8, SettingsFileText(chinese)},
+      {"UTF-8 ends at the first zero byte", utf8 + std::string(1, '\0') + "\xFF",
+       SettingsEncoding::Utf8, gbk},
+      {"UTF-8 with characters GBK lacks: an emoji, U+00C0", Utf8File("(\xF0\x9F\x98\x80|\xC3\x80)"),
+       SettingsEncoding::Utf8Lossy, SettingsFileText(unmappable)},
+      {"UTF-8 keys, one stray byte", utf8 + "\xA3", SettingsEncoding::Unknown, utf8 + "\xA3"},
+      {"no key at all", "url=http://x/", SettingsEncoding::Unknown, "url=http://x/"},
+      {"UTF-16 with BOM", "\xFF\xFE\x51\x7F", SettingsEncoding::Unknown, "\xFF\xFE\x51\x7F"},
+  };
+  for (const auto& c : cases) {
+    const DecodedSettingsFile decoded = DecodeSettingsFile(c.file);
+    EXPECT_EQ(decoded.encoding, c.encoding) << c.what;
+    EXPECT_EQ(decoded.text, c.text) << c.what;
+  }
+  EXPECT_EQ(ParseSettingsText(DecodeSettingsFile(bom + utf8).text), Sample());
 }
 
 }  // namespace

@@ -92,10 +92,14 @@ TEST(ConversionCases, Utf8) {
       {"surrogate: each byte", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
       {"past U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
       {"stray continuation", "\x80\x80", u"\uFFFD\uFFFD"},
+      {"GBK is no UTF-8", "\xCD\xF8\xD6\xB7", u"\uFFFD\uFFFD\u05B7"},
+      {"ASCII", "a='b'", u"a='b'"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Units(Utf8ToUtf16(c.utf8)), Units(c.expected)) << c.what;
-    if (c.expected.find(u'\uFFFD') == std::u16string::npos) {
+    const bool wellFormed = c.expected.find(u'\uFFFD') == std::u16string::npos;
+    EXPECT_EQ(IsUtf8(c.utf8), wellFormed) << c.what;
+    if (wellFormed) {
       EXPECT_EQ(Hex(Utf16ToUtf8(c.expected)), Hex(c.utf8)) << c.what;
     }
   }

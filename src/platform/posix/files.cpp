@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <random>
 #include <string>
 
 #include "platform/files_portable.h"
@@ -79,14 +80,49 @@ bool RewriteInPlace(const std::filesystem::path& target, const Bytes& bytes) {
   return fd.Close() && ok;
 }
 
+// A new file named `prefix` + kUniqueLength characters of its own, opened for writing with
+// O_EXCL. `mode` goes to open(), so the kernel applies the umask (or the folder's default ACL)
+// as for any new file; the umask cannot be read without setting it, for every thread at once.
+int CreateTemporary(const std::string& prefix, mode_t mode, std::string& path) {
+  std::random_device random;
+  std::uniform_int_distribution<std::size_t> pick(0, detail::kUniqueAlphabet.size() - 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = prefix;
+    for (std::size_t i = 0; i < detail::kUniqueLength; ++i) {
+      path += detail::kUniqueAlphabet[pick(random)];
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Gives the new file the owner, group and mode of the one it replaces (owner first: a change of
+// owner clears the set-user-ID and set-group-ID bits).
+bool TakeOwnerAndMode(int fd, const struct stat& old) {
+  struct stat now {};
+  if (::fstat(fd, &now) != 0) return false;
+  if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+      ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    return false;
+  }
+  return ::fchmod(fd, old.st_mode & 07777) == 0;
+}
+
 }  // namespace
 
 bool WriteFileAtomic(const std::filesystem::path& path, const Bytes& bytes) {
   const std::filesystem::path target = detail::WriteTarget(path);
-  std::string pattern =
+  const std::string prefix =
       (target.has_parent_path() ? target.parent_path() / "" : std::filesystem::path()).string() +
-      detail::TemporaryPrefix(target) + "XXXXXX";
-  Descriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
+      detail::TemporaryPrefix(target);
+  struct stat old {};
+  const bool replacing = ::stat(target.c_str(), &old) == 0;
+  // The new content of an existing file stays private until it has that file's owner and mode;
+  // a new file is made as every new file of the process is (0666 less the umask).
+  std::string temporary;
+  Descriptor fd(CreateTemporary(prefix, replacing ? 0600 : 0666, temporary));
   if (fd.get() < 0) {
     const int error = errno;
     struct stat existing {};
@@ -96,12 +132,16 @@ bool WriteFileAtomic(const std::filesystem::path& path, const Bytes& bytes) {
     }
     return false;
   }
-  struct stat old {};
-  const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-  bool ok = WriteAll(fd.get(), bytes) && ::fchmod(fd.get(), mode) == 0 && ::fsync(fd.get()) == 0;
+  if (replacing && !TakeOwnerAndMode(fd.get(), old)) {
+    // Only the owner's own process (or root) can make a file theirs: rewriting the file where it
+    // is keeps its owner, at the cost of the atomic replacement.
+    ::unlink(temporary.c_str());
+    return RewriteInPlace(target, bytes);
+  }
+  bool ok = WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
   ok = fd.Close() && ok;
-  if (ok) ok = ::rename(pattern.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(pattern.c_str());
+  if (ok) ok = ::rename(temporary.c_str(), target.c_str()) == 0;
+  if (!ok) ::unlink(temporary.c_str());
   return ok;
 }
 
