@@ -1,10 +1,15 @@
 #include "qt/update_window.h"
 
 #include <QDialog>
+#include <QEvent>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPlatformSurfaceEvent>
 #include <QProgressBar>
 #include <QTimer>
+#include <QWindow>
+#include <functional>
 
 #include "qt/qt_runtime.h"
 #include "qt/qt_text.h"
@@ -35,6 +40,32 @@ QTimer* Timer(QObject* parent, UpdateCtl id) {
   timer->start(kTimerPeriod);  // running from the moment the window exists
   return timer;
 }
+
+// The dialog's native window can be destroyed under it by something other than a close (the
+// window system, another part of the program). The dialog would then count as hidden, so neither
+// its reject() nor its own modal loop would notice, and it would go on unseen and finish the
+// update. That is a close too: `gone` is told, after the window system is done with it.
+class NativeWindowWatch : public QObject {
+ public:
+  NativeWindowWatch(QDialog* dialog, std::function<void()> gone)
+      : QObject(dialog), gone_(std::move(gone)) {
+    dialog->winId();  // the native window exists from now on
+    if (QWindow* window = dialog->windowHandle()) window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::PlatformSurface &&
+        static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+            QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
+      QMetaObject::invokeMethod(this, gone_, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> gone_;
+};
 
 }  // namespace
 
@@ -68,6 +99,11 @@ void ShowUpdateWindowDialog(QtRuntime& runtime, UpdateWindowLogic& logic) {
   QObject::connect(Timer(&dialog, UpdateCtl::FirstFiguresTimer), &QTimer::timeout, &dialog,
                    [&logic] { logic.OnTimer3(); });
 
+  // The dialog's own loop, so that the end of its native window ends it as its close does. The
+  // program's end (QCoreApplication::exit) ends it too.
+  QEventLoop loop;
+  QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+  new NativeWindowWatch(&dialog, [&loop] { loop.quit(); });  // owned by the dialog
   runtime.RegisterForm(Form::Update, &dialog);
   // The close comes from the download's thread: it is posted to the dialog, and the logic holds
   // it back once the dialog is gone.
@@ -77,7 +113,10 @@ void ShowUpdateWindowDialog(QtRuntime& runtime, UpdateWindowLogic& logic) {
         target, [target] { target->reject(); }, Qt::QueuedConnection);
   });
   logic.OnCreated();
-  dialog.exec();
+  dialog.setWindowModality(Qt::ApplicationModal);
+  dialog.show();
+  loop.exec(QEventLoop::DialogExec);
+  dialog.hide();
   logic.SetCloseWindow(nullptr);
   // Closed by the user, the failure or the program's end: a download still running stops, and
   // nothing is replaced or started afterwards.

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -77,8 +78,14 @@ int RunProgramAsChild(int argc, char** argv) {
       }
       if (w->objectName() == u"UpdateWindow"_qs && w->isVisible() &&
           fs::exists(dir / "close-update")) {
-        AppendLine(dir / "user.log", "closed update window");
-        w->close();
+        // "destroy" in the file: its native window is destroyed under it instead of a close.
+        if (FileText(dir / "close-update") == "destroy") {
+          AppendLine(dir / "user.log", "destroyed update window");
+          w->windowHandle()->destroy();
+        } else {
+          AppendLine(dir / "user.log", "closed update window");
+          w->close();
+        }
         return;
       }
       if (w->objectName() == u"MainWindow"_qs && w->isVisible() && fs::exists(dir / "quit")) {
@@ -279,6 +286,39 @@ TEST_F(UpdateEndToEndTest, ClosingUpdateWindowDuringTheDownloadKeepsTheProgram) 
   EXPECT_TRUE(downloadStopped);
   EXPECT_EQ(FileText(dir / "quorvel"), oldProgram);
   EXPECT_EQ(FileText(dir / "user.log"), "closed update window\nmain window\n");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"close-update", "quit", "quorvel", "user.log"}));
+  EXPECT_FALSE(fs::exists(dir / "mark"));
+}
+
+// Its window destroyed by something other than the close button or Escape: a close too.
+TEST_F(UpdateEndToEndTest, DestroyingUpdateWindowDuringTheDownloadKeepsTheProgram) {
+  const std::string signature = keys->Sign(newProgram);
+  LoopbackServer publisher([&](const RecordedRequest& r) {
+    if (r.target == "/gather/ver.html") {
+      return Reply::Ok("bb:2.1;dz:" + publisher.Url("/files/new.exe") +
+                       ";sig:" + publisher.Url("/files/new.exe.minisig") + ";");
+    }
+    if (r.target == "/files/new.exe.minisig") return Reply::Ok(signature);
+    // A trickle that would take hours: only a stop ends it.
+    Reply reply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n",
+                .fill = Reply::kEndless};
+    reply.chunkSize = 100;
+    reply.chunkDelayMs = 50;
+    return reply;
+  });
+  bool downloadStopped = false;
+  EXPECT_EQ(RunProgram(publisher.Url(""), "127.0.0.1:1",
+                       [&] {
+                         publisher.WaitForRequests(3, 30000);
+                         std::ofstream(dir / "close-update") << "destroy";
+                         // The close itself ends the download, before the program ends.
+                         downloadStopped = publisher.WaitForClosedConnections(3, 60000);
+                         std::ofstream(dir / "quit") << "";
+                       }),
+            0);
+  EXPECT_TRUE(downloadStopped);
+  EXPECT_EQ(FileText(dir / "quorvel"), oldProgram);
+  EXPECT_EQ(FileText(dir / "user.log"), "destroyed update window\nmain window\n");
   EXPECT_EQ(Names(), (std::vector<std::string>{"close-update", "quit", "quorvel", "user.log"}));
   EXPECT_FALSE(fs::exists(dir / "mark"));
 }
