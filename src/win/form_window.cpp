@@ -181,6 +181,7 @@ LRESULT FormWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
       for (const auto& [timer, handler] : timers_) ::KillTimer(window_, timer);
       runtime_.UnregisterForm(form_);
+      destroyTold_ = true;
       break;
     case WM_NCDESTROY: {
       HWND window = window_;

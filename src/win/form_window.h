@@ -55,7 +55,9 @@ class FormWindow {
 
   HWND Handle() const { return window_; }
   HFONT Font() const { return font_.get(); }
-  bool Destroyed() const { return window_ == nullptr; }
+  // Also once it has been told WM_DESTROY, by whomever: any program may post that message, and a
+  // form that has unregistered itself and stopped its timers is gone for the program.
+  bool Destroyed() const { return window_ == nullptr || destroyTold_; }
 
   // Creates the control above every control made before it.
   HWND Add(const ControlSpec& spec);
@@ -78,7 +80,8 @@ class FormWindow {
 
   Win32Runtime& runtime_;
   Form form_;
-  HWND window_ = nullptr;  // owned; null once destroyed
+  HWND window_ = nullptr;     // owned; null once destroyed
+  bool destroyTold_ = false;  // WM_DESTROY has come; the window itself may still exist
   std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter> font_;
   std::map<int, std::function<void()>> clicks_;
   std::map<int, std::function<LRESULT(NMHDR&)>> notifications_;

@@ -89,6 +89,7 @@ class StandInUser {
  private:
   void Run(const std::stop_token& stop) {
     bool closed = false;
+    bool destroyed = false;
     while (!stop.stop_requested()) {
       for (HWND box : TopWindows(L"#32770")) {
         // Marked on the box itself: a later box may come with the handle of an earlier one.
@@ -98,6 +99,15 @@ class StandInUser {
             << "box " << Utf8(WindowText(box)) << " " << Utf8(WindowText(::GetDlgItem(box, 0xFFFF)))
             << "\n";
         ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      }
+      // Another program can post any message to the window; DestroyWindow itself works only on
+      // the window's own thread.
+      const std::vector<HWND> updates = TopWindows(win::kUpdateWindowClass);
+      if (!destroyed && !updates.empty() && fs::exists(dir_ / "destroy-update")) {
+        std::ofstream(dir_ / "user.log", std::ios::app | std::ios::binary)
+            << "destroyed update window\n";
+        ::PostMessageW(updates.front(), WM_DESTROY, 0, 0);
+        destroyed = true;
       }
       const std::vector<HWND> mains = TopWindows(win::kMainWindowClass);
       if (!closed && !mains.empty() && fs::exists(dir_ / "quit")) {
@@ -260,6 +270,41 @@ TEST_F(UpdateEndToEndTest, ANewProgramThatDiesAtStartGivesWayToTheOldOne) {
             "box 更新提示： 更新成功！\nbox 更新提示： 更新失败，请稍后再试！\nmain window\n");
   EXPECT_EQ(Names(),
             (std::vector<std::string>{"mark", "mark-mode", "quit", "quorvel.exe", "user.log"}));
+}
+
+// The update window told it is destroyed by something other than its close button or Escape: a
+// close too. The download stops and nothing is replaced.
+TEST_F(UpdateEndToEndTest, AnUpdateWindowDestroyedFromOutsideCallsTheUpdateOff) {
+  const test::MinisignSigner signer;
+  const std::string signature = signer.Sign(newProgram);
+  LoopbackServer publisher([&](const RecordedRequest& r) {
+    if (r.target == "/gather/ver.html") {
+      return Reply::Ok("bb:2.1;dz:" + publisher.Url("/files/new.exe") +
+                       ";sig:" + publisher.Url("/files/new.exe.minisig") + ";");
+    }
+    if (r.target == "/files/new.exe.minisig") return Reply::Ok(signature);
+    // A trickle that would take hours: only a stop ends it.
+    Reply reply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n",
+                .fill = Reply::kEndless};
+    reply.chunkSize = 100;
+    reply.chunkDelayMs = 50;
+    return reply;
+  });
+  bool downloadStopped = false;
+  std::jthread user([&] {
+    publisher.WaitForRequests(3, 30000);
+    std::ofstream(dir / "destroy-update") << "";
+    // The destruction itself ends the download, before the program ends.
+    downloadStopped = publisher.WaitForClosedConnections(3, 60000);
+    std::ofstream(dir / "quit") << "";
+  });
+  EXPECT_EQ(RunProgram(publisher.Url(""), "127.0.0.1:1", signer.PublicKeyLine()), 0);
+  user.join();
+  EXPECT_TRUE(downloadStopped);
+  EXPECT_EQ(FileText(dir / "quorvel.exe"), oldProgram);
+  EXPECT_EQ(FileText(dir / "user.log"), "destroyed update window\nmain window\n");
+  EXPECT_EQ(Names(),
+            (std::vector<std::string>{"destroy-update", "quit", "quorvel.exe", "user.log"}));
 }
 
 // Signed by the publisher, but an older release, the other program or another platform's: the
