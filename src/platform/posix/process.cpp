@@ -54,6 +54,7 @@ std::optional<StartedProgram> Spawn(const std::filesystem::path& program, int re
   char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
   std::vector<std::string> entries = ChildEnvironment(readyFd);
   std::vector<char*> envp;
+  envp.reserve(entries.size() + 1);
   for (std::string& entry : entries) envp.push_back(entry.data());
   envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
@@ -120,7 +121,9 @@ WatchedProgram StartProgramWatched(const std::filesystem::path& program,
 void ReportRunning() {
   static std::atomic<bool> reported{false};
   if (reported.exchange(true)) return;
-  const char* value = std::getenv(std::string(kReadyPipeVariable).c_str());
+  // The program never changes its environment, so reading it races with nothing.
+  const char* value =
+      std::getenv(std::string(kReadyPipeVariable).c_str());  // NOLINT(concurrency-mt-unsafe)
   if (value == nullptr) return;
   int fd = -1;
   const char* end = value + std::strlen(value);
