@@ -1,8 +1,12 @@
 if(WIN32)
-  # The Windows program: quorvel-<version>-win32.zip with quorvel.exe and the user guide.
+  # The Windows program: quorvel-<version>-win32.zip with quorvel.exe, the guide for Windows (an
+  # ASCII name: the zip tools of older Windows read names in the local code page) with its picture
+  # (scripts/windows-guide-pictures), and the user guide.
   if(TARGET quorvel)
     install(TARGETS quorvel RUNTIME DESTINATION .)
   endif()
+  install(FILES docs/windows/windows-guide.html docs/windows/windows-main-window.png
+          DESTINATION doc)
   install(FILES docs/USER-GUIDE.md docs/main-window.png docs/run-window.png DESTINATION doc)
   set(CPACK_PACKAGE_NAME quorvel)
   set(CPACK_PACKAGE_VENDOR Quorvel)

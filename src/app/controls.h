@@ -2,6 +2,7 @@
 // Controls are addressed by their role. Each window has its own enum; a ControlId names a control
 // of either window. The form's own names (编辑框5, 标签14, …) live in one table (controls.cpp):
 // the widgets carry them as objectName and tests find widgets by them.
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -65,6 +66,14 @@ struct ControlId {
   constexpr ControlId(MainCtl c) : form(Form::Main), index(static_cast<std::uint8_t>(c)) {}
   constexpr ControlId(UpdateCtl c) : form(Form::Update), index(static_cast<std::uint8_t>(c)) {}
   constexpr bool operator==(const ControlId&) const = default;
+};
+
+// The order in which Tab moves through MainWindow: the list, the middle column from top to
+// bottom, then the log. Labels take no focus; hidden boxes are skipped.
+inline constexpr std::array<ControlId, 9> kMainTabOrder = {
+    MainCtl::LinkList,     MainCtl::CollectRule,  MainCtl::DefaultHeaders,
+    MainCtl::ExtraHeaders, MainCtl::MainDomain,   MainCtl::ApiAddress,
+    MainCtl::CollectUrl,   MainCtl::SubmitButton, MainCtl::PageLog,
 };
 
 // The form name in UTF-8, as the widgets' objectName.

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFontInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -149,6 +150,20 @@ void MainWindowForm::Build(const Text& publisherSite) {
         MainCtl::ChooseDaily, MainCtl::ChooseWeekly, MainCtl::StatusLine}) {
     findChild<QLabel*>(ObjectName(id))->installEventFilter(this);
   }
+
+  // Tab goes through the controls in reading order and leaves the text boxes too; Ctrl+Tab types
+  // a tab there instead (eventFilter).
+  QWidget* previous = nullptr;
+  for (const ControlId id : kMainTabOrder) {
+    auto* widget = findChild<QWidget*>(ObjectName(id));
+    if (previous != nullptr) setTabOrder(previous, widget);
+    previous = widget;
+  }
+  for (const MainCtl id : {MainCtl::CollectRule, MainCtl::DefaultHeaders}) {
+    auto* box = findChild<QPlainTextEdit*>(ObjectName(id));
+    box->setTabChangesFocus(true);
+    box->installEventFilter(this);
+  }
 }
 
 bool MainWindowForm::eventFilter(QObject* watched, QEvent* event) {
@@ -163,6 +178,14 @@ bool MainWindowForm::eventFilter(QObject* watched, QEvent* event) {
     // Selection follows the press; the click is handled on release, after it.
     QTimer::singleShot(0, this, [this] { logic_.OnListClick(); });
     return false;
+  }
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    auto* box = qobject_cast<QPlainTextEdit*>(watched);
+    if (box != nullptr && key->key() == Qt::Key_Tab && key->modifiers() == Qt::ControlModifier) {
+      box->insertPlainText(u"\t"_qs);
+      return true;
+    }
   }
   auto* widget = qobject_cast<QWidget*>(watched);
   // A label disabled during a run takes no clicks.

@@ -1,5 +1,8 @@
 #include "win/form_window.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "win/control_ids.h"
 #include "win/win32_runtime.h"
 
@@ -43,6 +46,63 @@ void RegisterFormClass(const wchar_t* name, WNDPROC procedure) {
   ::RegisterClassExW(&wc);  // registered once per process; later calls fail harmlessly
 }
 
+bool IsClass(const wchar_t* windowClass, const wchar_t* name) {
+  return windowClass != nullptr && ::lstrcmpiW(windowClass, name) == 0;
+}
+
+// A group box paints its frame and caption only and leaves its inside to the window behind it,
+// which leaves the box out of its own painting (WS_CLIPCHILDREN): the inside would keep whatever
+// was there (black). It gets the window's background here.
+LRESULT CALLBACK FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                           DWORD_PTR) {
+  if (message == WM_ERASEBKGND) {
+    RECT inside{};
+    ::GetClientRect(frame, &inside);
+    const auto brush =
+        reinterpret_cast<HBRUSH>(::GetClassLongPtrW(::GetParent(frame), GCLP_HBRBACKGROUND));
+    ::FillRect(reinterpret_cast<HDC>(wParam), &inside, brush);
+    return TRUE;
+  }
+  if (message == WM_NCDESTROY) ::RemoveWindowSubclass(frame, &FrameProc, 0);
+  return ::DefSubclassProc(frame, message, wParam, lParam);
+}
+
+// A multi-line box keeps every key for itself, Tab included. Here Tab moves on as everywhere else
+// in the form, and Ctrl+Tab types the tab: inserted when the key goes down, and the character the
+// key may bring afterwards is dropped.
+LRESULT CALLBACK TextBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                             DWORD_PTR) {
+  const bool control = (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
+  switch (message) {
+    case WM_GETDLGCODE: {
+      LRESULT code = ::DefSubclassProc(box, message, wParam, lParam);
+      const auto* key = reinterpret_cast<const MSG*>(lParam);
+      if (key != nullptr && key->wParam == VK_TAB && !control &&
+          (key->message == WM_KEYDOWN || key->message == WM_CHAR)) {
+        code &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS | DLGC_WANTTAB);
+      }
+      return code;
+    }
+    case WM_KEYDOWN:
+      if (wParam == VK_TAB && control) {
+        if ((::GetWindowLongW(box, GWL_STYLE) & ES_READONLY) == 0) {
+          ::SendMessageW(box, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"\t"));
+        }
+        return 0;
+      }
+      break;
+    case WM_CHAR:
+      if (wParam == L'\t' && control) return 0;
+      break;
+    case WM_NCDESTROY:
+      ::RemoveWindowSubclass(box, &TextBoxProc, 0);
+      break;
+    default:
+      break;
+  }
+  return ::DefSubclassProc(box, message, wParam, lParam);
+}
+
 }  // namespace
 
 int ScaleToScreen(int formPixels) { return ::MulDiv(formPixels, ScreenDpi(), 96); }
@@ -69,6 +129,7 @@ HWND FormWindow::Add(const ControlSpec& spec) {
   const Place& p = spec.place;
   DWORD style = spec.style | WS_CHILD | WS_CLIPSIBLINGS;
   if (spec.visible) style |= WS_VISIBLE;
+  if (spec.oneLine) style |= SS_LEFTNOWORDWRAP;
   HWND control = ::CreateWindowExW(
       spec.exStyle, spec.windowClass, spec.text.c_str(), style, ScaleToScreen(p.x),
       ScaleToScreen(p.y), ScaleToScreen(p.width), ScaleToScreen(p.height), window_,
@@ -78,11 +139,78 @@ HWND FormWindow::Add(const ControlSpec& spec) {
   ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
   // Later controls lie above earlier ones, as the form stacks them.
   ::SetWindowPos(control, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  if (IsClass(spec.windowClass, L"BUTTON") && (style & BS_TYPEMASK) == BS_GROUPBOX) {
+    ::SetWindowSubclass(control, &FrameProc, 0, 0);
+  }
+  if (IsClass(spec.windowClass, L"EDIT") && (style & ES_MULTILINE) != 0) {
+    ::SetWindowSubclass(control, &TextBoxProc, 0, 0);
+  }
+  if (spec.oneLine) {
+    ::SetWindowSubclass(control, &OneLineProc, 0, reinterpret_cast<DWORD_PTR>(this));
+    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FontToFit(control)), FALSE);
+  }
   return control;
 }
 
 HWND FormWindow::Control(ControlId id) const {
   return window_ != nullptr ? ::GetDlgItem(window_, DialogItemId(id)) : nullptr;
+}
+
+void FormWindow::SetTabOrder(std::span<const ControlId> order) {
+  for (const ControlId id : order) {
+    if (HWND control = Control(id)) {
+      ::SetWindowPos(control, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+  }
+}
+
+LRESULT CALLBACK FormWindow::OneLineProc(HWND label, UINT message, WPARAM wParam, LPARAM lParam,
+                                         UINT_PTR, DWORD_PTR form) {
+  if (message == WM_SETTEXT) {
+    const LRESULT result = ::DefSubclassProc(label, message, wParam, lParam);
+    HFONT fit = reinterpret_cast<FormWindow*>(form)->FontToFit(label);
+    if (reinterpret_cast<HFONT>(::SendMessageW(label, WM_GETFONT, 0, 0)) != fit) {
+      ::SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(fit), TRUE);
+    }
+    return result;
+  }
+  if (message == WM_NCDESTROY) ::RemoveWindowSubclass(label, &OneLineProc, 0);
+  return ::DefSubclassProc(label, message, wParam, lParam);
+}
+
+HFONT FormWindow::FontToFit(HWND label) {
+  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(label)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(
+      ::GetWindowTextW(label, text.data(), static_cast<int>(text.size()))));
+  RECT room{};
+  ::GetClientRect(label, &room);
+  LOGFONTW shape{};
+  ::GetObjectW(font_.get(), sizeof shape, &shape);
+  const int full = shape.lfHeight != 0 ? std::abs(shape.lfHeight) : ScaleToScreen(12);
+  const int smallest = std::min(full, ScaleToScreen(8));
+  HDC dc = ::GetDC(label);
+  if (dc == nullptr) return font_.get();
+  HFONT fit = font_.get();
+  for (int pixels = full; pixels >= smallest; --pixels) {
+    if (pixels < full) {
+      auto& font = smallerFonts_[pixels];
+      if (!font) {
+        shape.lfHeight = shape.lfHeight < 0 ? -pixels : pixels;
+        shape.lfWidth = 0;
+        font.reset(::CreateFontIndirectW(&shape));
+      }
+      if (!font) break;
+      fit = font.get();
+    }
+    HGDIOBJ old = ::SelectObject(dc, fit);
+    RECT need{};
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &need,
+                DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    ::SelectObject(dc, old);
+    if (need.right - need.left <= room.right - room.left) break;
+  }
+  ::ReleaseDC(label, dc);
+  return fit;
 }
 
 void FormWindow::OnClick(ControlId id, std::function<void()> handler) {
@@ -172,6 +300,23 @@ LRESULT FormWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     }
+    case WM_ACTIVATE:
+      // As a dialog box does: the focus goes back to its control, or at first to the first one.
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = ::GetFocus();
+        focus_ = focus != nullptr && ::IsChild(window_, focus) ? focus : nullptr;
+      } else if (HIWORD(wParam) == 0) {
+        HWND target = focus_;
+        if (target == nullptr || !::IsChild(window_, target) || !::IsWindowEnabled(target) ||
+            !::IsWindowVisible(target)) {
+          target = ::GetNextDlgTabItem(window_, nullptr, FALSE);
+        }
+        if (target != nullptr && (::GetWindowLongW(target, GWL_STYLE) & WS_TABSTOP) != 0) {
+          ::SetFocus(target);
+          return 0;
+        }
+      }
+      break;
     case WM_CLOSE:
       if (close_) {
         close_();

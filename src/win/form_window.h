@@ -3,9 +3,14 @@
 // in the form (scaled from 96 dpi to the screen's), carries its form's dialog item id and the
 // form's one GUI font. Events are handed to callbacks registered per control: clicks (buttons,
 // labels), notifications (the list view), timer ticks and the window's close.
+//
+// The keyboard works as in a dialog box (the message loop hands keys to IsDialogMessage): Tab
+// moves through the controls in the order SetTabOrder gives, also out of a multi-line box, where
+// Ctrl+Tab types a tab; the focus comes back to its control when the window is activated again.
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <type_traits>
 
@@ -31,6 +36,9 @@ struct ControlSpec {
   DWORD exStyle = 0;
   Place place;
   bool visible = true;
+  // A label whose text never wraps: when it is wider than the label, the label's font shrinks
+  // until it fits.
+  bool oneLine = false;
 };
 
 struct FormOptions {
@@ -62,6 +70,9 @@ class FormWindow {
   // Creates the control above every control made before it.
   HWND Add(const ControlSpec& spec);
   HWND Control(ControlId id) const;
+  // Tab moves through `order`. A dialog's Tab follows the stacking order, so these controls are
+  // stacked in this order below all others: labels still lie over the boxes they caption.
+  void SetTabOrder(std::span<const ControlId> order);
 
   void OnClick(ControlId id, std::function<void()> handler);
   void OnNotify(ControlId id, std::function<LRESULT(NMHDR&)> handler);
@@ -76,13 +87,19 @@ class FormWindow {
     void operator()(HFONT font) const { ::DeleteObject(font); }
   };
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK OneLineProc(HWND label, UINT message, WPARAM wParam, LPARAM lParam,
+                                      UINT_PTR id, DWORD_PTR form);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  // The form's font, or a smaller one of its face in which the label's text fits on one line.
+  HFONT FontToFit(HWND label);
 
   Win32Runtime& runtime_;
   Form form_;
   HWND window_ = nullptr;     // owned; null once destroyed
   bool destroyTold_ = false;  // WM_DESTROY has come; the window itself may still exist
   std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter> font_;
+  std::map<int, std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>> smallerFonts_;
+  HWND focus_ = nullptr;  // the control that had the focus when the window was last deactivated
   std::map<int, std::function<void()>> clicks_;
   std::map<int, std::function<LRESULT(NMHDR&)>> notifications_;
   std::map<UINT_PTR, std::function<void()>> timers_;

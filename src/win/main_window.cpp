@@ -110,8 +110,8 @@ void MainWindow::Build(const Text& publisherSite) {
              .style = BS_PUSHBUTTON | WS_TABSTOP,
              .place = {280, 400, 96, 32}});
   form_.Add(Label(MainCtl::SaveLink, {379, 398, 36, 32}, "保存"));
-  form_.Add(
-      Edit(MainCtl::PageLog, {416, 8, 208, 424}, ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY));
+  form_.Add(Edit(MainCtl::PageLog, {416, 8, 208, 424},
+                 ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_TABSTOP));
   form_.Add(Edit(MainCtl::SettingsBuffer, {568, 8, 56, 72}, kLineBox, false));
   HWND help = form_.Add(Label(MainCtl::HelpPanel, {120, 72, 416, 232}, kHelpText, false));
   if (help != nullptr) FitHelpText(help);
@@ -122,6 +122,13 @@ void MainWindow::Build(const Text& publisherSite) {
              .style = kLabel,
              .place = {417, 435, 216, 24},
              .visible = false});
+
+  form_.SetTabOrder(kMainTabOrder);
+  // The hidden boxes stay under 编辑框6.
+  for (const MainCtl id : {MainCtl::DailyApi, MainCtl::WeeklyApi}) {
+    ::SetWindowPos(form_.Control(id), HWND_BOTTOM, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
 
   // Boxes take any length: the default limit would cut a long page or rule typed or appended.
   for (const MainCtl id :

@@ -16,6 +16,15 @@ ControlSpec Label(UpdateCtl id, Place place, const char* utf8) {
   return {.id = id, .text = Wide(utf8), .style = kLabel, .place = place};
 }
 
+// A figure stays on one line. Its label reaches to what follows it on the line (the next caption,
+// the frame's edge), the room the form leaves it; a figure wider still gets a smaller font.
+ControlSpec Figure(UpdateCtl id, Place place, int right, const char* utf8) {
+  ControlSpec spec = Label(id, place, utf8);
+  spec.place.width = right - place.x;
+  spec.oneLine = true;
+  return spec;
+}
+
 ControlSpec GroupBox(UpdateCtl id, Place place) {
   return {.id = id, .windowClass = L"BUTTON", .style = BS_GROUPBOX, .place = place};
 }
@@ -28,36 +37,46 @@ constexpr Place Inside(Place frame, Place place) {
 
 }  // namespace
 
-void ShowUpdateWindowModal(Win32Runtime& runtime, UpdateWindowLogic& logic) {
-  FormWindow form(runtime, {.form = Form::Update,
-                            .windowClass = kUpdateWindowClass,
-                            .caption = Wide("发现新版本"),
-                            .style = WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                            .outer = {.x = 50, .y = 50, .width = 430, .height = 140}});
-  if (form.Destroyed()) {
-    logic.OnWindowClosed();
-    return;
-  }
+std::unique_ptr<FormWindow> MakeUpdateForm(Win32Runtime& runtime) {
+  auto form = std::make_unique<FormWindow>(
+      runtime, FormOptions{.form = Form::Update,
+                           .windowClass = kUpdateWindowClass,
+                           .caption = Wide("发现新版本"),
+                           .style = WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                           .outer = {.x = 50, .y = 50, .width = 430, .height = 140}});
+  if (form->Destroyed()) return nullptr;
   constexpr Place kFrame{8, 33, 416, 95};
   constexpr Place kFigures = Inside(kFrame, {8, 39, 400, 48});
   // Frames first: what is made later lies above them.
-  form.Add(GroupBox(UpdateCtl::Frame, kFrame));
-  form.Add(GroupBox(UpdateCtl::FiguresFrame, kFigures));
-  if (HWND bar = form.Add({.id = UpdateCtl::ProgressBar,
-                           .windowClass = PROGRESS_CLASSW,
-                           .place = Inside(kFrame, {8, 15, 400, 16})})) {
+  form->Add(GroupBox(UpdateCtl::Frame, kFrame));
+  form->Add(GroupBox(UpdateCtl::FiguresFrame, kFigures));
+  if (HWND bar = form->Add({.id = UpdateCtl::ProgressBar,
+                            .windowClass = PROGRESS_CLASSW,
+                            .place = Inside(kFrame, {8, 15, 400, 16})})) {
     // A themed bar ignores PBM_SETBARCOLOR; this one keeps the classic look and its colour.
     ::SetWindowTheme(bar, L"", L"");
     ::SendMessageW(bar, PBM_SETRANGE32, 0, 100);
   }
-  form.Add(Label(UpdateCtl::Headline, {8, 0, 256, 32}, ""));
-  form.Add(Label(UpdateCtl::FileSizeCaption, {24, 80, 48, 32}, "软件大小"));
-  form.Add(Label(UpdateCtl::FileSize, {80, 80, 56, 32}, "0KB"));
-  form.Add(Label(UpdateCtl::ReceivedCaption, Inside(kFigures, {136, 8, 48, 32}), "已下载"));
-  form.Add(Label(UpdateCtl::Received, Inside(kFigures, {189, 8, 48, 33}), "1"));
-  form.Add(Label(UpdateCtl::SpeedCaption, Inside(kFigures, {248, 8, 48, 32}), "当前速度"));
-  form.Add(Label(UpdateCtl::Speed, Inside(kFigures, {303, 7, 56, 34}), "1"));
+  form->Add(Label(UpdateCtl::Headline, {8, 0, 256, 32}, ""));
+  constexpr Place kReceivedCaption = Inside(kFigures, {136, 8, 48, 32});
+  constexpr Place kSpeedCaption = Inside(kFigures, {248, 8, 48, 32});
+  form->Add(Label(UpdateCtl::FileSizeCaption, {24, 80, 48, 32}, "软件大小"));
+  form->Add(Figure(UpdateCtl::FileSize, {80, 80, 56, 32}, kReceivedCaption.x, "0KB"));
+  form->Add(Label(UpdateCtl::ReceivedCaption, kReceivedCaption, "已下载"));
+  form->Add(Figure(UpdateCtl::Received, Inside(kFigures, {189, 8, 48, 33}), kSpeedCaption.x, "1"));
+  form->Add(Label(UpdateCtl::SpeedCaption, kSpeedCaption, "当前速度"));
+  form->Add(Figure(UpdateCtl::Speed, Inside(kFigures, {303, 7, 56, 34}),
+                   kFigures.x + kFigures.width - 4, "1"));
+  return form;
+}
 
+void ShowUpdateWindowModal(Win32Runtime& runtime, UpdateWindowLogic& logic) {
+  const std::unique_ptr<FormWindow> made = MakeUpdateForm(runtime);
+  if (made == nullptr) {
+    logic.OnWindowClosed();
+    return;
+  }
+  FormWindow& form = *made;
   form.OnTimer(UpdateCtl::ProgressTimer, [&logic] { logic.OnTimer1(); });
   form.OnTimer(UpdateCtl::FiguresTimer, [&logic] { logic.OnTimer2(); });
   form.OnTimer(UpdateCtl::FirstFiguresTimer, [&logic] { logic.OnTimer3(); });

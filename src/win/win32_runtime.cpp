@@ -157,7 +157,15 @@ void Win32Runtime::SetVisible(ControlId id, bool visible) {
 
 void Win32Runtime::SetEnabled(ControlId id, bool enabled) {
   bridge_.Write([=, this] {
-    if (HWND w = Control(id)) ::EnableWindow(w, enabled ? TRUE : FALSE);
+    HWND w = Control(id);
+    if (w == nullptr) return;
+    // Disabling the control with the focus (提 交 for a run) would leave the focus nowhere, and
+    // Tab would move nothing: the focus goes on to the next control first.
+    if (!enabled && ::GetFocus() == w) {
+      HWND next = ::GetNextDlgTabItem(::GetParent(w), w, FALSE);
+      if (next != nullptr && next != w) ::SetFocus(next);
+    }
+    ::EnableWindow(w, enabled ? TRUE : FALSE);
   });
 }
 

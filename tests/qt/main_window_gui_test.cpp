@@ -1,6 +1,7 @@
 // The real MainWindow under the offscreen platform: widgets found by their form names.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -258,6 +259,46 @@ TEST_F(MainWindowGuiTest, PageAndLogShowAllTheirTextAndCopyItExactly) {
   EXPECT_EQ(rt.GetText(MainCtl::PageLog), log);  // replies run together, nothing added
   EXPECT_TRUE(box->document()->firstBlock().text().startsWith(u"{\"success\":0,"_qs));
   EXPECT_EQ(copyOf(0, box->document()->characterCount() - 1), ToQString(log));
+}
+
+// Keys reach the focused widget, as the keyboard's do; the form name of the one with focus after.
+std::string PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  if (QWidget* focused = QApplication::focusWidget()) QTest::keyClick(focused, key, modifiers);
+  const QWidget* focused = QApplication::focusWidget();
+  return focused != nullptr ? focused->objectName().toStdString() : "(none)";
+}
+
+TEST_F(MainWindowGuiTest, TabGoesThroughTheControlsInReadingOrder) {
+  MainWindowForm& w = program_.Window();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  QtRuntime& rt = program_.Runtime();
+  for (int i = 0; i < 3; ++i)
+    rt.ListSetText(MainCtl::LinkList, rt.ListInsert(MainCtl::LinkList), 1, "x");
+  rt.SetText(MainCtl::CollectRule, "rule");
+  Find<QWidget>(MainCtl::LinkList)->setFocus();
+
+  // From the list down the middle column to the log, and round again; Shift+Tab goes back.
+  const char* const order[] = {"编辑框3", "编辑框2", "编辑框1", "编辑框7",    "编辑框6",
+                               "编辑框5", "按钮1",   "编辑框4", "超级列表框1"};
+  for (const char* name : order) EXPECT_EQ(PressKey(Qt::Key_Tab), name);
+  EXPECT_EQ(PressKey(Qt::Key_Backtab, Qt::ShiftModifier), "编辑框4");
+
+  // Ctrl+Tab types a tab into a text box and stays there; Tab leaves it and types nothing.
+  Find<QWidget>(MainCtl::CollectRule)->setFocus();
+  Find<QPlainTextEdit>(MainCtl::CollectRule)->moveCursor(QTextCursor::End);
+  EXPECT_EQ(PressKey(Qt::Key_Tab, Qt::ControlModifier), "编辑框3");
+  EXPECT_EQ(PressKey(Qt::Key_Tab), "编辑框2");
+  EXPECT_EQ(rt.GetText(MainCtl::CollectRule), "rule\t");
+
+  // 提 交 pressed from the keyboard is disabled for the run: the focus goes on to a control
+  // and Tab still moves it.
+  auto* button = Find<QPushButton>(MainCtl::SubmitButton);
+  button->setFocus();
+  const std::string afterSubmit = PressKey(Qt::Key_Space);
+  EXPECT_FALSE(button->isEnabled());
+  EXPECT_EQ(afterSubmit, "编辑框4");
+  EXPECT_EQ(PressKey(Qt::Key_Tab), "超级列表框1");
 }
 
 TEST_F(MainWindowGuiTest, SettingsRoundTripThroughTheHiddenBox) {

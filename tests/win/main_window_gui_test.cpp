@@ -1,9 +1,10 @@
 // The real quorvel.exe under a window system: MainWindow appears with its controls at the form's
-// places, shows the version from its own version resource, and a save writes info.ini's exact
-// bytes.
+// places, shows the version from its own version resource, a save writes info.ini's exact bytes,
+// and Tab moves through the controls in reading order.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 
 #include "app/settings_file.h"
@@ -110,6 +111,49 @@ TEST(MainWindowGui, SaveWritesTheExactSettingsBytes) {
     }
     EXPECT_TRUE(PollUntil([&] { return program.Text("标签14") == Utf8ToWide("保存成功！"); }));
   }
+}
+
+// Presses Tab (with `held` keys down) and waits for the focus to move; where it is then.
+std::string Tab(const ProgramDriver& program, std::initializer_list<WORD> held = {}) {
+  const std::string before = program.Focused();
+  if (!program.PressKey(VK_TAB, held)) return "(not in front)";
+  PollUntil([&] { return program.Focused() != before; });
+  return program.Focused();
+}
+
+TEST(MainWindowGui, TabGoesThroughTheControlsInReadingOrder) {
+  ProgramDriver program;
+  ASSERT_NE(program.WaitForMainWindow(), nullptr) << program.State();
+  program.SetText("编辑框3", L"rule");
+  ASSERT_TRUE(program.BringToFront());
+  // The focus starts on the first control, then goes down the middle column to the log and
+  // round again; Shift+Tab goes back.
+  ASSERT_TRUE(PollUntil([&] { return program.Focused() == "超级列表框1"; })) << program.Focused();
+  for (const char* name : {"编辑框3", "编辑框2", "编辑框1", "编辑框7", "编辑框6", "编辑框5",
+                           "按钮1", "编辑框4", "超级列表框1"}) {
+    EXPECT_EQ(Tab(program), name);
+  }
+  EXPECT_EQ(Tab(program, {VK_SHIFT}), "编辑框4");
+  EXPECT_EQ(Tab(program), "超级列表框1");
+
+  // Ctrl+Tab types a tab into a multi-line box and stays there; Tab leaves it and types nothing.
+  ASSERT_EQ(Tab(program), "编辑框3");
+  ASSERT_TRUE(program.PressKey(VK_END));  // Tab selected the whole text
+  ASSERT_TRUE(program.PressKey(VK_TAB, {VK_CONTROL}));
+  PollUntil([&] { return program.Text("编辑框3") == L"rule\t"; });
+  EXPECT_EQ(program.Text("编辑框3"), L"rule\t");
+  EXPECT_EQ(program.Focused(), "编辑框3");
+  EXPECT_EQ(Tab(program), "编辑框2");
+  EXPECT_EQ(program.Text("编辑框3"), L"rule\t");
+
+  // 提 交 pressed from the keyboard is disabled for the run: the focus goes on to the next
+  // control and Tab still moves it.
+  for (int i = 0; i < 10 && program.Focused() != "按钮1"; ++i) Tab(program);
+  ASSERT_EQ(program.Focused(), "按钮1");
+  ASSERT_TRUE(program.PressKey(VK_SPACE));
+  PollUntil([&] { return program.Focused() != "按钮1"; });
+  EXPECT_EQ(program.Focused(), "编辑框4");
+  EXPECT_EQ(Tab(program), "超级列表框1");
 }
 
 }  // namespace

@@ -219,6 +219,43 @@ void ProgramDriver::Click(std::string_view formName) const {
   }
 }
 
+bool ProgramDriver::BringToFront() const {
+  if (main_ == nullptr) return false;
+  if (::GetForegroundWindow() != main_) ::SetForegroundWindow(main_);
+  return PollUntil([&] { return ::GetForegroundWindow() == main_; });
+}
+
+bool ProgramDriver::PressKey(WORD key, std::initializer_list<WORD> held) const {
+  if (!BringToFront()) return false;
+  std::vector<INPUT> inputs;
+  const auto add = [&](WORD vk, DWORD flags) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = vk;
+    input.ki.dwFlags = flags;
+    inputs.push_back(input);
+  };
+  for (const WORD h : held) add(h, 0);
+  add(key, 0);
+  add(key, KEYEVENTF_KEYUP);
+  for (const WORD h : held) add(h, KEYEVENTF_KEYUP);
+  return ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) ==
+         inputs.size();
+}
+
+std::string ProgramDriver::Focused() const {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  const DWORD thread = main_ != nullptr ? ::GetWindowThreadProcessId(main_, nullptr) : 0;
+  if (thread == 0 || !::GetGUIThreadInfo(thread, &info) || info.hwndFocus == nullptr ||
+      ::GetParent(info.hwndFocus) != main_) {
+    return "(none)";
+  }
+  const std::optional<ControlId> id =
+      win::ControlOfItem(Form::Main, ::GetDlgCtrlID(info.hwndFocus));
+  return id ? std::string(FormName(*id)) : "(none)";
+}
+
 RECT ProgramDriver::Place(std::string_view formName) const {
   RECT r{};
   HWND control = Control(formName);

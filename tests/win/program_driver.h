@@ -2,11 +2,13 @@
 // Drives the real quorvel.exe from another process, as a user would: the program is copied into a
 // folder of its own (info.ini lives beside it) and started; its controls are found by their form
 // names through the shared table of dialog item ids; texts are set with WM_SETTEXT, buttons
-// clicked with BM_CLICK, labels pressed with a posted mouse press; the list view is read through
-// memory in the program's own process; message boxes are found by their dialog class.
+// clicked with BM_CLICK, labels pressed with a posted mouse press, keys pressed through the
+// system's input (SendInput); the list view is read through memory in the program's own process;
+// message boxes are found by their dialog class.
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +49,14 @@ class ProgramDriver {
   void SetText(std::string_view formName, const std::wstring& text) const;
   // A button's click (BM_CLICK) or a label's press (the mouse button going down and up on it).
   void Click(std::string_view formName) const;
+  // MainWindow brought to the front (the foreground window, which takes the keys); whether it is.
+  bool BringToFront() const;
+  // MainWindow brought to the front and a key pressed there as on the keyboard, with `held` (for
+  // example VK_CONTROL) held down around it; whether MainWindow was in front to take it.
+  bool PressKey(WORD key, std::initializer_list<WORD> held = {}) const;
+  // The form name of MainWindow's control with the keyboard focus; "(none)" when no control of
+  // MainWindow has it.
+  std::string Focused() const;
   // The control's rectangle in MainWindow's client area.
   RECT Place(std::string_view formName) const;
 
