@@ -31,6 +31,7 @@
 #include "qt/program.h"
 #include "support/loopback_server.h"
 #include "support/minisign_keys.h"
+#include "support/publisher_site.h"
 
 extern char** environ;
 
@@ -39,6 +40,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::LoopbackServer;
+using test::PublisherSite;
 using test::RecordedRequest;
 using test::Reply;
 
@@ -182,17 +184,7 @@ class UpdateEndToEndTest : public ::testing::Test {
 };
 
 TEST_F(UpdateEndToEndTest, StartUpdateWindowSignedDownloadNewProgramRuns) {
-  const std::string signature = keys->Sign(newProgram);
-  // The handler runs only once the server exists, so it may ask it for its own address.
-  LoopbackServer publisher([&](const RecordedRequest& r) {
-    if (r.target == "/gather/ver.html") {
-      return Reply::Ok("bb:2.1;dz:" + publisher.Url("/files/new.exe") +
-                       ";sig:" + publisher.Url("/files/new.exe.minisig") + ";");
-    }
-    if (r.target == "/files/new.exe") return Reply::Ok(newProgram);
-    if (r.target == "/files/new.exe.minisig") return Reply::Ok(signature);
-    return Reply::Http("404 Not Found", "");
-  });
+  PublisherSite publisher(keys->Sign(newProgram), Reply::Ok(newProgram));
   EXPECT_EQ(RunProgram(publisher.Url(""), "127.0.0.1:1"), 0);
   ASSERT_TRUE(WaitForMark());
   EXPECT_EQ(FileText(dir / "mark"), "ran as quorvel\n");
@@ -200,7 +192,7 @@ TEST_F(UpdateEndToEndTest, StartUpdateWindowSignedDownloadNewProgramRuns) {
   // Neither the download nor the old program is left behind.
   EXPECT_EQ(Names(), (std::vector<std::string>{"mark", "quorvel", "user.log"}));
   EXPECT_EQ(FileText(dir / "user.log"), "box 更新提示： 更新成功！\n");
-  const auto requests = publisher.Requests();
+  const auto requests = publisher.Server().Requests();
   ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(requests[0].requestLine, "GET /gather/ver.html HTTP/1.1");
   EXPECT_EQ(requests[1].requestLine, "GET /files/new.exe.minisig HTTP/1.1");
@@ -210,16 +202,7 @@ TEST_F(UpdateEndToEndTest, StartUpdateWindowSignedDownloadNewProgramRuns) {
 // The new program dies at once (exit code 0) without saying that it runs: the old program is put
 // back and comes back, its main window shown.
 TEST_F(UpdateEndToEndTest, ANewProgramThatDiesAtStartGivesWayToTheOldOne) {
-  const std::string signature = keys->Sign(newProgram);
-  LoopbackServer publisher([&](const RecordedRequest& r) {
-    if (r.target == "/gather/ver.html") {
-      return Reply::Ok("bb:2.1;dz:" + publisher.Url("/files/new.exe") +
-                       ";sig:" + publisher.Url("/files/new.exe.minisig") + ";");
-    }
-    if (r.target == "/files/new.exe") return Reply::Ok(newProgram);
-    if (r.target == "/files/new.exe.minisig") return Reply::Ok(signature);
-    return Reply::Http("404 Not Found", "");
-  });
+  PublisherSite publisher(keys->Sign(newProgram), Reply::Ok(newProgram));
   std::ofstream(dir / "mark-mode") << "die";
   std::ofstream(dir / "quit") << "";
   EXPECT_EQ(RunProgram(publisher.Url(""), "127.0.0.1:1"), 0);
@@ -238,89 +221,45 @@ TEST_F(UpdateEndToEndTest, ASignedReleaseOtherThanTheOfferedOneKeepsTheProgram) 
        {test::ReleaseComment("1.5"), test::ReleaseComment("2.1", "quorvel-push"),
         test::ReleaseComment("2.1", "quorvel", test::OtherPlatform())}) {
     SCOPED_TRACE(comment);
-    const std::string signature = keys->Sign(newProgram, comment);
-    LoopbackServer publisher([&](const RecordedRequest& r) {
-      if (r.target == "/gather/ver.html") {
-        return Reply::Ok("bb:2.1;dz:" + publisher.Url("/files/new.exe") +
-                         ";sig:" + publisher.Url("/files/new.exe.minisig") + ";");
-      }
-      if (r.target == "/files/new.exe") return Reply::Ok(newProgram);
-      if (r.target == "/files/new.exe.minisig") return Reply::Ok(signature);
-      return Reply::Http("404 Not Found", "");
-    });
+    PublisherSite publisher(keys->Sign(newProgram, comment), Reply::Ok(newProgram));
     std::ofstream(dir / "quit") << "";
     EXPECT_EQ(RunProgram(publisher.Url(""), "127.0.0.1:1"), 0);
     EXPECT_EQ(FileText(dir / "quorvel"), oldProgram);
     EXPECT_EQ(FileText(dir / "user.log"), "box 更新提示： 更新失败，请稍后再试！\nmain window\n");
     EXPECT_EQ(Names(), (std::vector<std::string>{"quit", "quorvel", "user.log"}));
-    EXPECT_EQ(publisher.RequestCount(), 2u);  // the manifest and the signature
+    EXPECT_EQ(publisher.Server().RequestCount(), 2u);  // the manifest and the signature
     fs::remove(dir / "user.log");
   }
 }
 
-TEST_F(UpdateEndToEndTest, ClosingUpdateWindowDuringTheDownloadKeepsTheProgram) {
-  const std::string signature = keys->Sign(newProgram);
-  LoopbackServer publisher([&](const RecordedRequest& r) {
-    if (r.target == "/gather/ver.html") {
-      return Reply::Ok("bb:2.1;dz:" + publisher.Url("/files/new.exe") +
-                       ";sig:" + publisher.Url("/files/new.exe.minisig") + ";");
-    }
-    if (r.target == "/files/new.exe.minisig") return Reply::Ok(signature);
-    // A trickle that would take hours: only a stop ends it.
-    Reply reply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n",
-                .fill = Reply::kEndless};
-    reply.chunkSize = 100;
-    reply.chunkDelayMs = 50;
-    return reply;
-  });
-  bool downloadStopped = false;
-  EXPECT_EQ(RunProgram(publisher.Url(""), "127.0.0.1:1",
-                       [&] {
-                         publisher.WaitForRequests(3, 30000);
-                         std::ofstream(dir / "close-update") << "";
-                         // The close itself ends the download, before the program ends.
-                         downloadStopped = publisher.WaitForClosedConnections(3, 60000);
-                         std::ofstream(dir / "quit") << "";
-                       }),
-            0);
-  EXPECT_TRUE(downloadStopped);
-  EXPECT_EQ(FileText(dir / "quorvel"), oldProgram);
-  EXPECT_EQ(FileText(dir / "user.log"), "closed update window\nmain window\n");
-  EXPECT_EQ(Names(), (std::vector<std::string>{"close-update", "quit", "quorvel", "user.log"}));
-  EXPECT_FALSE(fs::exists(dir / "mark"));
-}
-
-// Its window destroyed by something other than the close button or Escape: a close too.
-TEST_F(UpdateEndToEndTest, DestroyingUpdateWindowDuringTheDownloadKeepsTheProgram) {
-  const std::string signature = keys->Sign(newProgram);
-  LoopbackServer publisher([&](const RecordedRequest& r) {
-    if (r.target == "/gather/ver.html") {
-      return Reply::Ok("bb:2.1;dz:" + publisher.Url("/files/new.exe") +
-                       ";sig:" + publisher.Url("/files/new.exe.minisig") + ";");
-    }
-    if (r.target == "/files/new.exe.minisig") return Reply::Ok(signature);
-    // A trickle that would take hours: only a stop ends it.
-    Reply reply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n",
-                .fill = Reply::kEndless};
-    reply.chunkSize = 100;
-    reply.chunkDelayMs = 50;
-    return reply;
-  });
-  bool downloadStopped = false;
-  EXPECT_EQ(RunProgram(publisher.Url(""), "127.0.0.1:1",
-                       [&] {
-                         publisher.WaitForRequests(3, 30000);
-                         std::ofstream(dir / "close-update") << "destroy";
-                         // The close itself ends the download, before the program ends.
-                         downloadStopped = publisher.WaitForClosedConnections(3, 60000);
-                         std::ofstream(dir / "quit") << "";
-                       }),
-            0);
-  EXPECT_TRUE(downloadStopped);
-  EXPECT_EQ(FileText(dir / "quorvel"), oldProgram);
-  EXPECT_EQ(FileText(dir / "user.log"), "destroyed update window\nmain window\n");
-  EXPECT_EQ(Names(), (std::vector<std::string>{"close-update", "quit", "quorvel", "user.log"}));
-  EXPECT_FALSE(fs::exists(dir / "mark"));
+// Closed by its close button, or its native window destroyed under it by something else: either
+// way the download stops and the program is kept.
+TEST_F(UpdateEndToEndTest, ClosingOrDestroyingUpdateWindowDuringTheDownloadKeepsTheProgram) {
+  struct Case {
+    const char* how;  // what the stand-in user finds in "close-update"
+    const char* log;
+  };
+  for (const Case& c : {Case{"", "closed update window\nmain window\n"},
+                        Case{"destroy", "destroyed update window\nmain window\n"}}) {
+    SCOPED_TRACE(c.how);
+    PublisherSite publisher(keys->Sign(newProgram), test::Trickle());
+    bool downloadStopped = false;
+    EXPECT_EQ(RunProgram(publisher.Url(""), "127.0.0.1:1",
+                         [&] {
+                           publisher.Server().WaitForRequests(3, 30000);
+                           std::ofstream(dir / "close-update") << c.how;
+                           // The close itself ends the download, before the program ends.
+                           downloadStopped = publisher.Server().WaitForClosedConnections(3, 60000);
+                           std::ofstream(dir / "quit") << "";
+                         }),
+              0);
+    EXPECT_TRUE(downloadStopped);
+    EXPECT_EQ(FileText(dir / "quorvel"), oldProgram);
+    EXPECT_EQ(FileText(dir / "user.log"), c.log);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"close-update", "quit", "quorvel", "user.log"}));
+    EXPECT_FALSE(fs::exists(dir / "mark"));
+    for (const char* file : {"close-update", "quit", "user.log"}) fs::remove(dir / file);
+  }
 }
 
 TEST_F(UpdateEndToEndTest, AFailedDownloadKeepsTheProgramAndStartUpGoesOn) {

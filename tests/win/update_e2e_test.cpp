@@ -22,6 +22,7 @@
 #include "platform/process.h"
 #include "support/loopback_server.h"
 #include "support/minisign_signer.h"
+#include "support/publisher_site.h"
 #include "support/temp_dir.h"
 #include "win/control_ids.h"
 #include "win/program.h"
@@ -30,7 +31,7 @@ namespace quorvel {
 namespace {
 
 namespace fs = std::filesystem;
-using test::LoopbackServer;
+using test::PublisherSite;
 using test::RecordedRequest;
 using test::Reply;
 
@@ -213,16 +214,7 @@ class UpdateEndToEndTest : public ::testing::Test {
 TEST_F(UpdateEndToEndTest, ASignedDownloadReplacesTheRunningProgramAndStartsIt) {
   const test::MinisignSigner signer;
   const std::string signature = signer.Sign(newProgram);
-  // The handler runs only once the server exists, so it may ask it for its own address.
-  LoopbackServer publisher([&](const RecordedRequest& r) {
-    if (r.target == "/gather/ver.html") {
-      return Reply::Ok("bb:2.1;dz:" + publisher.Url("/files/new.exe") +
-                       ";sig:" + publisher.Url("/files/new.exe.minisig") + ";");
-    }
-    if (r.target == "/files/new.exe") return Reply::Ok(newProgram);
-    if (r.target == "/files/new.exe.minisig") return Reply::Ok(signature);
-    return Reply::Http("404 Not Found", "");
-  });
+  PublisherSite publisher(signature, Reply::Ok(newProgram));
   EXPECT_EQ(RunProgram(publisher.Url(""), "127.0.0.1:1", signer.PublicKeyLine()), 0);
   ASSERT_TRUE(WaitForMark());
   EXPECT_EQ(FileText(dir / "mark"), "ran as quorvel.exe\n");
@@ -240,7 +232,7 @@ TEST_F(UpdateEndToEndTest, ASignedDownloadReplacesTheRunningProgramAndStartsIt) 
   EXPECT_EQ(names, (std::vector<std::string>{"mark", "quorvel.exe", "user.log"}));
   platform::RemoveKeptOldFiles(dir / "quorvel.exe");
   EXPECT_EQ(Names(), (std::vector<std::string>{"mark", "quorvel.exe", "user.log"}));
-  const auto requests = publisher.Requests();
+  const auto requests = publisher.Server().Requests();
   ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(requests[0].requestLine, "GET /gather/ver.html HTTP/1.1");
   EXPECT_EQ(requests[1].requestLine, "GET /files/new.exe.minisig HTTP/1.1");
@@ -252,15 +244,7 @@ TEST_F(UpdateEndToEndTest, ASignedDownloadReplacesTheRunningProgramAndStartsIt) 
 TEST_F(UpdateEndToEndTest, ANewProgramThatDiesAtStartGivesWayToTheOldOne) {
   const test::MinisignSigner signer;
   const std::string signature = signer.Sign(newProgram);
-  LoopbackServer publisher([&](const RecordedRequest& r) {
-    if (r.target == "/gather/ver.html") {
-      return Reply::Ok("bb:2.1;dz:" + publisher.Url("/files/new.exe") +
-                       ";sig:" + publisher.Url("/files/new.exe.minisig") + ";");
-    }
-    if (r.target == "/files/new.exe") return Reply::Ok(newProgram);
-    if (r.target == "/files/new.exe.minisig") return Reply::Ok(signature);
-    return Reply::Http("404 Not Found", "");
-  });
+  PublisherSite publisher(signature, Reply::Ok(newProgram));
   std::ofstream(dir / "mark-mode") << "die";
   std::ofstream(dir / "quit") << "";
   EXPECT_EQ(RunProgram(publisher.Url(""), "127.0.0.1:1", signer.PublicKeyLine()), 0);
@@ -277,25 +261,13 @@ TEST_F(UpdateEndToEndTest, ANewProgramThatDiesAtStartGivesWayToTheOldOne) {
 TEST_F(UpdateEndToEndTest, AnUpdateWindowDestroyedFromOutsideCallsTheUpdateOff) {
   const test::MinisignSigner signer;
   const std::string signature = signer.Sign(newProgram);
-  LoopbackServer publisher([&](const RecordedRequest& r) {
-    if (r.target == "/gather/ver.html") {
-      return Reply::Ok("bb:2.1;dz:" + publisher.Url("/files/new.exe") +
-                       ";sig:" + publisher.Url("/files/new.exe.minisig") + ";");
-    }
-    if (r.target == "/files/new.exe.minisig") return Reply::Ok(signature);
-    // A trickle that would take hours: only a stop ends it.
-    Reply reply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n",
-                .fill = Reply::kEndless};
-    reply.chunkSize = 100;
-    reply.chunkDelayMs = 50;
-    return reply;
-  });
+  PublisherSite publisher(signature, test::Trickle());
   bool downloadStopped = false;
   std::jthread user([&] {
-    publisher.WaitForRequests(3, 30000);
+    publisher.Server().WaitForRequests(3, 30000);
     std::ofstream(dir / "destroy-update") << "";
     // The destruction itself ends the download, before the program ends.
-    downloadStopped = publisher.WaitForClosedConnections(3, 60000);
+    downloadStopped = publisher.Server().WaitForClosedConnections(3, 60000);
     std::ofstream(dir / "quit") << "";
   });
   EXPECT_EQ(RunProgram(publisher.Url(""), "127.0.0.1:1", signer.PublicKeyLine()), 0);
@@ -307,54 +279,30 @@ TEST_F(UpdateEndToEndTest, AnUpdateWindowDestroyedFromOutsideCallsTheUpdateOff) 
             (std::vector<std::string>{"destroy-update", "quit", "quorvel.exe", "user.log"}));
 }
 
-// Signed by the publisher, but an older release, the other program or another platform's: the
-// file is not even fetched, and the program goes on.
-TEST_F(UpdateEndToEndTest, ASignedReleaseOtherThanTheOfferedOneKeepsTheProgram) {
+// Signed by a stranger, or by the publisher but for an older release, the other program or
+// another platform: the program is kept and goes on to MainWindow. Such a signature is refused
+// before the file is fetched.
+TEST_F(UpdateEndToEndTest, ASignatureOfAStrangerOrOfAnotherReleaseKeepsTheProgram) {
   const test::MinisignSigner signer;
-  for (const std::string& comment :
-       {test::ReleaseComment("1.5"), test::ReleaseComment("2.1", "quorvel-push"),
-        test::ReleaseComment("2.1", "quorvel", test::OtherPlatform())}) {
-    SCOPED_TRACE(comment);
-    const std::string signature = signer.Sign(newProgram, comment);
-    LoopbackServer publisher([&](const RecordedRequest& r) {
-      if (r.target == "/gather/ver.html") {
-        return Reply::Ok("bb:2.1;dz:" + publisher.Url("/files/new.exe") +
-                         ";sig:" + publisher.Url("/files/new.exe.minisig") + ";");
-      }
-      if (r.target == "/files/new.exe") return Reply::Ok(newProgram);
-      if (r.target == "/files/new.exe.minisig") return Reply::Ok(signature);
-      return Reply::Http("404 Not Found", "");
-    });
+  const test::MinisignSigner stranger;
+  const std::string signatures[] = {
+      stranger.Sign(newProgram),
+      signer.Sign(newProgram, test::ReleaseComment("1.5")),
+      signer.Sign(newProgram, test::ReleaseComment("2.1", "quorvel-push")),
+      signer.Sign(newProgram, test::ReleaseComment("2.1", "quorvel", test::OtherPlatform())),
+  };
+  for (const std::string& signature : signatures) {
+    SCOPED_TRACE(signature);
+    PublisherSite publisher(signature, Reply::Ok(newProgram));
+    // After the failure the program goes on to MainWindow; the user closes it once it shows.
     std::ofstream(dir / "quit") << "";
     EXPECT_EQ(RunProgram(publisher.Url(""), "127.0.0.1:1", signer.PublicKeyLine()), 0);
     EXPECT_EQ(FileText(dir / "quorvel.exe"), oldProgram);
     EXPECT_EQ(FileText(dir / "user.log"), "box 更新提示： 更新失败，请稍后再试！\nmain window\n");
     EXPECT_EQ(Names(), (std::vector<std::string>{"quit", "quorvel.exe", "user.log"}));
-    EXPECT_EQ(publisher.RequestCount(), 2u);  // the manifest and the signature
+    EXPECT_EQ(publisher.Server().RequestCount(), 2u);  // the manifest and the signature
     fs::remove(dir / "user.log");
   }
-}
-
-TEST_F(UpdateEndToEndTest, AnUnsignedDownloadKeepsTheProgram) {
-  const test::MinisignSigner signer;
-  const test::MinisignSigner stranger;
-  const std::string signature = stranger.Sign(newProgram);
-  LoopbackServer publisher([&](const RecordedRequest& r) {
-    if (r.target == "/gather/ver.html") {
-      return Reply::Ok("bb:2.1;dz:" + publisher.Url("/files/new.exe") +
-                       ";sig:" + publisher.Url("/files/new.exe.minisig") + ";");
-    }
-    if (r.target == "/files/new.exe") return Reply::Ok(newProgram);
-    if (r.target == "/files/new.exe.minisig") return Reply::Ok(signature);
-    return Reply::Http("404 Not Found", "");
-  });
-  // After the failure the program goes on to MainWindow; the user closes it once it shows.
-  std::ofstream(dir / "quit") << "";
-  EXPECT_EQ(RunProgram(publisher.Url(""), "127.0.0.1:1", signer.PublicKeyLine()), 0);
-  EXPECT_EQ(FileText(dir / "quorvel.exe"), oldProgram);
-  EXPECT_EQ(FileText(dir / "user.log"), "box 更新提示： 更新失败，请稍后再试！\nmain window\n");
-  EXPECT_EQ(Names(), (std::vector<std::string>{"quit", "quorvel.exe", "user.log"}));
-  EXPECT_FALSE(fs::exists(dir / "mark"));
 }
 
 }  // namespace
