@@ -45,6 +45,10 @@ void ReportRunning();
 // The environment variable that hands the pipe's writing end (its number) to the new program.
 inline constexpr std::string_view kReadyPipeVariable = "QUORVEL_READY_PIPE";
 
+// Whether a program that StartProgramWatched started is watching this one: its old file must then
+// stay where it is, for it may yet be put back.
+bool WatchedByItsStarter();
+
 // Waits for a started program to end: its exit code, or -1 when it did not exit normally.
 int WaitForProgram(const StartedProgram& program);
 

@@ -19,7 +19,8 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
   const std::filesystem::path self = quorvel::platform::ExecutablePath();
   ::SetCurrentDirectoryW(self.parent_path().c_str());
   // An update left the previous program beside this one: it could not be deleted while it ran.
-  quorvel::platform::RemoveKeptOldFiles(self);
+  // Not while that program still waits to hear that this one runs: it may yet put itself back.
+  if (!quorvel::platform::WatchedByItsStarter()) quorvel::platform::RemoveKeptOldFiles(self);
   int code = 0;
   {
     quorvel::win::Program program;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "support/temp_dir.h"
@@ -66,6 +67,22 @@ TEST_F(ProcessTest, AProgramThatSaysNothingCountsAsRunningOnceThePatienceIsOver)
   ASSERT_TRUE(watched.program.has_value());
   std::ofstream(dir / "mark-stop") << "";
   EXPECT_EQ(WaitForProgram(*watched.program), 0);
+}
+
+// A program started by an update knows it is watched, so it leaves the old program's file alone.
+TEST_F(ProcessTest, AWatchedProgramKnowsItIsWatched) {
+  SetMode("tell");
+  const WatchedProgram watched = StartProgramWatched(program, std::chrono::minutes(2));
+  ASSERT_EQ(watched.outcome, ProgramStart::Running);
+  EXPECT_EQ(WaitForProgram(*watched.program), 0);
+  std::ifstream in(dir / "mark-watched", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "watched");
+  in.close();
+  const std::optional<StartedProgram> plain = StartProgram(program);
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_EQ(WaitForProgram(*plain), 0);
+  std::ifstream again(dir / "mark-watched", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), "not watched");
 }
 
 TEST_F(ProcessTest, AProgramThatCannotStartIsNotStarted) {

@@ -7,6 +7,7 @@
 //   "die"    ends at once without saying so, with exit code 0: a program that dies at start
 //   "linger" says nothing and runs until the file "mark-stop" appears (at most a minute): a
 //            program that knows nothing of the hand-over
+//   "tell"   writes into "mark-watched" whether a starter watches it, then says that it runs
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +37,10 @@ int main() {
   std::filesystem::rename(part, dir / "mark", ec);
   if (ec) return 1;
   if (mode == "die") return 0;
+  if (mode == "tell") {
+    std::ofstream(dir / "mark-watched", std::ios::binary)
+        << (quorvel::platform::WatchedByItsStarter() ? "watched" : "not watched");
+  }
   if (mode == "linger") {
     for (int i = 0; i < 3000 && !std::filesystem::exists(dir / "mark-stop"); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -118,6 +118,11 @@ WatchedProgram StartProgramWatched(const std::filesystem::path& program,
   }
 }
 
+bool WatchedByItsStarter() {
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): the program never changes its environment
+  return std::getenv(std::string(kReadyPipeVariable).c_str()) != nullptr;
+}
+
 void ReportRunning() {
   static std::atomic<bool> reported{false};
   if (reported.exchange(true)) return;
