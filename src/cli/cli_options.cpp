@@ -191,7 +191,8 @@ Submission
   --dry-run              list what would be sent; send nothing
 
 History
-  --db PATH              the history database (default: quorvel-history.db beside info.ini)
+  --db PATH              the history database (default: quorvel-history.db beside info.ini
+                         where it can be written, else in ~/.local/state/quorvel)
   --resubmit-after DAYS  skip links the engine accepted within DAYS days (default 7; 0: never)
   --force                send even the links accepted recently
 

@@ -13,6 +13,7 @@
 #include "cli/cli_options.h"
 #include "cli/history.h"
 #include "cli/history_command.h"
+#include "cli/history_location.h"
 #include "cli/indexnow_key.h"
 #include "cli/indexnow_target.h"
 #include "cli/link_sources.h"
@@ -147,6 +148,9 @@ int RunIndexNowKey(const CliOptions& o, CliContext& ctx) {
   return kExitOk;
 }
 
+// Said after every failure to open the history.
+constexpr const char* kOtherDatabase = " (another file: --db PATH)";
+
 int Fail(CliContext& ctx, const std::string& message) {
   ctx.err << "quorvel-push: " << message << "\n";
   return kExitUsage;
@@ -155,7 +159,7 @@ int Fail(CliContext& ctx, const std::string& message) {
 int RunHistory(const Setup& s, CliContext& ctx) {
   std::string error;
   const std::unique_ptr<History> history = History::Open(s.dbPath.string(), error);
-  if (!history) return Fail(ctx, error);
+  if (!history) return Fail(ctx, error + kOtherDatabase);
   if (!WriteHistory(*history, s.options.csv, ctx.out, error)) return Fail(ctx, error);
   return kExitOk;
 }
@@ -304,8 +308,11 @@ int RunPush(Setup& s, CliContext& ctx) {
   std::string error;
   std::error_code ec;
   if (!o.dryRun || fs::exists(s.dbPath, ec)) {
+    // The default place is made on first use (a --db in a missing folder is more likely a typo);
+    // nothing is sent that could not be remembered.
+    if (!s.options.db && !MakeHistoryFolder(s.dbPath, error)) return Fail(ctx, error);
     history = History::Open(s.dbPath.string(), error);
-    if (!history) return Fail(ctx, error);
+    if (!history) return Fail(ctx, error + kOtherDatabase);
   }
 
   Reporter reporter({.out = ctx.out,
@@ -361,8 +368,14 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
   }
   std::string error;
   if (!ReadSettings(s, ctx, error)) return Fail(ctx, error);
-  s.dbPath =
-      s.options.db ? fs::path(*s.options.db) : s.configPath.parent_path() / "quorvel-history.db";
+  if (s.options.db) {
+    s.dbPath = *s.options.db;
+  } else {
+    const HistoryLocation location =
+        DefaultHistoryLocation(s.configPath.parent_path(), ctx.environment);
+    if (location.path.empty()) return Fail(ctx, location.error);
+    s.dbPath = location.path;
+  }
   if (s.options.command == Command::History) return RunHistory(s, ctx);
 
   const auto environment = [&ctx](const char* name) -> std::optional<std::string> {

@@ -7,6 +7,8 @@
 #include "app/settings_file.h"
 #include "cli/cli_fixture.h"
 #include "cli/link_outcome.h"
+#include "support/temp_dir.h"
+#include "support/without_dac_override.h"
 #include "text/encoding.h"
 
 namespace quorvel::cli {
@@ -271,6 +273,35 @@ TEST_F(CliRunTest, WindowSettingsRunUnchangedAndTheEnvironmentCarriesTheToken) {
   EXPECT_EQ(Run({"--json", "--force", "--api", fromFlag.Api()}).Outcomes(), two);
   EXPECT_EQ(fromFlag.Server().RequestCount(), 2u);
   EXPECT_EQ(api.Server().RequestCount(), 2u);
+}
+
+// A site folder this user cannot write to (a hosting panel's, say): the history goes to the
+// user's state folder; with no such folder nothing is sent and the error names --db.
+TEST_F(CliRunTest, AHistoryThatCannotGoBesideInfoIniGoesToTheUsersStateFolder) {
+  FakeBaiduApi api(10);
+  File("info.ini", SettingsFileText({.webmasterApi = api.Api()}));
+  const std::filesystem::path home = test::MakeTempDir("quorvel-home-");
+  ASSERT_FALSE(home.empty());
+  std::filesystem::permissions(
+      dir_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  {
+    const test::WithoutDacOverride asAUser;
+    env_["HOME"] = "";
+    const CliResult nowhere = Run({"--links", "-", "--json"}, "http://www.example.com/a\n");
+    EXPECT_EQ(nowhere.code, kExitUsage);
+    EXPECT_NE(nowhere.err.find("--db"), std::string::npos) << nowhere.err;
+    EXPECT_EQ(api.Server().RequestCount(), 0u);
+
+    env_["HOME"] = home.string();
+    EXPECT_EQ(Run({"--links", "-", "--json"}, "http://www.example.com/a\n").Outcomes(),
+              Outcomes{"accepted"});
+    EXPECT_NE(Run({"history"}).out.find("http://www.example.com/a"), std::string::npos);
+  }
+  std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
+  EXPECT_TRUE(std::filesystem::exists(home / ".local/state/quorvel/quorvel-history.db"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "quorvel-history.db"));
+  std::error_code ec;
+  std::filesystem::remove_all(home, ec);
 }
 
 TEST_F(CliRunTest, QuotaAsksWithoutSpending) {
