@@ -12,6 +12,10 @@ if(NOT EXISTS "${QUORVEL_STATIC_PREFIX}/lib/libcurl.a")
                       "run scripts/build-static-deps and pass the prefix it prints")
 endif()
 
+# Its headers before any the system has: targets that only include curl.h (quorvel_app) see the
+# headers of the library that is linked.
+include_directories(BEFORE SYSTEM "${QUORVEL_STATIC_PREFIX}/include")
+
 set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 set(OPENSSL_USE_STATIC_LIBS ON)
 set(ZLIB_USE_STATIC_LIBS ON)
