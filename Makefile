@@ -1,5 +1,6 @@
 # Everyday entry points. Each target installs what it needs first (quietly when all is there).
-.PHONY: deps run test asan tsan bench fuzz format format-check tidy package windows windows-test clean
+.PHONY: deps run test asan tsan bench fuzz format format-check tidy package windows windows-test \
+  cli-linux clean
 
 JOBS ?= 2
 
@@ -59,6 +60,21 @@ windows-test: deps
 	@cmake --preset windows >/dev/null
 	@cmake --build --preset windows -j $(JOBS)
 	@scripts/wine-session ctest --preset windows
+
+# quorvel-push alone, fully statically linked, for any Linux of its architecture:
+# build/cli-linux/dist/quorvel-push-<version>-linux-x86_64.tar.gz, or with ARCH=arm64
+# build/cli-linux-arm64/dist/quorvel-push-<version>-linux-arm64.tar.gz (cross-compiled).
+# libcurl is built once from Debian's source package (scripts/build-static-deps, cached outside
+# the clone). scripts/test-cli-linux checks the archive.
+ARCH ?= x86_64
+CLI_PRESET = $(if $(filter arm64,$(ARCH)),cli-linux-arm64,cli-linux)
+cli-linux: deps
+	@prefix=$$(scripts/build-static-deps $(ARCH)) && \
+	  QUORVEL_STATIC_PREFIX=$$prefix cmake --preset $(CLI_PRESET) >/dev/null
+	@cmake --build --preset $(CLI_PRESET) -j $(JOBS)
+	@rm -f build/$(CLI_PRESET)/dist/quorvel-push-*.tar.gz
+	@cd build/$(CLI_PRESET) && cpack --config CPackConfig.cmake >/dev/null
+	@ls build/$(CLI_PRESET)/dist/quorvel-push-*.tar.gz
 
 bench: deps
 	@cmake --preset bench >/dev/null

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "cli/cli_run.h"
+#include "net/ca_certificates.h"
 #include "platform/process.h"
 
 int main(int argc, char** argv) {
@@ -36,6 +37,9 @@ int main(int argc, char** argv) {
           },
       .sleep = [](std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); },
   };
+  // A static build carries no CA path of its own: trust what this system keeps.
+  quorvel::UseCaCertificates(quorvel::FindCaCertificates(context.environment),
+                             [] { std::cerr << quorvel::MissingCaCertificatesMessage() << '\n'; });
   std::ios::sync_with_stdio(false);
   const int code = quorvel::cli::RunCli(std::vector<std::string>(argv + 1, argv + argc), context);
   std::cout.flush();

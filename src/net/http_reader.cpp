@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "net/ca_certificates.h"
 #include "net/curl_handles.h"
 #include "net/tls_options.h"
 #include "text/text_search.h"
@@ -78,6 +79,8 @@ void SetWholeFileGetOptions(CURL* handle, const std::string& url, char* errorBuf
                    .len = caCertificates.size(),
                    .flags = CURL_BLOB_COPY};
     curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
+  } else {
+    SetCaCertificates(handle, std::string(), IsHttpsUrl(url));
   }
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);

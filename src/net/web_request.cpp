@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "net/ca_certificates.h"
 #include "net/charset.h"
 #include "net/cookies.h"
 #include "net/curl_handles.h"
@@ -239,8 +240,8 @@ std::optional<Failure> ConfigureCall(CURL* handle, const CallSettings& call, Exc
       .Set(CURLOPT_XFERINFODATA, &ex);
   if (set.Failed()) return Failure::kRequest;
 
-  if (!call.options.caFile.empty()) set.Set(CURLOPT_CAINFO, call.options.caFile.c_str());
-  if (set.Failed() || SetTlsOptions(handle, call.cookieEngine) != CURLE_OK) {
+  if (SetCaCertificates(handle, call.options.caFile, call.firstSecure) != CURLE_OK ||
+      SetTlsOptions(handle, call.cookieEngine) != CURLE_OK) {
     return Failure::kRequest;
   }
 
