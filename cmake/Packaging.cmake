@@ -1,10 +1,12 @@
 if(WIN32)
-  # The Windows program: quorvel-<version>-win32.zip with quorvel.exe, the guide for Windows (an
+  # The Windows program: quorvel-<version>-win32.zip with quorvel.exe and quorvel-push.exe (the
+  # same push from a command prompt or Task Scheduler), the guide for Windows (an
   # ASCII name: the zip tools of older Windows read names in the local code page) with its picture
   # (scripts/windows-guide-pictures), and the user guide.
   if(TARGET quorvel)
     install(TARGETS quorvel RUNTIME DESTINATION .)
   endif()
+  install(TARGETS quorvel-push RUNTIME DESTINATION .)
   install(FILES docs/windows/windows-guide.html docs/windows/windows-main-window.png
           DESTINATION doc)
   install(FILES docs/USER-GUIDE.md docs/main-window.png docs/run-window.png DESTINATION doc)

@@ -20,6 +20,7 @@
 #include "cli/report.h"
 #include "cli/submitter.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "text/encoding.h"
 #include "text/text_search.h"
 #include "text/utf8.h"
@@ -52,15 +53,16 @@ struct Setup {
 // Reads info.ini. A missing default file is no error (every value may come from flags); a file
 // named by --config must be readable.
 bool ReadSettings(Setup& s, const CliContext& ctx, std::string& error) {
-  s.configPath = s.options.config ? fs::path(*s.options.config) : ctx.executableDir / "info.ini";
+  s.configPath =
+      s.options.config ? platform::PathFromUtf8(*s.options.config) : ctx.executableDir / "info.ini";
   const platform::FileRead file = platform::ReadWholeFile(s.configPath);
   if (file.status == platform::ReadStatus::Missing && !s.options.config) return true;
   if (file.status != platform::ReadStatus::Ok) {
-    error = "cannot read the settings file " + s.configPath.string();
+    error = "cannot read the settings file " + platform::Utf8FromPath(s.configPath);
     return false;
   }
   if (file.bytes.size() > kMaxSettingsBytes) {
-    error = "the settings file " + s.configPath.string() + " is larger than 1 MiB";
+    error = "the settings file " + platform::Utf8FromPath(s.configPath) + " is larger than 1 MiB";
     return false;
   }
   s.ini = ParseSettingsText(DecodeSettingsFile(file.bytes).text);
@@ -158,7 +160,7 @@ int Fail(CliContext& ctx, const std::string& message) {
 
 int RunHistory(const Setup& s, CliContext& ctx) {
   std::string error;
-  const std::unique_ptr<History> history = History::Open(s.dbPath.string(), error);
+  const std::unique_ptr<History> history = History::Open(platform::Utf8FromPath(s.dbPath), error);
   if (!history) return Fail(ctx, error + kOtherDatabase);
   if (!WriteHistory(*history, s.options.csv, ctx.out, error)) return Fail(ctx, error);
   return kExitOk;
@@ -289,7 +291,7 @@ int RunPush(Setup& s, CliContext& ctx) {
       return Fail(ctx,
                   "nothing to collect: give --page, --sitemap or --links, or set the collection "
                   "URL in the window (info.ini " +
-                      s.configPath.string() + ")");
+                      platform::Utf8FromPath(s.configPath) + ")");
     }
   }
   std::vector<std::unique_ptr<Target>> targets = Targets(s, ctx);
@@ -311,7 +313,7 @@ int RunPush(Setup& s, CliContext& ctx) {
     // The default place is made on first use (a --db in a missing folder is more likely a typo);
     // nothing is sent that could not be remembered.
     if (!s.options.db && !MakeHistoryFolder(s.dbPath, error)) return Fail(ctx, error);
-    history = History::Open(s.dbPath.string(), error);
+    history = History::Open(platform::Utf8FromPath(s.dbPath), error);
     if (!history) return Fail(ctx, error + kOtherDatabase);
   }
 
@@ -369,7 +371,7 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
   std::string error;
   if (!ReadSettings(s, ctx, error)) return Fail(ctx, error);
   if (s.options.db) {
-    s.dbPath = *s.options.db;
+    s.dbPath = platform::PathFromUtf8(*s.options.db);
   } else {
     const HistoryLocation location =
         DefaultHistoryLocation(s.configPath.parent_path(), ctx.environment);

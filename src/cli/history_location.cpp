@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "platform/files.h"
+#include "platform/path_text.h"
 
 namespace quorvel::cli {
 namespace {
@@ -34,13 +35,15 @@ bool Exists(const fs::path& path) {
 fs::path StateFolder(const Environment& environment) {
 #if defined(_WIN32)
   const std::optional<std::string> local = Variable(environment, "LOCALAPPDATA");
-  return local ? fs::path(std::u8string(local->begin(), local->end())) / "Quorvel" : fs::path();
+  return local ? platform::PathFromUtf8(*local) / "Quorvel" : fs::path();
 #else
   // A relative XDG path is to be ignored.
   const std::optional<std::string> state = Variable(environment, "XDG_STATE_HOME");
-  if (state && fs::path(*state).is_absolute()) return fs::path(*state) / "quorvel";
+  if (state && fs::path(*state).is_absolute()) return platform::PathFromUtf8(*state) / "quorvel";
   const std::optional<std::string> home = Variable(environment, "HOME");
-  if (home && fs::path(*home).is_absolute()) return fs::path(*home) / ".local/state/quorvel";
+  if (home && fs::path(*home).is_absolute()) {
+    return platform::PathFromUtf8(*home) / ".local/state/quorvel";
+  }
   return {};
 #endif
 }
@@ -59,7 +62,7 @@ HistoryLocation DefaultHistoryLocation(const fs::path& configFolder,
 #else
   const char* variables = "neither $XDG_STATE_HOME nor $HOME names a folder";
 #endif
-  return {.error = "no place for the history: " + configFolder.string() +
+  return {.error = "no place for the history: " + platform::Utf8FromPath(configFolder) +
                    " does not take new files and " + variables + "; give --db PATH"};
 }
 
@@ -73,8 +76,8 @@ bool MakeHistoryFolder(const fs::path& historyFile, std::string& error) {
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
     return true;
   }
-  error = "cannot make the folder " + folder.string() + " for the history: " + ec.message() +
-          "; give --db PATH";
+  error = "cannot make the folder " + platform::Utf8FromPath(folder) +
+          " for the history: " + ec.message() + "; give --db PATH";
   return false;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "cli/xml_encodings.h"
 namespace quorvel::cli {
 namespace {
 
@@ -293,6 +294,7 @@ std::string_view DocumentKindName(DocumentKind kind) {
 }
 
 LinkDocument ReadLinkDocument(std::string_view bytes, const DocumentLimits& limits) {
+  RegisterXmlEncodings();
   LinkDocument out;
   Reader reader{.limits = limits, .out = out};
   Feeder feeder(reader);

@@ -10,6 +10,7 @@
 
 #include "net/curl_handles.h"
 #include "net/web_request.h"
+#include "platform/path_text.h"
 #include "push/collect_links.h"
 #include "push/submit_request.h"
 #include "text/encoding.h"
@@ -41,7 +42,7 @@ Fetched ReadFile(const std::string& path, std::size_t maxBytes, std::istream* st
   std::ifstream file;
   std::istream* in = standardInput;
   if (path != "-" || standardInput == nullptr) {
-    file.open(path, std::ios::binary);
+    file.open(platform::PathFromUtf8(path), std::ios::binary);
     if (!file) {
       out.error = "cannot read " + path;
       return out;

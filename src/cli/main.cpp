@@ -1,7 +1,6 @@
 // quorvel-push: the link push from the command line, for servers and cron.
 #include <curl/curl.h>
 #include <libxml/parser.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -13,37 +12,91 @@
 #include "net/ca_certificates.h"
 #include "platform/process.h"
 
-int main(int argc, char** argv) {
+#ifdef _WIN32
+#include <windows.h>
+
+#include "cli/console_output.h"
+#include "text/utf8.h"
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+std::int64_t Now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// Arguments and environment values reach the program as UTF-8.
+int Run(std::vector<std::string> args, bool errIsTerminal,
+        std::function<std::optional<std::string>(const char*)> environment) {
   curl_global_init(CURL_GLOBAL_DEFAULT);  // once, before anything else
   xmlInitParser();
-
   const std::filesystem::path self = quorvel::platform::ExecutablePath();
   std::error_code ec;
   quorvel::cli::CliContext context{
       .in = std::cin,
       .out = std::cout,
       .err = std::cerr,
-      .errIsTerminal = isatty(STDERR_FILENO) == 1,
+      .errIsTerminal = errIsTerminal,
       .executableDir = self.empty() ? std::filesystem::current_path(ec) : self.parent_path(),
-      .environment = [](const char* name) -> std::optional<std::string> {
-        const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe): one thread
-        return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
-      },
-      .now =
-          [] {
-            return std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                .count();
-          },
+      .environment = std::move(environment),
+      .now = Now,
       .sleep = [](std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); },
   };
-  // A static build carries no CA path of its own: trust what this system keeps.
+#ifndef _WIN32
+  // A static build carries no CA path of its own: trust what this system keeps. (Windows asks
+  // its own certificate store through Schannel.)
   quorvel::UseCaCertificates(quorvel::FindCaCertificates(context.environment),
                              [] { std::cerr << quorvel::MissingCaCertificatesMessage() << '\n'; });
-  std::ios::sync_with_stdio(false);
-  const int code = quorvel::cli::RunCli(std::vector<std::string>(argv + 1, argv + argc), context);
+#endif
+  const int code = quorvel::cli::RunCli(args, context);
   std::cout.flush();
+  std::cerr.flush();
   xmlCleanupParser();
   curl_global_cleanup();
   return code;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Windows hands the command line and the environment over as UTF-16; they become UTF-8 here, the
+// one place, and the console gets UTF-16 back.
+int wmain(int argc, wchar_t** argv) {
+  std::ios::sync_with_stdio(false);
+  const std::unique_ptr<std::streambuf> out =
+      quorvel::cli::ConsoleBufferFor(GetStdHandle(STD_OUTPUT_HANDLE));
+  const std::unique_ptr<std::streambuf> err =
+      quorvel::cli::ConsoleBufferFor(GetStdHandle(STD_ERROR_HANDLE));
+  std::streambuf* const oldOut = out ? std::cout.rdbuf(out.get()) : nullptr;
+  std::streambuf* const oldErr = err ? std::cerr.rdbuf(err.get()) : nullptr;
+  const auto utf8 = [](const wchar_t* wide) {
+    return quorvel::Utf16ToUtf8(
+        std::u16string_view(reinterpret_cast<const char16_t*>(wide), std::wcslen(wide)));
+  };
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(utf8(argv[i]));
+  const int code =
+      Run(std::move(args), err != nullptr, [&utf8](const char* name) -> std::optional<std::string> {
+        const std::u16string wideName = quorvel::Utf8ToUtf16(name);
+        // NOLINTNEXTLINE(concurrency-mt-unsafe): read on one thread
+        const wchar_t* value = _wgetenv(reinterpret_cast<const wchar_t*>(wideName.c_str()));
+        return value != nullptr ? std::optional<std::string>(utf8(value)) : std::nullopt;
+      });
+  if (oldOut != nullptr) std::cout.rdbuf(oldOut);
+  if (oldErr != nullptr) std::cerr.rdbuf(oldErr);
+  return code;
+}
+#else
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  return Run(std::vector<std::string>(argv + 1, argv + argc), isatty(STDERR_FILENO) == 1,
+             [](const char* name) -> std::optional<std::string> {
+               const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe): one thread
+               return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+             });
+}
+#endif

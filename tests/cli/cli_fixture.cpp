@@ -4,6 +4,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "support/temp_dir.h"
+
 namespace quorvel::cli {
 
 namespace fs = std::filesystem;
@@ -38,9 +40,8 @@ CliTest::CliTest()
         return it != pages_.end() ? it->second : test::Reply::Http("404 Not Found", "missing");
       }) {
   // A folder of its own: the same test may run in another build's suite at the same time.
-  std::string pattern = (fs::temp_directory_path() / "quorvel-cli-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
-  dir_ = pattern;
+  dir_ = test::MakeTempDir("quorvel-cli-");
+  if (dir_.empty()) throw std::runtime_error("no temporary folder");
 }
 
 CliTest::~CliTest() {

@@ -8,7 +8,9 @@
 #include "cli/cli_fixture.h"
 #include "cli/link_outcome.h"
 #include "support/temp_dir.h"
+#if !defined(_WIN32)
 #include "support/without_dac_override.h"
+#endif
 #include "text/encoding.h"
 
 namespace quorvel::cli {
@@ -275,6 +277,7 @@ TEST_F(CliRunTest, WindowSettingsRunUnchangedAndTheEnvironmentCarriesTheToken) {
   EXPECT_EQ(api.Server().RequestCount(), 2u);
 }
 
+#if !defined(_WIN32)
 // A site folder this user cannot write to (a hosting panel's, say): the history goes to the
 // user's state folder; with no such folder nothing is sent and the error names --db.
 TEST_F(CliRunTest, AHistoryThatCannotGoBesideInfoIniGoesToTheUsersStateFolder) {
@@ -303,6 +306,7 @@ TEST_F(CliRunTest, AHistoryThatCannotGoBesideInfoIniGoesToTheUsersStateFolder) {
   std::error_code ec;
   std::filesystem::remove_all(home, ec);
 }
+#endif
 
 TEST_F(CliRunTest, QuotaAsksWithoutSpending) {
   FakeBaiduApi api(42);

@@ -3,13 +3,16 @@
 #include "cli/history_location.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <fstream>
 #include <map>
 
 #include "support/temp_dir.h"
+#if !defined(_WIN32)
+#include <sys/stat.h>
+
 #include "support/without_dac_override.h"
+#endif
 
 namespace quorvel::cli {
 namespace {
@@ -52,6 +55,13 @@ TEST_F(HistoryLocationTest, BesideInfoIniWhereItCanBeWritten) {
   EXPECT_TRUE(fs::is_empty(root / "site"));
 }
 
+#if defined(_WIN32)
+TEST_F(HistoryLocationTest, TheStateFolderIsInLocalAppData) {
+  EXPECT_EQ(StateFolder(With({{"LOCALAPPDATA", "C:\\Users\\u\\AppData\\Local"}})),
+            fs::path(L"C:\\Users\\u\\AppData\\Local\\Quorvel"));
+  EXPECT_EQ(StateFolder(With({{"HOME", "C:\\Users\\u"}})), fs::path());
+}
+#else
 TEST_F(HistoryLocationTest, ElseInTheStateFolderTheEnvironmentNames) {
   fs::permissions(root / "site", fs::perms::owner_read | fs::perms::owner_exec);
   const test::WithoutDacOverride asAUser;
@@ -80,9 +90,16 @@ TEST_F(HistoryLocationTest, ElseInTheStateFolderTheEnvironmentNames) {
   }
 }
 
+#endif
+
 TEST_F(HistoryLocationTest, AnExistingHistoryIsUsedWhereItIs) {
+#if defined(_WIN32)
+  const Environment environment = With({{"LOCALAPPDATA", (root / "home").string()}});
+#else
   const Environment environment = With({{"HOME", (root / "home").string()}});
-  const fs::path inState = root / "home/.local/state/quorvel" / kHistoryFileName;
+#endif
+  const fs::path inState = StateFolder(environment) / kHistoryFileName;
+  ASSERT_FALSE(StateFolder(environment).empty());
   Touch(inState);
   EXPECT_EQ(DefaultHistoryLocation(root / "site", environment).path, inState);
   Touch(root / "site" / kHistoryFileName);
@@ -90,6 +107,7 @@ TEST_F(HistoryLocationTest, AnExistingHistoryIsUsedWhereItIs) {
             root / "site" / kHistoryFileName);
 }
 
+#if !defined(_WIN32)
 TEST_F(HistoryLocationTest, TheStateFolderIsMadeForTheUserAlone) {
   const fs::path file = root / "home/.local/state/quorvel" / kHistoryFileName;
   std::string error;
@@ -102,6 +120,8 @@ TEST_F(HistoryLocationTest, TheStateFolderIsMadeForTheUserAlone) {
   EXPECT_FALSE(MakeHistoryFolder(root / "home/other/x.db", error));
   EXPECT_NE(error.find("--db"), std::string::npos);
 }
+
+#endif
 
 }  // namespace
 }  // namespace quorvel::cli

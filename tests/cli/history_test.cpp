@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "cli/history_command.h"
+#include "support/temp_dir.h"
 
 namespace quorvel::cli {
 namespace {
@@ -18,11 +19,8 @@ namespace fs = std::filesystem;
 
 class HistoryTest : public ::testing::Test {
  protected:
-  HistoryTest() {
-    // A folder of its own: the same test may run in another build's suite at the same time.
-    std::string pattern = (fs::temp_directory_path() / "quorvel-history-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) dir_ = pattern;
-  }
+  // A folder of its own: the same test may run in another build's suite at the same time.
+  HistoryTest() : dir_(test::MakeTempDir("quorvel-history-")) {}
   ~HistoryTest() override { fs::remove_all(dir_); }
   fs::path dir_;
 };
