@@ -26,7 +26,11 @@ class CliProcessTest : public CliTest {
  protected:
   // Starts quorvel-push with `args`; its output goes to files in the test's folder.
   pid_t Start(const std::vector<std::string>& args, const std::string& name) {
-    std::vector<std::string> all = {QUORVEL_PUSH_EXE};
+    std::vector<std::string> all;
+    if (const std::string emulator = QUORVEL_PUSH_EMULATOR; !emulator.empty()) {
+      all.push_back(emulator);
+    }
+    all.push_back(QUORVEL_PUSH_EXE);
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
