@@ -1,6 +1,6 @@
 # Everyday entry points. Each target installs what it needs first (quietly when all is there).
 .PHONY: deps run test asan tsan bench fuzz format format-check tidy package windows windows-test \
-  cli-linux clean
+  cli-linux cli-linux-test clean
 
 JOBS ?= 2
 
@@ -75,6 +75,15 @@ cli-linux: deps
 	@rm -f build/$(CLI_PRESET)/dist/quorvel-push-*.tar.gz
 	@cd build/$(CLI_PRESET) && cpack --config CPackConfig.cmake >/dev/null
 	@ls build/$(CLI_PRESET)/dist/quorvel-push-*.tar.gz
+
+# quorvel-push's test suites (tests/cli) built with the same static libraries, toolchain and
+# options as the archive's program, in build/cli-linux[-arm64]-test; with ARCH=arm64 CTest runs
+# them, and they start quorvel-push, under qemu-aarch64-static.
+cli-linux-test: deps
+	@prefix=$$(scripts/build-static-deps $(ARCH)) && \
+	  QUORVEL_STATIC_PREFIX=$$prefix cmake --preset $(CLI_PRESET)-test >/dev/null
+	@cmake --build --preset $(CLI_PRESET)-test -j $(JOBS)
+	@ctest --preset $(CLI_PRESET)-test
 
 bench: deps
 	@cmake --preset bench >/dev/null

@@ -106,7 +106,12 @@ class CliProcessTest : public CliTest {
     CloseHandle(process.hThread);
     return process.hProcess;
 #else
-    std::vector<std::string> all = {QUORVEL_PUSH_EXE};
+    std::vector<std::string> all;
+    // A program of another architecture runs through its emulator (no binfmt handler assumed).
+    if (const std::string emulator = QUORVEL_PUSH_EMULATOR; !emulator.empty()) {
+      all.push_back(emulator);
+    }
+    all.push_back(QUORVEL_PUSH_EXE);
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
