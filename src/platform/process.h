@@ -1,6 +1,7 @@
 #pragma once
 // Processes, on the system's own calls (posix/ or win32/).
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -48,6 +49,10 @@ inline constexpr std::string_view kReadyPipeVariable = "QUORVEL_READY_PIPE";
 // Whether a program that StartProgramWatched started is watching this one: its old file must then
 // stay where it is, for it may yet be put back.
 bool WatchedByItsStarter();
+
+// The system's half of ReportRunning: writes the word into the socket or pipe `number` names,
+// when it is one.
+void SayItRuns(std::uint64_t number);
 
 // Waits for a started program to end: its exit code, or -1 when it did not exit normally.
 int WaitForProgram(const StartedProgram& program);

@@ -7,9 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <charconv>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -118,27 +117,12 @@ WatchedProgram StartProgramWatched(const std::filesystem::path& program,
   }
 }
 
-bool WatchedByItsStarter() {
-  // NOLINTNEXTLINE(concurrency-mt-unsafe): the program never changes its environment
-  return std::getenv(std::string(kReadyPipeVariable).c_str()) != nullptr;
-}
-
-void ReportRunning() {
-  static std::atomic<bool> reported{false};
-  if (reported.exchange(true)) return;
-  // The program never changes its environment, so reading it races with nothing.
-  const char* value =
-      std::getenv(std::string(kReadyPipeVariable).c_str());  // NOLINT(concurrency-mt-unsafe)
-  if (value == nullptr) return;
-  int fd = -1;
-  const char* end = value + std::strlen(value);
-  const auto [rest, error] = std::from_chars(value, end, fd);
+void SayItRuns(std::uint64_t number) {
   // Only a socket: a stray value must not make the program write into a file of its own.
   struct stat st {};
-  if (error != std::errc() || rest != end || fd <= 2 || ::fstat(fd, &st) != 0 ||
-      !S_ISSOCK(st.st_mode)) {
-    return;
-  }
+  if (number <= 2 || number > static_cast<std::uint64_t>(INT_MAX)) return;
+  const int fd = static_cast<int>(number);
+  if (::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) return;
   const char byte = '1';
   (void)::send(fd, &byte, 1, MSG_NOSIGNAL);
   ::close(fd);

@@ -1,6 +1,5 @@
 #include "platform/process.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cwchar>
 #include <string>
@@ -138,19 +137,8 @@ WatchedProgram StartProgramWatched(const std::filesystem::path& program,
   }
 }
 
-bool WatchedByItsStarter() {
-  // NOLINTNEXTLINE(concurrency-mt-unsafe): the program never changes its environment
-  return std::getenv(std::string(kReadyPipeVariable).c_str()) != nullptr;
-}
-
-void ReportRunning() {
-  static std::atomic<bool> reported{false};
-  if (reported.exchange(true)) return;
-  const char* value = std::getenv(std::string(kReadyPipeVariable).c_str());
-  if (value == nullptr) return;
-  char* end = nullptr;
-  const unsigned long long number = std::strtoull(value, &end, 10);
-  if (end == value || *end != '\0' || number == 0) return;
+void SayItRuns(std::uint64_t number) {
+  if (number == 0) return;
   HANDLE pipe = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(number));
   // Only a pipe: a stray value must not make the program write into a file of its own.
   if (::GetFileType(pipe) != FILE_TYPE_PIPE) return;
