@@ -227,7 +227,7 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
   if (history && !o.force && o.resubmitAfterDays > 0 && !site.empty() &&
       !history->AcceptedSince(engine, site, ctx.now() - o.resubmitAfterDays * kSecondsPerDay,
                               recent, error)) {
-    reporter.Error(error);
+    reporter.Error(error + kOtherDatabase);
     return {.exitCode = kExitUsage, .aborted = true};
   }
   std::vector<Link> toSend;
@@ -272,7 +272,7 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
   int exitCode = sourceExit;
   const std::size_t sent = toSend.size() - reporter.Count(Outcome::NotSent);
   if (summary.aborted) {
-    reporter.Error(historyError);
+    reporter.Error(historyError + kOtherDatabase);
     exitCode = kExitUsage;
   } else if (summary.quotaExhausted) {
     exitCode = kExitQuota;

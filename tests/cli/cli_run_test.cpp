@@ -164,7 +164,7 @@ TEST_F(CliRunTest, UsageAndNothingCollected) {
        {"--links", "-", "--api", api.Api(), "--db", (dir_ / "x" / "y.db").string()},
        "http://www.example.com/a",
        kExitUsage,
-       "cannot open"},
+       "(another file: --db PATH)"},
       {"empty input",
        {"--links", "-", "--api", api.Api(), "--db", Db()},
        "\n# only a comment\n",
