@@ -30,7 +30,7 @@ std::int64_t Now() {
 }
 
 // Arguments and environment values reach the program as UTF-8.
-int Run(std::vector<std::string> args, bool errIsTerminal,
+int Run(const std::vector<std::string>& args, bool errIsTerminal,
         std::function<std::optional<std::string>(const char*)> environment) {
   curl_global_init(CURL_GLOBAL_DEFAULT);  // once, before anything else
   xmlInitParser();
