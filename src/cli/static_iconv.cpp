@@ -10,17 +10,17 @@
 
 extern "C" {
 
-iconv_t iconv_open(const char* /*toCode*/, const char* /*fromCode*/) noexcept {
+iconv_t iconv_open(const char* /*toCode*/, const char* /*fromCode*/) {
   errno = EINVAL;
   return reinterpret_cast<iconv_t>(-1);
 }
 
 std::size_t iconv(iconv_t /*cd*/, char** /*in*/, std::size_t* /*inLeft*/, char** /*out*/,
-                  std::size_t* /*outLeft*/) noexcept {
+                  std::size_t* /*outLeft*/) {
   errno = EBADF;
   return static_cast<std::size_t>(-1);
 }
 
-int iconv_close(iconv_t /*cd*/) noexcept { return 0; }
+int iconv_close(iconv_t /*cd*/) { return 0; }
 
 }  // extern "C"
