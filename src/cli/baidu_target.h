@@ -31,6 +31,8 @@ class BaiduTarget : public Target {
   std::size_t MaxLinksPerRequest() const override;
   SendResult Send(std::span<const Link> links, KeptConnection* connection) const override;
   SendResult QueryQuota() const override;
+  // The quota's day ends at midnight China Standard Time, whatever the machine's zone.
+  int QuotaDayOffsetSeconds() const override { return 8 * 3600; }
 
  private:
   BaiduTargetOptions options_;

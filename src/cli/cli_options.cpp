@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "cli/baidu_target.h"
+#include "cli/order_messages.h"
 
 namespace quorvel::cli {
 namespace {
@@ -69,6 +70,13 @@ const std::vector<OptionSpec>& Specs() {
       {"--db", true, true, false, true, [](O& o, V v) { return o.db = v, std::string(); }},
       {"--resubmit-after", true, false, false, true,
        NumberInto(&O::resubmitAfterDays, "--resubmit-after", {0, 36500})},
+      {"--order", true, false, false, true,
+       [](O& o, V v) {
+         if (v != "newest" && v != "source") return BadOrderValue(v);
+         o.order = v == "newest" ? SendOrder::Newest : SendOrder::Source;
+         return std::string();
+       }},
+      {"--max", true, false, false, true, NumberInto(&O::max, "--max", {1, 100'000'000})},
       {"--force", true, false, false, false, [](O& o, V) { return o.force = true, std::string(); }},
       {"--dry-run", true, false, false, false,
        [](O& o, V) { return o.dryRun = true, std::string(); }},
@@ -188,13 +196,23 @@ Submission
   --connections N        keep up to N connections open and reuse them; per link, N requests
                          go at once, batches one at a time (1 to 64, default 2)
   --quota                only ask how much of today's quota is left (spends none)
-  --dry-run              list what would be sent; send nothing
+  --dry-run              list what would be sent, in order, with each link's date and why it
+                         stands there; send nothing
 
 History
   --db PATH              the history database (default: quorvel-history.db beside info.ini
                          where it can be written, else in ~/.local/state/quorvel)
   --resubmit-after DAYS  skip links the engine accepted within DAYS days (default 7; 0: never)
-  --force                send even the links accepted recently
+                         unless their sitemap or feed date is newer than that acceptance
+  --force                send even the links accepted recently, and to an engine an earlier
+                         run found over quota or failing
+
+Order and budget
+  --order newest         first the links an engine never accepted, newest date first (undated
+                         ones after the dated), then the pages changed since accepted, then
+                         re-sends, longest ago accepted first (default)
+  --order source         in the order the sources give them
+  --max N                at most N links per engine in this run; the rest come first next run
 
 Output
   --json                 one JSON object per link and a summary object on standard output
@@ -202,9 +220,10 @@ Output
   --version              the version
 
 Exit codes
-  0  every link sent was accepted, or skipped as already sent
-  1  some were refused or failed, or a source could not be read
-  2  the quota ran out (the rest were not sent)
+  0  every link sent was accepted, or skipped as already sent, or left for later by --max
+  1  some were refused or failed, a source could not be read, or the engine is paused after
+     an earlier run met only "too many requests" or server errors
+  2  the quota ran out (the rest were not sent), or an earlier run found it spent for today
   3  bad usage, settings or database
   4  no link could be collected
 With several engines, the highest code of any of them.

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/send_order.h"
+
 namespace quorvel::cli {
 
 enum class Command { Push, History, IndexNowKey, Help, Version };
@@ -23,6 +25,8 @@ struct CliOptions {
   std::optional<std::string> db;
   int resubmitAfterDays = 7;
   bool force = false;
+  SendOrder order = SendOrder::Newest;
+  int max = 0;  // links per engine and run; 0: no limit
   bool dryRun = false;
   bool json = false;
   bool quota = false;

@@ -19,6 +19,7 @@
 #include "cli/link_sources.h"
 #include "cli/report.h"
 #include "cli/submitter.h"
+#include "cli/target_run.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
 #include "text/encoding.h"
@@ -31,7 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kMaxSettingsBytes = 1 << 20;
-constexpr std::int64_t kSecondsPerDay = 86400;
 
 // Texts from the command line are UTF-8; the logic's are CP936, as info.ini's.
 Text FromArgument(const std::string& argument) {
@@ -150,9 +150,6 @@ int RunIndexNowKey(const CliOptions& o, CliContext& ctx) {
   return kExitOk;
 }
 
-// Said after every failure to open the history.
-constexpr const char* kOtherDatabase = " (another file: --db PATH)";
-
 int Fail(CliContext& ctx, const std::string& message) {
   ctx.err << "quorvel-push: " << message << "\n";
   return kExitUsage;
@@ -210,79 +207,6 @@ std::vector<std::unique_ptr<Target>> Targets(const Setup& s, const CliContext& c
   return targets;
 }
 
-struct TargetRun {
-  int exitCode = kExitOk;
-  bool aborted = false;  // the history could not be written
-};
-
-// One engine's part of the run: its own skips, sending, history rows and summary.
-TargetRun RunTarget(const Target& target, const std::vector<Link>& links, History* history,
-                    Reporter& reporter, const Setup& s, CliContext& ctx) {
-  const CliOptions& o = s.options;
-  const std::string engine = target.Engine();
-  const std::string site = target.Site();
-  const int sourceExit = reporter.SourceErrors() > 0 ? kExitRefused : kExitOk;
-  std::unordered_set<std::string> recent;
-  std::string error;
-  if (history && !o.force && o.resubmitAfterDays > 0 && !site.empty() &&
-      !history->AcceptedSince(engine, site, ctx.now() - o.resubmitAfterDays * kSecondsPerDay,
-                              recent, error)) {
-    reporter.Error(error + kOtherDatabase);
-    return {.exitCode = kExitUsage, .aborted = true};
-  }
-  std::vector<Link> toSend;
-  for (const Link& link : links) {
-    if (!recent.contains(link.shown)) toSend.push_back(link);
-  }
-  reporter.Begin(toSend.size(), engine, site);
-  for (const Link& link : links) {
-    if (recent.contains(link.shown)) reporter.Result(link, {.outcome = Outcome::Skipped});
-  }
-  toSend = GroupedForRequests(target, toSend);
-  if (o.dryRun) {
-    for (const Link& link : toSend) reporter.Result(link, {.outcome = Outcome::WouldSend});
-    reporter.Finish(std::nullopt, "", sourceExit);
-    return {.exitCode = sourceExit};
-  }
-
-  std::string historyError;
-  const SubmitSummary summary = SubmitOverConnections(
-      target, toSend, {.retries = o.retries, .backoff = ctx.backoff, .sleep = ctx.sleep},
-      {.onAttempt =
-           [&](std::span<const Link> sent, const SendResult& result) {
-             std::vector<AttemptRecord> rows;
-             rows.reserve(sent.size());
-             const std::int64_t now = ctx.now();
-             for (std::size_t i = 0; i < sent.size(); ++i) {
-               const LinkVerdict v =
-                   i < result.verdict.links.size() ? result.verdict.links[i] : LinkVerdict{};
-               rows.push_back({.time = now,
-                               .site = site,
-                               .link = sent[i].shown,
-                               .httpStatus = result.httpStatus,
-                               .outcome = std::string(OutcomeName(v.outcome)),
-                               .message = v.message,
-                               .engine = engine});
-             }
-             return history->Record(rows, historyError);
-           },
-       .onResult = [&](const Link& link, const LinkResult& r) { reporter.Result(link, r); }},
-      o.connections);
-
-  int exitCode = sourceExit;
-  const std::size_t sent = toSend.size() - reporter.Count(Outcome::NotSent);
-  if (summary.aborted) {
-    reporter.Error(historyError + kOtherDatabase);
-    exitCode = kExitUsage;
-  } else if (summary.quotaExhausted) {
-    exitCode = kExitQuota;
-  } else if (reporter.Count(Outcome::Accepted) < sent || reporter.Count(Outcome::NotSent) > 0) {
-    exitCode = kExitRefused;
-  }
-  reporter.Finish(summary.remain, summary.stopReason, exitCode);
-  return {.exitCode = exitCode, .aborted = summary.aborted};
-}
-
 int RunPush(Setup& s, CliContext& ctx) {
   const CliOptions& o = s.options;
   const std::vector<SourceSpec> specs = Sources(s);
@@ -336,7 +260,8 @@ int RunPush(Setup& s, CliContext& ctx) {
   // its turn. Only a history that cannot be written ends the run.
   int exitCode = kExitOk;
   for (const std::unique_ptr<Target>& target : targets) {
-    const TargetRun run = RunTarget(*target, collection.links, history.get(), reporter, s, ctx);
+    const TargetRun run =
+        RunTarget(*target, collection.links, history.get(), reporter, s.options, ctx);
     exitCode = std::max(exitCode, run.exitCode);
     if (run.aborted) break;
   }

@@ -29,9 +29,21 @@ CREATE INDEX IF NOT EXISTS attempts_accepted ON attempts (site, link, time)
 
 // Version 1 names the engine of each attempt. The column is added, never the table rebuilt, so an
 // earlier quorvel-push still reads and writes the file (its rows are Baidu's, the default).
-constexpr int kSchemaVersion = 1;
+// Version 2 adds what is remembered of each engine and site between runs, in a table of its own
+// that earlier versions never look at.
+constexpr int kSchemaVersion = 2;
 constexpr const char* kAddEngine =
     "ALTER TABLE attempts ADD COLUMN engine TEXT NOT NULL DEFAULT 'baidu'";
+constexpr const char* kAddEngineState = R"sql(
+CREATE TABLE IF NOT EXISTS engine_state (
+  engine TEXT NOT NULL,
+  site TEXT NOT NULL,
+  quota_until INTEGER NOT NULL DEFAULT 0,
+  retry_at INTEGER NOT NULL DEFAULT 0,
+  backoff_seconds INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (engine, site)
+);
+)sql";
 
 std::string Why(sqlite3* db, std::string_view what) {
   return std::string(what) + ": " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory");
@@ -90,6 +102,7 @@ bool Migrate(sqlite3* db, std::string& error) {
   bool hasEngine = false;
   if (!HasColumn(db, "engine", hasEngine, error)) return false;
   if (!hasEngine && !Exec(db, kAddEngine, error)) return false;
+  if (!Exec(db, kAddEngineState, error)) return false;
   const Statement query = Prepare(db, "PRAGMA user_version", error);
   if (!query) return false;
   // A later version's number stays: its file is only written the way this version writes.
@@ -166,6 +179,71 @@ bool History::AcceptedSince(const std::string& engine, const std::string& site, 
   while ((step = sqlite3_step(query.get())) == SQLITE_ROW) links.insert(Column(query.get(), 0));
   if (step != SQLITE_DONE) {
     error = Why(db_.get(), "reading the history");
+    return false;
+  }
+  return true;
+}
+
+bool History::LastAccepted(const std::string& engine, const std::string& site,
+                           std::unordered_map<std::string, std::int64_t>& links,
+                           std::string& error) {
+  const Statement query = Prepare(db_.get(),
+                                  "SELECT link, MAX(time) FROM attempts WHERE site = ?1 AND "
+                                  "outcome = 'accepted' AND engine = ?2 GROUP BY link",
+                                  error);
+  if (!query) return false;
+  BindText(query.get(), 1, site);
+  BindText(query.get(), 2, engine);
+  int step = SQLITE_ROW;
+  while ((step = sqlite3_step(query.get())) == SQLITE_ROW) {
+    links[Column(query.get(), 0)] = sqlite3_column_int64(query.get(), 1);
+  }
+  if (step != SQLITE_DONE) {
+    error = Why(db_.get(), "reading the history");
+    return false;
+  }
+  return true;
+}
+
+bool History::ReadEngineState(const std::string& engine, const std::string& site,
+                              EngineState& state, std::string& error) {
+  const Statement query = Prepare(db_.get(),
+                                  "SELECT quota_until, retry_at, backoff_seconds FROM "
+                                  "engine_state WHERE engine = ?1 AND site = ?2",
+                                  error);
+  if (!query) return false;
+  BindText(query.get(), 1, engine);
+  BindText(query.get(), 2, site);
+  state = {};
+  const int step = sqlite3_step(query.get());
+  if (step == SQLITE_ROW) {
+    state = {.quotaUntil = sqlite3_column_int64(query.get(), 0),
+             .retryAt = sqlite3_column_int64(query.get(), 1),
+             .backoffSeconds = sqlite3_column_int64(query.get(), 2)};
+  } else if (step != SQLITE_DONE) {
+    error = Why(db_.get(), "reading the history");
+    return false;
+  }
+  return true;
+}
+
+bool History::WriteEngineState(const std::string& engine, const std::string& site,
+                               const EngineState& state, std::string& error) {
+  const Statement upsert =
+      Prepare(db_.get(),
+              "INSERT INTO engine_state (engine, site, quota_until, retry_at, backoff_seconds) "
+              "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (engine, site) DO UPDATE SET "
+              "quota_until = excluded.quota_until, retry_at = excluded.retry_at, "
+              "backoff_seconds = excluded.backoff_seconds",
+              error);
+  if (!upsert) return false;
+  BindText(upsert.get(), 1, engine);
+  BindText(upsert.get(), 2, site);
+  sqlite3_bind_int64(upsert.get(), 3, state.quotaUntil);
+  sqlite3_bind_int64(upsert.get(), 4, state.retryAt);
+  sqlite3_bind_int64(upsert.get(), 5, state.backoffSeconds);
+  if (sqlite3_step(upsert.get()) != SQLITE_DONE) {
+    error = Why(db_.get(), "writing the history");
     return false;
   }
   return true;

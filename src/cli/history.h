@@ -9,7 +9,10 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+
+#include "cli/engine_state.h"
 
 struct sqlite3;
 
@@ -39,6 +42,16 @@ class History {
   // The links `engine` accepted for `site` at or after `since`.
   bool AcceptedSince(const std::string& engine, const std::string& site, std::int64_t since,
                      std::unordered_set<std::string>& links, std::string& error);
+
+  // Each link's latest acceptance by `engine` for `site`, by link.
+  bool LastAccepted(const std::string& engine, const std::string& site,
+                    std::unordered_map<std::string, std::int64_t>& links, std::string& error);
+
+  // What is remembered of `engine` for `site`; all zero when nothing is.
+  bool ReadEngineState(const std::string& engine, const std::string& site, EngineState& state,
+                       std::string& error);
+  bool WriteEngineState(const std::string& engine, const std::string& site,
+                        const EngineState& state, std::string& error);
 
   // All in one transaction.
   bool Record(std::span<const AttemptRecord> attempts, std::string& error);

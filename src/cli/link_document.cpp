@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::size_t kChunkBytes = std::size_t{64} * 1024;
 constexpr std::string_view kAtomNamespace = "http://www.w3.org/2005/Atom";
+constexpr std::string_view kDublinCoreNamespace = "http://purl.org/dc/elements/1.1/";
+constexpr std::size_t kMaxDateBytes = 256;
 
 std::string_view View(const xmlChar* text) {
   return text == nullptr ? std::string_view()
@@ -38,6 +40,16 @@ struct Reader {
   bool tooLong = false;
   std::size_t entryLinks = 0;  // links taken from the current Atom entry
 
+  // The page entry being read (<url>, <item>, <entry>): its links and its date.
+  std::size_t entryDepth = 0;  // 0: none open
+  std::size_t entryFirstLink = 0;
+  std::optional<LinkDate> entryDate;       // lastmod, pubDate, dc:date, updated
+  std::optional<LinkDate> entryPublished;  // Atom's published, when there is no updated
+  bool collectingDate = false;
+  bool datePublished = false;
+  std::size_t dateDepth = 0;
+  std::string dateText;
+
   void Fail(std::string message) {
     if (out.error.empty()) out.error = std::move(message);
     if (context != nullptr) xmlStopParser(context);
@@ -55,6 +67,21 @@ struct Reader {
       return;
     }
     out.links.emplace_back(link);
+    out.dates.emplace_back();
+  }
+
+  void EndEntry() {
+    const std::optional<LinkDate> date = entryDate ? entryDate : entryPublished;
+    for (std::size_t i = entryFirstLink; i < out.dates.size(); ++i) out.dates[i] = date;
+    entryDepth = 0;
+  }
+
+  void EndDate() {
+    collectingDate = false;
+    const std::optional<LinkDate> date =
+        dateText.size() <= kMaxDateBytes ? ParseLinkDate(dateText) : std::nullopt;
+    std::optional<LinkDate>& into = datePublished ? entryPublished : entryDate;
+    if (date && !into) into = date;
   }
 
   const Element* Parent() const { return open.size() >= 2 ? &open[open.size() - 2] : nullptr; }
@@ -68,6 +95,57 @@ DocumentKind KindOfRoot(std::string_view name, std::string_view ns) {
   if (name == "rss" || name == "RDF") return DocumentKind::Rss;
   if (name == "feed" && ns == kAtomNamespace) return DocumentKind::Atom;
   return DocumentKind::Unknown;
+}
+
+bool IsEntry(DocumentKind kind, const Element& e, const std::string& rootNs) {
+  switch (kind) {
+    case DocumentKind::UrlSet:
+      return e.name == "url" && e.ns == rootNs;
+    case DocumentKind::Rss:
+      return e.name == "item";
+    case DocumentKind::Atom:
+      return e.name == "entry" && e.ns == kAtomNamespace;
+    case DocumentKind::SitemapIndex:
+    case DocumentKind::Unknown:
+      break;
+  }
+  return false;
+}
+
+// An element that opens a page entry, or one that gives the open entry's date.
+void StartEntryOrDate(Reader& r, const Element& e, const Element& parent) {
+  const std::string& rootNs = r.open.front().ns;
+  if (IsEntry(r.out.kind, e, rootNs)) {
+    r.entryDepth = r.open.size();
+    r.entryFirstLink = r.out.links.size();
+    r.entryDate.reset();
+    r.entryPublished.reset();
+    return;
+  }
+  if (r.entryDepth == 0 || r.open.size() != r.entryDepth + 1) return;
+  bool date = false;
+  bool published = false;
+  switch (r.out.kind) {
+    case DocumentKind::UrlSet:
+      date = e.name == "lastmod" && e.ns == rootNs;
+      break;
+    case DocumentKind::Rss:
+      date = (e.name == "pubDate" && e.ns == parent.ns) ||
+             (e.name == "date" && e.ns == kDublinCoreNamespace);
+      break;
+    case DocumentKind::Atom:
+      published = e.name == "published";
+      date = (e.name == "updated" || published) && e.ns == kAtomNamespace;
+      break;
+    case DocumentKind::SitemapIndex:
+    case DocumentKind::Unknown:
+      break;
+  }
+  if (!date) return;
+  r.collectingDate = true;
+  r.datePublished = published;
+  r.dateDepth = r.open.size();
+  r.dateText.clear();
 }
 
 void OnStart(void* user, const xmlChar* localName, const xmlChar*, const xmlChar* uri, int,
@@ -86,9 +164,10 @@ void OnStart(void* user, const xmlChar* localName, const xmlChar*, const xmlChar
     }
     return;
   }
-  if (r.collecting) return;
+  if (r.collecting || r.collectingDate) return;
   const Element* parent = r.Parent();
   const std::string& rootNs = r.open.front().ns;
+  StartEntryOrDate(r, e, *parent);
   bool textLink = false;
   switch (r.out.kind) {
     case DocumentKind::UrlSet:
@@ -144,13 +223,19 @@ void OnEnd(void* user, const xmlChar*, const xmlChar*, const xmlChar*) {
       r.Keep(r.text);
     }
   }
+  if (r.collectingDate && r.open.size() == r.dateDepth) r.EndDate();
+  if (r.entryDepth != 0 && r.open.size() == r.entryDepth) r.EndEntry();
   if (!r.open.empty()) r.open.pop_back();
 }
 
 void OnText(void* user, const xmlChar* text, int length) {
   Reader& r = Of(user);
-  if (!r.collecting || r.tooLong) return;
   const auto n = static_cast<std::size_t>(length);
+  if (r.collectingDate) {
+    if (r.dateText.size() <= kMaxDateBytes) r.dateText.append(reinterpret_cast<const char*>(text), std::min(n, kMaxDateBytes + 1));
+    return;
+  }
+  if (!r.collecting || r.tooLong) return;
   // Room for blanks around the address, which are trimmed afterwards.
   if (r.text.size() + n > r.limits.maxLinkBytes + 256) {
     r.tooLong = true;
@@ -308,7 +393,10 @@ LinkDocument ReadLinkDocument(std::string_view bytes, const DocumentLimits& limi
     feeder.Feed(bytes, true);
   }
   if (out.error.empty() && out.kind == DocumentKind::Unknown) out.error = "no root element";
-  if (!out.error.empty()) out.links.clear();
+  if (!out.error.empty()) {
+    out.links.clear();
+    out.dates.clear();
+  }
   return out;
 }
 

@@ -4,9 +4,12 @@
 // links, not with the document. A document type declaration is refused outright: no sitemap or
 // feed needs one, and refusing it leaves no room for entity expansion or external entities.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "cli/link_date.h"
 
 namespace quorvel::cli {
 
@@ -23,6 +26,10 @@ struct LinkDocument {
   DocumentKind kind = DocumentKind::Unknown;
   // Page addresses (or, for an index, the child sitemaps), UTF-8, trimmed, in document order.
   std::vector<std::string> links;
+  // dates[i] is what the document tells of links[i]'s date: a sitemap's <lastmod>, an RSS item's
+  // <pubDate> (or dc:date), an Atom entry's <updated>, else its <published>. Nothing when the
+  // entry has none or it cannot be read.
+  std::vector<std::optional<LinkDate>> dates;
   std::size_t droppedLinks = 0;  // empty, or longer than maxLinkBytes
   bool gzip = false;
   // Empty when the whole document was read. Otherwise what was wrong, and `links` is empty: a

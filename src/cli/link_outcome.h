@@ -1,19 +1,23 @@
 #pragma once
 // What quorvel-push does with each link, and the names its output and history use for that.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "cli/link_date.h"
 #include "text/text.h"
 
 namespace quorvel::cli {
 
 // A link as collected. `sent` is the bytes posted (a link collected from a page keeps the CP936
 // bytes the window would post); `shown` is its UTF-8 form for output, the history and matching
-// the API's lists.
+// the API's lists. `date` is what its source tells of the page's date (sitemaps and feeds do;
+// pages and files of links do not).
 struct Link {
   Text sent;
   std::string shown;
+  std::optional<LinkDate> date;
   bool operator==(const Link&) const = default;
 };
 

@@ -163,14 +163,14 @@ class Collector {
       }
       report.error = read.error;
       std::size_t dropped = read.droppedLinks;
-      for (const std::string& raw : read.links) {
-        const std::string link = NormalizeDocumentLink(raw, location);
+      for (std::size_t i = 0; i < read.links.size(); ++i) {
+        const std::string link = NormalizeDocumentLink(read.links[i], location);
         if (link.empty()) {
           ++dropped;
           continue;
         }
         if (read.kind != DocumentKind::SitemapIndex) {
-          Add({.sent = link, .shown = link});
+          Add({.sent = link, .shown = link, .date = read.dates[i]});
           ++report.links;
         } else if (depth + 1 >= options_.maxIndexDepth) {
           report.error = "sitemap indexes nested deeper than " +

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "cli/order_messages.h"
+
 namespace quorvel::cli {
 namespace {
 
@@ -78,6 +80,7 @@ void Reporter::Result(const Link& link, const LinkResult& result) {
                  {"http_status", result.httpStatus},
                  {"message", result.message},
                  {"attempts", result.attempts}};
+    if (link.date) line["date"] = FormatLinkDate(*link.date);
     if (!engine_.empty()) line["engine"] = engine_;
     o_.out << Dump(line) << "\n";
   } else if (result.outcome == Outcome::WouldSend) {
@@ -88,6 +91,42 @@ void Reporter::Result(const Link& link, const LinkResult& result) {
     o_.err << "\n";
   }
   if (o_.terminal && result.outcome != Outcome::Skipped) Progress(done_ == total_);
+}
+
+void Reporter::Planned(const PlannedLink& planned) {
+  ++counts_[static_cast<std::size_t>(Outcome::WouldSend)];
+  ++done_;
+  static constexpr const char* kPlacements[] = {"new", "changed", "resend", "skipped"};
+  if (o_.json) {
+    const auto date = [](const std::optional<std::int64_t>& at) {
+      return at ? Json(FormatLinkDate(*at)) : Json(nullptr);
+    };
+    Json line = {{"link", planned.link.shown},
+                 {"outcome", OutcomeName(Outcome::WouldSend)},
+                 {"date", date(planned.link.date)},
+                 {"placement", kPlacements[static_cast<std::size_t>(planned.placement)]},
+                 {"accepted", date(planned.accepted)},
+                 {"why", WhyPlaced(planned)}};
+    if (!engine_.empty()) line["engine"] = engine_;
+    o_.out << Dump(line) << "\n";
+    return;
+  }
+  o_.out << Label() << planned.link.shown << "\t" << ShownDate(planned) << "\t"
+         << WhyPlaced(planned) << "\n";
+}
+
+void Reporter::Held(std::span<const PlannedLink> links, const std::string& message) {
+  counts_[static_cast<std::size_t>(Outcome::NotSent)] += links.size();
+  if (!o_.json) return;
+  for (const PlannedLink& planned : links) {
+    Json line = {{"link", planned.link.shown},
+                 {"outcome", OutcomeName(Outcome::NotSent)},
+                 {"http_status", 0},
+                 {"message", message},
+                 {"attempts", 0}};
+    if (!engine_.empty()) line["engine"] = engine_;
+    o_.out << Dump(line) << "\n";
+  }
 }
 
 void Reporter::Progress(bool last) {
@@ -129,7 +168,9 @@ void Reporter::Finish(std::optional<std::int64_t> remain, const std::string& sto
   }
   if (o_.dryRun) {
     o_.err << Label() << Count(Outcome::WouldSend) << " to send, " << Count(Outcome::Skipped)
-           << " skipped (already sent)\n";
+           << " skipped (already sent)";
+    if (Count(Outcome::NotSent) > 0) o_.err << ", " << Count(Outcome::NotSent) << " not sent";
+    o_.err << "\n";
     return;
   }
   if (o_.severalTargets && !engine_.empty()) o_.out << engine_ << " (" << site_ << ")\n";

@@ -13,6 +13,7 @@
 
 #include "cli/link_outcome.h"
 #include "cli/link_sources.h"
+#include "cli/send_order.h"
 #include "cli/submitter.h"
 
 namespace quorvel::cli {
@@ -35,6 +36,10 @@ class Reporter {
   // A target's part of the run: counts start again; the engine names its lines and summary.
   void Begin(std::size_t toSend, std::string engine = {}, std::string site = {});
   void Result(const Link& link, const LinkResult& result);
+  // --dry-run: a link that would be sent, with its date and why it stands where it does.
+  void Planned(const PlannedLink& planned);
+  // Links not sent because the engine is paused: each one's object in --json, no line else.
+  void Held(std::span<const PlannedLink> links, const std::string& message);
   void Error(const std::string& message);
   // The summary table or object; `remain` is the quota the API last told.
   void Finish(std::optional<std::int64_t> remain, const std::string& stopReason, int exitCode);

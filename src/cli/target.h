@@ -34,6 +34,8 @@ class Target {
   // One request carrying `links` (at most MaxLinksPerRequest), no retry; over `connection` when
   // one is given, else over a connection of its own.
   virtual SendResult Send(std::span<const Link> links, KeptConnection* connection) const = 0;
+  // The zone whose midnight ends the engine's quota day, in seconds east of UTC.
+  virtual int QuotaDayOffsetSeconds() const { return 0; }
   // Asks how much quota is left without spending any; `verdict.remain` holds it when known.
   virtual SendResult QueryQuota() const = 0;
 };

@@ -70,7 +70,7 @@ TEST_F(CliConnectionsTest, ConnectionsAreReusedNeverExceededAndReplaced) {
     api.KeepAlive(c.closeEvery);
     api.DelayReplies(2ms);
     const CliResult r = Run({"--links", "-", "--api", api.Api(), "--db", Db(), "--json", "--force",
-                             "--connections", std::to_string(c.connections)},
+                             "--order", "source", "--connections", std::to_string(c.connections)},
                             input);
     EXPECT_EQ(r.code, kExitRefused) << name << r.err;
     EXPECT_EQ(Shown(r), links) << name;

@@ -229,12 +229,14 @@ TEST_F(CliIndexNowTest, BothEnginesInOneRunEachWithItsOwnOutcomesHistoryAndSumma
   EXPECT_EQ(summaries[1]["exit_code"], kExitOk);
   EXPECT_EQ(summaries[1]["accepted"], 3);
 
-  // The next run skips what each engine accepted: IndexNow has nothing left to send.
+  // The next run skips what each engine accepted: IndexNow has nothing left to send, and Baidu's
+  // quota is remembered as spent for the rest of its day.
   const CliResult again = Run(args, LinkLines(0, 3));
   byEngine.clear();
   for (const nlohmann::json& link : again.Links())
     byEngine[link["engine"]].push_back(link["outcome"]);
-  EXPECT_EQ(byEngine["baidu"], (Outcomes{"skipped", "quota_exhausted", "not_sent"}));
+  EXPECT_EQ(byEngine["baidu"], (Outcomes{"skipped", "not_sent", "not_sent"}));
+  EXPECT_EQ(baidu.Server().RequestCount(), 1u);
   EXPECT_EQ(byEngine["indexnow"], (Outcomes{"skipped", "skipped", "skipped"}));
   EXPECT_EQ(indexNow.Server().RequestCount(), 1u);
 

@@ -197,13 +197,17 @@ TEST_F(CliRunTest, HistorySkipsRecentAcceptsUnlessForcedOrOlder) {
   };
   const Outcomes sentAll = {"accepted", "accepted", "accepted", "not_valid"};
   const Outcomes skipped = {"skipped", "skipped", "skipped", "not_valid"};
+  // Re-sends go after the link never accepted.
+  const Outcomes resentAll = {"not_valid", "accepted", "accepted", "accepted"};
   EXPECT_EQ(run(0, {}), std::pair(sentAll, std::size_t{4}));
   // Only what was accepted is skipped; the refused link goes again.
   EXPECT_EQ(run(1, {}), std::pair(skipped, std::size_t{1}));
-  EXPECT_EQ(run(1, {"--force"}), std::pair(sentAll, std::size_t{4}));
-  EXPECT_EQ(run(1, {"--resubmit-after", "0"}), std::pair(sentAll, std::size_t{4}));
+  EXPECT_EQ(run(1, {"--force"}), std::pair(resentAll, std::size_t{4}));
+  EXPECT_EQ(run(1, {"--resubmit-after", "0"}), std::pair(resentAll, std::size_t{4}));
   EXPECT_EQ(run(7, {}), std::pair(skipped, std::size_t{1}));  // day 1's accepts, 6 days ago
-  EXPECT_EQ(run(9, {"--resubmit-after", "7"}), std::pair(sentAll, std::size_t{4}));
+  EXPECT_EQ(run(9, {"--resubmit-after", "7"}), std::pair(resentAll, std::size_t{4}));
+  EXPECT_EQ(run(20, {"--resubmit-after", "7", "--order", "source"}),
+            std::pair(sentAll, std::size_t{4}));
   // Another site's accepts do not count.
   FakeBaiduApi other(100, "www.other.com");
   const CliResult r = Run({"--links", "-", "--api", other.Api(), "--db", Db(), "--json"},
@@ -212,7 +216,7 @@ TEST_F(CliRunTest, HistorySkipsRecentAcceptsUnlessForcedOrOlder) {
 
   const CliResult csv = Run({"history", "--db", Db(), "--csv"});
   EXPECT_EQ(csv.code, kExitOk);
-  EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 1 + 4 + 1 + 4 + 4 + 1 + 4 + 1);
+  EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 1 + 4 + 1 + 4 + 4 + 1 + 4 + 4 + 1);
   EXPECT_NE(csv.out.find(",127.0.0.1/urls?site=www.example.com,http://www.example.com/p0,200,"
                          "accepted,,baidu\r\n"),
             std::string::npos)
@@ -243,7 +247,9 @@ TEST_F(CliRunTest, DryRunListsWithoutSending) {
   const CliResult r =
       Run({"--links", "-", "--api", api.Api(), "--db", Db(), "--dry-run"}, LinkLines(0, 3));
   EXPECT_EQ(r.code, kExitOk);
-  EXPECT_EQ(r.out, LinkLines(1, 3));
+  EXPECT_EQ(r.out,
+            "http://www.example.com/p1\tundated\tnew, undated\n"
+            "http://www.example.com/p2\tundated\tnew, undated\n");
   EXPECT_NE(r.err.find("2 to send, 1 skipped"), std::string::npos);
   EXPECT_EQ(api.Server().RequestCount(), 1u);
 }

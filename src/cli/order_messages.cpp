@@ -1,0 +1,61 @@
+#include "cli/order_messages.h"
+
+#include <cstdio>
+
+namespace quorvel::cli {
+namespace {
+
+// "2026-12-14 00:00 UTC+08:00", the time at `offsetSeconds` east of UTC.
+std::string ShownTime(std::int64_t at, int offsetSeconds) {
+  const std::string stamp = FormatLinkDate(at + offsetSeconds);
+  std::string zone = "UTC";
+  if (offsetSeconds != 0) {
+    const int minutes = (offsetSeconds < 0 ? -offsetSeconds : offsetSeconds) / 60;
+    char text[16];
+    (void)std::snprintf(text, sizeof text, "%c%02d:%02d", offsetSeconds < 0 ? '-' : '+',
+                        minutes / 60, minutes % 60);
+    zone += text;
+  }
+  return stamp.substr(0, 10) + " " + stamp.substr(11, 5) + " " + zone;
+}
+
+}  // namespace
+
+std::string WhyPlaced(const PlannedLink& planned) {
+  const std::string accepted = planned.accepted ? FormatDay(*planned.accepted) : std::string();
+  switch (planned.placement) {
+    case Placement::New:
+      return planned.link.date ? "new" : "new, undated";
+    case Placement::Changed:
+      return "changed since acceptance on " + accepted;
+    case Placement::Resend:
+      return "re-send, accepted " + accepted;
+    case Placement::Skipped:
+      break;
+  }
+  return "skipped, accepted " + accepted;
+}
+
+std::string ShownDate(const PlannedLink& planned) {
+  return planned.link.date ? FormatDay(*planned.link.date) : "undated";
+}
+
+std::string LeftForNextRun(int max) {
+  return "left for the next run (--max " + std::to_string(max) + ")";
+}
+
+std::string QuotaRemembered(std::int64_t until, int offsetSeconds) {
+  return "the day's quota was used up by an earlier run; nothing is sent before " +
+         ShownTime(until, offsetSeconds) + " (--force sends anyway)";
+}
+
+std::string BackoffRemembered(std::int64_t until) {
+  return "the last run met only \"too many requests\" or server errors; nothing is sent before " +
+         ShownTime(until, 0) + " (--force sends anyway)";
+}
+
+std::string BadOrderValue(const std::string& value) {
+  return "--order wants newest or source, not \"" + value + "\"";
+}
+
+}  // namespace quorvel::cli

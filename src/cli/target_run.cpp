@@ -1,0 +1,175 @@
+#include "cli/target_run.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "cli/order_messages.h"
+#include "cli/send_order.h"
+#include "cli/submitter.h"
+
+namespace quorvel::cli {
+namespace {
+
+constexpr std::int64_t kSecondsPerDay = 86400;
+
+bool Overloaded(int httpStatus) { return httpStatus == 429 || httpStatus >= 500; }
+
+// Watches every attempt of a run for what later runs must remember.
+struct EndingWatch {
+  RunEnding ending;
+  bool overloaded = false;  // a 429 or 5xx came
+  bool answered = false;    // some other reply came
+  bool requested = false;
+
+  void See(const SendResult& result) {
+    requested = true;
+    const RequestVerdict& v = result.verdict;
+    if (v.quotaExhausted) {
+      ending.quotaExhausted = true;
+      ending.quotaRetryAfter = result.retryAfter;
+    }
+    ending.anyAccepted =
+        ending.anyAccepted || std::any_of(v.links.begin(), v.links.end(), [](const LinkVerdict& l) {
+          return l.outcome == Outcome::Accepted;
+        });
+    if (Overloaded(result.httpStatus)) {
+      overloaded = true;
+      if (result.retryAfter) {
+        ending.retryAfter = std::max(ending.retryAfter.value_or(std::chrono::seconds(0)),
+                                     *result.retryAfter);
+      }
+    } else if (result.httpStatus != 0) {
+      answered = true;
+    }
+  }
+
+  RunEnding Ending() {
+    ending.failing = overloaded && !answered;
+    return ending;
+  }
+};
+
+std::vector<Link> LinksOf(std::span<const PlannedLink> planned) {
+  std::vector<Link> links;
+  links.reserve(planned.size());
+  for (const PlannedLink& p : planned) links.push_back(p.link);
+  return links;
+}
+
+}  // namespace
+
+TargetRun RunTarget(const Target& target, const std::vector<Link>& links, History* history,
+                    Reporter& reporter, const CliOptions& o, CliContext& ctx) {
+  const std::string engine = target.Engine();
+  const std::string site = target.Site();
+  const int sourceExit = reporter.SourceErrors() > 0 ? kExitRefused : kExitOk;
+  const bool remembered = history != nullptr && !site.empty();
+  std::unordered_map<std::string, std::int64_t> accepted;
+  EngineState state;
+  std::string error;
+  if (remembered && (!history->LastAccepted(engine, site, accepted, error) ||
+                     !history->ReadEngineState(engine, site, state, error))) {
+    reporter.Error(error + kOtherDatabase);
+    return {.exitCode = kExitUsage, .aborted = true};
+  }
+  const std::int64_t now = ctx.now();
+  const SendPlan plan =
+      PlanSends(links, accepted,
+                {.order = o.order,
+                 .now = now,
+                 .resubmitAfterSeconds = std::int64_t{o.resubmitAfterDays} * kSecondsPerDay,
+                 .force = o.force});
+  const std::size_t budget =
+      o.max > 0 ? std::min(plan.send.size(), static_cast<std::size_t>(o.max)) : plan.send.size();
+  const std::span<const PlannedLink> thisRun(plan.send.data(), budget);
+  const std::span<const PlannedLink> left(plan.send.data() + budget, plan.send.size() - budget);
+
+  // An engine an earlier run found over quota or failing is left alone until then.
+  std::string pause;
+  int pauseExit = kExitOk;
+  if (!o.force && state.quotaUntil > now) {
+    pause = QuotaRemembered(state.quotaUntil, target.QuotaDayOffsetSeconds());
+    pauseExit = kExitQuota;
+  } else if (!o.force && state.retryAt > now) {
+    pause = BackoffRemembered(state.retryAt);
+    pauseExit = kExitRefused;
+  }
+
+  reporter.Begin(pause.empty() || o.dryRun ? thisRun.size() : 0, engine, site);
+  for (const PlannedLink& p : plan.skipped) reporter.Result(p.link, {.outcome = Outcome::Skipped});
+  const auto reportLeft = [&] {
+    for (const PlannedLink& p : left) {
+      reporter.Result(p.link, {.outcome = Outcome::NotSent, .message = LeftForNextRun(o.max)});
+    }
+  };
+  if (o.dryRun) {
+    // The order shown is the one a run sends in once any pause is over.
+    if (!pause.empty()) reporter.Error(pause);
+    const std::vector<Link> order = GroupedForRequests(target, LinksOf(thisRun));
+    std::unordered_map<std::string, const PlannedLink*> byLink;
+    for (const PlannedLink& p : thisRun) byLink.emplace(p.link.shown, &p);
+    for (const Link& link : order) reporter.Planned(*byLink.at(link.shown));
+    reportLeft();
+    reporter.Finish(std::nullopt, "", sourceExit);
+    return {.exitCode = sourceExit};
+  }
+  if (!pause.empty()) {
+    reporter.Held(plan.send, pause);
+    const int exitCode = std::max(sourceExit, pauseExit);
+    reporter.Finish(std::nullopt, pause, exitCode);
+    return {.exitCode = exitCode};
+  }
+
+  const std::vector<Link> toSend = GroupedForRequests(target, LinksOf(thisRun));
+  EndingWatch watch;
+  std::string historyError;
+  const SubmitSummary summary = SubmitOverConnections(
+      target, toSend, {.retries = o.retries, .backoff = ctx.backoff, .sleep = ctx.sleep},
+      {.onAttempt =
+           [&](std::span<const Link> sent, const SendResult& result) {
+             watch.See(result);
+             std::vector<AttemptRecord> rows;
+             rows.reserve(sent.size());
+             const std::int64_t at = ctx.now();
+             for (std::size_t i = 0; i < sent.size(); ++i) {
+               const LinkVerdict v =
+                   i < result.verdict.links.size() ? result.verdict.links[i] : LinkVerdict{};
+               rows.push_back({.time = at,
+                               .site = site,
+                               .link = sent[i].shown,
+                               .httpStatus = result.httpStatus,
+                               .outcome = std::string(OutcomeName(v.outcome)),
+                               .message = v.message,
+                               .engine = engine});
+             }
+             return history->Record(rows, historyError);
+           },
+       .onResult = [&](const Link& link, const LinkResult& r) { reporter.Result(link, r); }},
+      o.connections);
+
+  bool aborted = summary.aborted;
+  if (!aborted && remembered && watch.requested) {
+    const EngineState after =
+        StateAfterRun(state, watch.Ending(), ctx.now(), target.QuotaDayOffsetSeconds());
+    if (after != state && !history->WriteEngineState(engine, site, after, historyError)) {
+      aborted = true;
+    }
+  }
+
+  // Links left by --max are no failure: they go first next time.
+  int exitCode = sourceExit;
+  const std::size_t sent = toSend.size() - reporter.Count(Outcome::NotSent);
+  if (aborted) {
+    reporter.Error(historyError + kOtherDatabase);
+    exitCode = kExitUsage;
+  } else if (summary.quotaExhausted) {
+    exitCode = kExitQuota;
+  } else if (reporter.Count(Outcome::Accepted) < sent || reporter.Count(Outcome::NotSent) > 0) {
+    exitCode = kExitRefused;
+  }
+  reportLeft();
+  reporter.Finish(summary.remain, summary.stopReason, exitCode);
+  return {.exitCode = exitCode, .aborted = aborted};
+}
+
+}  // namespace quorvel::cli
