@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,57 @@ TEST(LinkDocumentTest, ReadsEachKindOfDocument) {
       EXPECT_EQ(read.links, c.links) << c.name;
       EXPECT_EQ(read.droppedLinks, c.dropped) << c.name;
       EXPECT_EQ(read.gzip, gzip) << c.name;
+    }
+  }
+}
+
+TEST(LinkDocumentTest, EachLinkCarriesItsEntrysDate) {
+  using Dates = std::vector<std::optional<LinkDate>>;
+  constexpr LinkDate k2024 = 1704067200;  // 2024-01-01T00:00:00Z
+  constexpr LinkDate kHour = 3600;
+  const struct {
+    std::string name;
+    std::string document;
+    Links links;
+    Dates dates;
+  } cases[] = {
+      {"sitemap: <lastmod> before or after <loc>, missing, unreadable, or in another namespace",
+       R"(<urlset xmlns="http://www.sitemaps.org/schemas/sitemap/0.9" xmlns:x="urn:x">
+            <url><loc>http://e.com/1</loc><lastmod>2024-01-01</lastmod></url>
+            <url><lastmod> 2024-01-01T01:00:00+00:00 </lastmod><loc>http://e.com/2</loc></url>
+            <url><loc>http://e.com/3</loc></url>
+            <url><loc>http://e.com/4</loc><lastmod>last week</lastmod></url>
+            <url><loc>http://e.com/5</loc><x:lastmod>2024-01-01</x:lastmod></url>
+            <url><loc>http://e.com/6</loc><lastmod>)" +
+           std::string(10000, '2') + R"(</lastmod></url>
+          </urlset>)",
+       {"http://e.com/1", "http://e.com/2", "http://e.com/3", "http://e.com/4", "http://e.com/5",
+        "http://e.com/6"},
+       {k2024, k2024 + kHour, std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
+      {"RSS: <pubDate> with a zone, dc:date, none; the channel's date is no item's",
+       R"(<rss version="2.0" xmlns:dc="http://purl.org/dc/elements/1.1/"><channel>
+            <pubDate>Mon, 01 Jan 2024 05:00:00 GMT</pubDate>
+            <item><pubDate>Mon, 01 Jan 2024 08:00:00 +0800</pubDate>
+              <link>http://e.com/r1</link></item>
+            <item><link>http://e.com/r2</link><dc:date>2024-01-01T02:00:00Z</dc:date></item>
+            <item><link>http://e.com/r3</link></item></channel></rss>)",
+       {"http://e.com/r1", "http://e.com/r2", "http://e.com/r3"},
+       {k2024, k2024 + 2 * kHour, std::nullopt}},
+      {"Atom: <updated> over <published>, else <published>",
+       R"(<feed xmlns="http://www.w3.org/2005/Atom"><updated>2030-01-01T00:00:00Z</updated>
+            <entry><published>2023-01-01T00:00:00Z</published><link href="http://e.com/a1"/>
+              <updated>2024-01-01T03:00:00Z</updated></entry>
+            <entry><link href="http://e.com/a2"/><published>2024-01-01</published></entry>
+            <entry><link href="http://e.com/a3"/></entry></feed>)",
+       {"http://e.com/a1", "http://e.com/a2", "http://e.com/a3"},
+       {k2024 + 3 * kHour, k2024, std::nullopt}},
+  };
+  for (const auto& c : cases) {
+    for (const bool gzip : {false, true}) {
+      const LinkDocument read = ReadLinkDocument(gzip ? Gzip(c.document) : c.document);
+      EXPECT_EQ(read.error, "") << c.name;
+      EXPECT_EQ(read.links, c.links) << c.name;
+      EXPECT_EQ(read.dates, c.dates) << c.name;
     }
   }
 }

@@ -1,0 +1,146 @@
+#include "cli/send_order.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "cli/engine_state.h"
+#include "cli/order_messages.h"
+
+namespace quorvel::cli {
+namespace {
+
+constexpr std::int64_t kDay = 86400;
+constexpr std::int64_t kNow = 1'797'120'000;  // 2026-12-13T00:00:00Z
+
+Link At(const std::string& name, std::optional<std::int64_t> daysAgo = std::nullopt) {
+  const std::string link = "http://www.example.com/" + name;
+  Link out{.sent = link, .shown = link};
+  if (daysAgo) out.date = kNow - *daysAgo * kDay;
+  return out;
+}
+
+std::vector<std::string> Names(const std::vector<PlannedLink>& planned) {
+  std::vector<std::string> names;
+  for (const PlannedLink& p : planned) {
+    names.push_back(p.link.shown.substr(p.link.shown.rfind('/') + 1) + " " + WhyPlaced(p));
+  }
+  return names;
+}
+
+TEST(SendOrderTest, NewByDateThenChangedThenResendsAndSkipsTheRecent) {
+  // Source order: a mix of every kind. Accepted: days ago of the last acceptance.
+  const std::vector<Link> links = {
+      At("undated1"),       At("old", 30),        At("resentLater"),   At("new", 1),
+      At("changed", 2),     At("recent", 20),     At("undated2"),      At("tie1", 5),
+      At("resentFirst", 11), At("changedNewer", 1), At("tie2", 5),      At("future", -3),
+  };
+  const std::unordered_map<std::string, std::int64_t> accepted = {
+      {"http://www.example.com/resentLater", kNow - 8 * kDay},
+      {"http://www.example.com/changed", kNow - 3 * kDay},
+      {"http://www.example.com/recent", kNow - 1 * kDay},
+      {"http://www.example.com/resentFirst", kNow - 10 * kDay},
+      {"http://www.example.com/changedNewer", kNow - 5 * kDay},
+      {"http://www.example.com/future", kNow - 1 * kDay},
+  };
+  const struct {
+    std::string name;
+    SendPlanOptions options;
+    std::vector<std::string> send;
+    std::vector<std::string> skipped;
+  } cases[] = {
+      {"newest first",
+       {.order = SendOrder::Newest, .now = kNow, .resubmitAfterSeconds = 7 * kDay},
+       {"new new", "tie1 new", "tie2 new", "old new", "undated1 new, undated",
+        "undated2 new, undated", "changedNewer changed since acceptance on 2026-12-08",
+        "changed changed since acceptance on 2026-12-10",
+        "resentFirst re-send, accepted 2026-12-03", "resentLater re-send, accepted 2026-12-05"},
+       // A date in the future is no change yet: sent again every run otherwise.
+       {"recent skipped, accepted 2026-12-12", "future skipped, accepted 2026-12-12"}},
+      {"--force re-sends the recent too, still after the rest",
+       {.order = SendOrder::Newest, .now = kNow, .resubmitAfterSeconds = 7 * kDay, .force = true},
+       {"new new", "tie1 new", "tie2 new", "old new", "undated1 new, undated",
+        "undated2 new, undated", "changedNewer changed since acceptance on 2026-12-08",
+        "changed changed since acceptance on 2026-12-10",
+        "resentFirst re-send, accepted 2026-12-03", "resentLater re-send, accepted 2026-12-05",
+        "recent re-send, accepted 2026-12-12", "future re-send, accepted 2026-12-12"},
+       {}},
+      {"changed pages are not held back by a long --resubmit-after",
+       {.order = SendOrder::Newest, .now = kNow, .resubmitAfterSeconds = 100 * kDay},
+       {"new new", "tie1 new", "tie2 new", "old new", "undated1 new, undated",
+        "undated2 new, undated", "changedNewer changed since acceptance on 2026-12-08",
+        "changed changed since acceptance on 2026-12-10"},
+       {"resentLater skipped, accepted 2026-12-05", "recent skipped, accepted 2026-12-12",
+        "resentFirst skipped, accepted 2026-12-03", "future skipped, accepted 2026-12-12"}},
+      {"--order source keeps the sources' order",
+       {.order = SendOrder::Source, .now = kNow, .resubmitAfterSeconds = 7 * kDay},
+       {"undated1 new, undated", "old new", "resentLater re-send, accepted 2026-12-05", "new new",
+        "changed changed since acceptance on 2026-12-10", "undated2 new, undated", "tie1 new",
+        "resentFirst re-send, accepted 2026-12-03",
+        "changedNewer changed since acceptance on 2026-12-08", "tie2 new"},
+       {"recent skipped, accepted 2026-12-12", "future skipped, accepted 2026-12-12"}},
+  };
+  for (const auto& c : cases) {
+    const SendPlan plan = PlanSends(links, accepted, c.options);
+    EXPECT_EQ(Names(plan.send), c.send) << c.name;
+    EXPECT_EQ(Names(plan.skipped), c.skipped) << c.name;
+  }
+}
+
+TEST(SendOrderTest, AQuotaDayEndsAtItsZonesMidnight) {
+  constexpr std::int64_t kCstMidnight = kNow + 16 * 3600;  // 2026-12-14T00:00+08:00
+  const struct {
+    std::int64_t now;
+    int offset;
+    std::int64_t end;
+  } cases[] = {
+      {kNow, 0, kNow + kDay},
+      {kNow - 1, 0, kNow},
+      {kNow + kDay - 1, 0, kNow + kDay},
+      {kCstMidnight - 1, 8 * 3600, kCstMidnight},
+      {kCstMidnight, 8 * 3600, kCstMidnight + kDay},
+      {kCstMidnight - kDay, 8 * 3600, kCstMidnight},
+      {kNow + 12 * 3600, 8 * 3600, kCstMidnight},
+      {-1, 0, 0},
+      {-kDay, 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NextMidnight(c.now, c.offset), c.end) << c.now << " at " << c.offset;
+  }
+}
+
+TEST(SendOrderTest, FailingRunsDoubleThePauseUpToADayAndAnAnswerClearsIt) {
+  EngineState state;
+  std::vector<std::int64_t> pauses;
+  std::int64_t now = kNow;
+  for (int run = 0; run < 9; ++run) {
+    state = StateAfterRun(state, {.failing = true}, now, 0);
+    pauses.push_back(state.retryAt - now);
+    now = state.retryAt;
+  }
+  EXPECT_EQ(pauses, (std::vector<std::int64_t>{900, 1800, 3600, 7200, 14400, 28800, 57600, 86400,
+                                               86400}));
+  // A Retry-After longer than the doubling counts, within a day.
+  EXPECT_EQ(StateAfterRun({}, {.failing = true, .retryAfter = std::chrono::hours(2)}, now, 0)
+                .retryAt,
+            now + 7200);
+  EXPECT_EQ(StateAfterRun({}, {.failing = true, .retryAfter = std::chrono::hours(99)}, now, 0)
+                .retryAt,
+            now + kDay);
+  EXPECT_EQ(StateAfterRun(state, {.anyAccepted = true}, now, 0), EngineState{});
+  // A spent quota: until the zone's midnight, or when the engine says; an accept clears it.
+  const EngineState spent = StateAfterRun({}, {.quotaExhausted = true}, kNow + 1, 8 * 3600);
+  EXPECT_EQ(spent.quotaUntil, kNow + 16 * 3600);
+  EXPECT_EQ(StateAfterRun({}, {.quotaExhausted = true}, kNow + 1, 0).quotaUntil, kNow + kDay);
+  EXPECT_EQ(StateAfterRun({},
+                          {.quotaExhausted = true, .quotaRetryAfter = std::chrono::seconds(60)},
+                          kNow, 0)
+                .quotaUntil,
+            kNow + 60);
+  EXPECT_EQ(StateAfterRun(spent, {.anyAccepted = true}, kNow, 0).quotaUntil, 0);
+}
+
+}  // namespace
+}  // namespace quorvel::cli
