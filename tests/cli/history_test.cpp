@@ -117,6 +117,71 @@ TEST_F(HistoryTest, ADatabaseFromBeforeEnginesIsMigratedAndKeepsItsRows) {
             SQLITE_OK);
 }
 
+TEST_F(HistoryTest, EarlierDatabasesGainTheEngineStateAndKeepTheirRows) {
+  constexpr const char* kVersion0 =
+      "CREATE TABLE attempts (id INTEGER PRIMARY KEY, time INTEGER NOT NULL,"
+      " site TEXT NOT NULL, link TEXT NOT NULL, http_status INTEGER NOT NULL,"
+      " outcome TEXT NOT NULL, message TEXT NOT NULL);"
+      "INSERT INTO attempts (time, site, link, http_status, outcome, message)"
+      " VALUES (100, 's', 'http://a/1', 200, 'accepted', '');";
+  const std::string version1 = std::string(kVersion0) +
+                               "ALTER TABLE attempts ADD COLUMN engine TEXT NOT NULL DEFAULT "
+                               "'baidu'; PRAGMA user_version=1;";
+  for (const std::string& schema : {std::string(kVersion0), version1}) {
+    const std::string path = (dir_ / ("v" + std::to_string(schema.size()) + ".db")).string();
+    {
+      sqlite3* raw = nullptr;
+      ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+      const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, &sqlite3_close);
+      ASSERT_EQ(sqlite3_exec(db.get(), schema.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+          << sqlite3_errmsg(db.get());
+    }
+    std::string error;
+    const EngineState spent{.quotaUntil = 500, .retryAt = 600, .backoffSeconds = 900};
+    for (int open = 0; open < 2; ++open) {  // migrated once, then opened as it is
+      auto history = History::Open(path, error);
+      ASSERT_TRUE(history) << error;
+      EngineState state{.quotaUntil = 1};
+      ASSERT_TRUE(history->ReadEngineState("baidu", "s", state, error)) << error;
+      EXPECT_EQ(state, open == 0 ? EngineState{} : spent);
+      if (open == 0) {
+        ASSERT_TRUE(history->WriteEngineState("baidu", "s", spent, error)) << error;
+      }
+      // Another engine or site has a state of its own.
+      ASSERT_TRUE(history->ReadEngineState("indexnow", "s", state, error)) << error;
+      EXPECT_EQ(state, EngineState{});
+      std::unordered_map<std::string, std::int64_t> accepted;
+      ASSERT_TRUE(history->LastAccepted("baidu", "s", accepted, error)) << error;
+      EXPECT_EQ(accepted, (std::unordered_map<std::string, std::int64_t>{{"http://a/1", 100}}));
+    }
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, &sqlite3_close);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db.get(), "PRAGMA user_version", -1, &statement, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(statement, 0), 2);
+    sqlite3_finalize(statement);
+  }
+}
+
+TEST_F(HistoryTest, LastAcceptedIsEachLinksLatestAcceptance) {
+  std::string error;
+  auto history = History::Open((dir_ / "h.db").string(), error);
+  ASSERT_TRUE(history) << error;
+  ASSERT_TRUE(history->Record(std::vector<AttemptRecord>{{100, "s", "http://a/1", 200, "accepted", ""},
+                                                         {300, "s", "http://a/1", 200, "accepted", ""},
+                                                         {400, "s", "http://a/1", 400, "refused", ""},
+                                                         {500, "s", "http://a/2", 200, "accepted", "", "indexnow"},
+                                                         {600, "t", "http://a/2", 200, "accepted", ""}},
+                              error))
+      << error;
+  std::unordered_map<std::string, std::int64_t> accepted;
+  ASSERT_TRUE(history->LastAccepted("baidu", "s", accepted, error)) << error;
+  EXPECT_EQ(accepted, (std::unordered_map<std::string, std::int64_t>{{"http://a/1", 300}}));
+}
+
 TEST_F(HistoryTest, ABrokenOrUnreachableFileIsAnErrorNotACrash) {
   std::ofstream(dir_ / "junk.db") << std::string(5000, 'x');
   for (const fs::path& path : {dir_ / "junk.db", dir_ / "no" / "such" / "dir" / "h.db", dir_}) {
