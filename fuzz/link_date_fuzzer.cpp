@@ -67,15 +67,18 @@ void CheckInDocument(std::string_view text, std::uint8_t kind) {
   std::string document;
   switch (kind % 3) {
     case 0:
-      document = "<urlset><url><loc>http://e.com/</loc><lastmod>" + date + "</lastmod></url></urlset>";
+      document =
+          "<urlset><url><loc>http://e.com/</loc><lastmod>" + date + "</lastmod></url></urlset>";
       break;
     case 1:
       document = "<rss><channel><item><pubDate>" + date +
                  "</pubDate><link>http://e.com/</link></item></channel></rss>";
       break;
     default:
-      document = "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><link href=\"http://e.com/\"/>"
-                 "<published>" + date + "</published></entry></feed>";
+      document =
+          "<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry><link href=\"http://e.com/\"/>"
+          "<published>" +
+          date + "</published></entry></feed>";
       break;
   }
   const LinkDocument read = ReadLinkDocument(document);

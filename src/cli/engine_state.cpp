@@ -17,10 +17,10 @@ EngineState StateAfterRun(const EngineState& before, const RunEnding& ending, st
   EngineState after = before;
   if (ending.quotaExhausted) {
     // An engine's own word on when the quota comes back counts, within a day.
-    after.quotaUntil = ending.quotaRetryAfter
-                           ? now + std::clamp<std::int64_t>(ending.quotaRetryAfter->count(), 0,
-                                                            kMaxBackoffSeconds)
-                           : NextMidnight(now, dayOffsetSeconds);
+    after.quotaUntil =
+        ending.quotaRetryAfter
+            ? now + std::clamp<std::int64_t>(ending.quotaRetryAfter->count(), 0, kMaxBackoffSeconds)
+            : NextMidnight(now, dayOffsetSeconds);
   } else if (ending.anyAccepted) {
     after.quotaUntil = 0;
   }
@@ -28,9 +28,8 @@ EngineState StateAfterRun(const EngineState& before, const RunEnding& ending, st
     after.backoffSeconds = before.backoffSeconds <= 0
                                ? kFirstBackoffSeconds
                                : std::min(before.backoffSeconds * 2, kMaxBackoffSeconds);
-    const std::int64_t asked =
-        std::min<std::int64_t>(ending.retryAfter.value_or(std::chrono::seconds(0)).count(),
-                               kMaxBackoffSeconds);
+    const std::int64_t asked = std::min<std::int64_t>(
+        ending.retryAfter.value_or(std::chrono::seconds(0)).count(), kMaxBackoffSeconds);
     after.retryAt = now + std::max(after.backoffSeconds, asked);
   } else {
     // Any other answer: the engine is reachable again.

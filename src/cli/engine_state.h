@@ -15,8 +15,8 @@ struct EngineState {
   bool operator==(const EngineState&) const = default;
 };
 
-inline constexpr std::int64_t kFirstBackoffSeconds = 15 * 60;
-inline constexpr std::int64_t kMaxBackoffSeconds = 24 * 60 * 60;
+inline constexpr std::int64_t kFirstBackoffSeconds = std::int64_t{15} * 60;
+inline constexpr std::int64_t kMaxBackoffSeconds = std::int64_t{24} * 60 * 60;
 
 // The first midnight after `now` on a clock `offsetSeconds` east of UTC: the end of a quota's day.
 std::int64_t NextMidnight(std::int64_t now, int offsetSeconds);

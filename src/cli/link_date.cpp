@@ -64,8 +64,8 @@ class Cursor {
   }
   std::string_view Letters() {
     std::size_t n = 0;
-    while (n < rest_.size() && ((rest_[n] >= 'a' && rest_[n] <= 'z') ||
-                                (rest_[n] >= 'A' && rest_[n] <= 'Z'))) {
+    while (n < rest_.size() &&
+           ((rest_[n] >= 'a' && rest_[n] <= 'z') || (rest_[n] >= 'A' && rest_[n] <= 'Z'))) {
       ++n;
     }
     const std::string_view word = rest_.substr(0, n);
@@ -98,8 +98,9 @@ std::optional<LinkDate> Seconds(const Fields& f) {
                             day(static_cast<unsigned>(f.day))};
   if (!date.ok()) return std::nullopt;
   // A leap second is read as the first second of the next minute.
-  const LinkDate at = sys_days(date).time_since_epoch().count() * LinkDate{86400} +
-                      f.hour * 3600 + f.minute * 60 + f.second - f.offsetSeconds;
+  const LinkDate at = LinkDate{sys_days(date).time_since_epoch().count()} * 86400 +
+                      LinkDate{f.hour} * 3600 + LinkDate{f.minute} * 60 + f.second -
+                      f.offsetSeconds;
   if (at < kEarliestLinkDate || at > kLatestLinkDate) return std::nullopt;
   return at;
 }
@@ -195,8 +196,7 @@ std::optional<LinkDate> ParseRfc822Date(std::string_view text) {
   // An optional day of the week, short or long, then a comma.
   if (!IsDigit(in.Peek())) {
     const std::string_view weekday = in.Letters();
-    if (weekday.size() < 3 ||
-        std::none_of(kDays.begin(), kDays.end(), [&](std::string_view d) {
+    if (weekday.size() < 3 || std::none_of(kDays.begin(), kDays.end(), [&](std::string_view d) {
           return EqualsIgnoringCase(weekday.substr(0, 3), d);
         })) {
       return std::nullopt;

@@ -232,7 +232,8 @@ void OnText(void* user, const xmlChar* text, int length) {
   Reader& r = Of(user);
   const auto n = static_cast<std::size_t>(length);
   if (r.collectingDate) {
-    if (r.dateText.size() <= kMaxDateBytes) r.dateText.append(reinterpret_cast<const char*>(text), std::min(n, kMaxDateBytes + 1));
+    if (r.dateText.size() <= kMaxDateBytes)
+      r.dateText.append(reinterpret_cast<const char*>(text), std::min(n, kMaxDateBytes + 1));
     return;
   }
   if (!r.collecting || r.tooLong) return;

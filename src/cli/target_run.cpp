@@ -35,8 +35,8 @@ struct EndingWatch {
     if (Overloaded(result.httpStatus)) {
       overloaded = true;
       if (result.retryAfter) {
-        ending.retryAfter = std::max(ending.retryAfter.value_or(std::chrono::seconds(0)),
-                                     *result.retryAfter);
+        ending.retryAfter =
+            std::max(ending.retryAfter.value_or(std::chrono::seconds(0)), *result.retryAfter);
       }
     } else if (result.httpStatus != 0) {
       answered = true;

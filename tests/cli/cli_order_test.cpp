@@ -37,8 +37,8 @@ class CliOrderTest : public CliTest {
   }
 
   CliResult Push(const FakeBaiduApi& api, std::vector<std::string> extra) {
-    std::vector<std::string> args = {"--sitemap", SiteUrl("/sitemap.xml"), "--api", api.Api(),
-                                     "--db",      Db(),                    "--json"};
+    std::vector<std::string> args = {
+        "--sitemap", SiteUrl("/sitemap.xml"), "--api", api.Api(), "--db", Db(), "--json"};
     args.insert(args.end(), extra.begin(), extra.end());
     return Run(args);
   }
@@ -70,15 +70,15 @@ TEST_F(CliOrderTest, MaxLeavesTheRestToTheNextRunWhichSendsItFirst) {
   EXPECT_EQ(Sent(second),
             (Outcomes{"p2 skipped", "p3 skipped", "p0 accepted", "p1 accepted", "p4 not_sent"}));
   const CliResult third = Push(api, {"--max", "2"});
-  EXPECT_EQ(Sent(third), (Outcomes{"p0 skipped", "p1 skipped", "p2 skipped", "p3 skipped",
-                                   "p4 accepted"}));
+  EXPECT_EQ(Sent(third),
+            (Outcomes{"p0 skipped", "p1 skipped", "p2 skipped", "p3 skipped", "p4 accepted"}));
   EXPECT_EQ(api.Server().RequestCount(), 5u);
 
   // The quota does the same as --max: what it leaves goes first next time.
   FakeBaiduApi small(2);
   const std::string db = Db() + "-quota";
-  const CliResult spent = Run({"--sitemap", SiteUrl("/sitemap.xml"), "--api", small.Api(), "--db",
-                               db, "--json"});
+  const CliResult spent =
+      Run({"--sitemap", SiteUrl("/sitemap.xml"), "--api", small.Api(), "--db", db, "--json"});
   EXPECT_EQ(spent.code, kExitQuota);
   EXPECT_EQ(Sent(spent),
             (Outcomes{"p2 accepted", "p3 accepted", "p0 not_sent", "p1 not_sent", "p4 not_sent"}));
@@ -132,8 +132,8 @@ class CliQuotaDayTest : public CliOrderTest {
     zone_.reset();
     tzset();
   }
-  std::unique_ptr<test::ScopedEnvironment> zone_ =
-      std::make_unique<test::ScopedEnvironment>(std::initializer_list<std::pair<const char*, std::string>>{{"TZ", "America/New_York"}});
+  std::unique_ptr<test::ScopedEnvironment> zone_ = std::make_unique<test::ScopedEnvironment>(
+      std::initializer_list<std::pair<const char*, std::string>>{{"TZ", "America/New_York"}});
 };
 #else
 using CliQuotaDayTest = CliOrderTest;
@@ -143,7 +143,7 @@ TEST_F(CliQuotaDayTest, ASpentQuotaIsRememberedUntilMidnightChinaStandardTime) {
   FakeBaiduApi api(1);
   const auto run = [&](std::int64_t at, std::vector<std::string> extra = {}) {
     now_ = at;
-    std::vector<std::string> args = {"--links", "-", "--api", api.Api(), "--db", Db(),
+    std::vector<std::string> args = {"--links",          "-", "--api", api.Api(), "--db", Db(),
                                      "--resubmit-after", "0"};
     args.insert(args.end(), extra.begin(), extra.end());
     return Run(args, LinkLines(0, 2));
@@ -176,7 +176,7 @@ TEST_F(CliOrderTest, AFailingEngineIsPausedDoublingAndAnAnswerEndsThePause) {
   const std::int64_t start = kJune2024;
   const auto run = [&](std::int64_t at, std::vector<std::string> extra = {}) {
     now_ = at;
-    std::vector<std::string> args = {"--links", "-", "--api", api.Api(), "--db", Db(),
+    std::vector<std::string> args = {"--links",          "-", "--api",     api.Api(), "--db", Db(),
                                      "--resubmit-after", "0", "--retries", "1"};
     args.insert(args.end(), extra.begin(), extra.end());
     const std::size_t requests = api.Server().RequestCount();

@@ -170,12 +170,13 @@ TEST_F(HistoryTest, LastAcceptedIsEachLinksLatestAcceptance) {
   std::string error;
   auto history = History::Open((dir_ / "h.db").string(), error);
   ASSERT_TRUE(history) << error;
-  ASSERT_TRUE(history->Record(std::vector<AttemptRecord>{{100, "s", "http://a/1", 200, "accepted", ""},
-                                                         {300, "s", "http://a/1", 200, "accepted", ""},
-                                                         {400, "s", "http://a/1", 400, "refused", ""},
-                                                         {500, "s", "http://a/2", 200, "accepted", "", "indexnow"},
-                                                         {600, "t", "http://a/2", 200, "accepted", ""}},
-                              error))
+  ASSERT_TRUE(history->Record(
+      std::vector<AttemptRecord>{{100, "s", "http://a/1", 200, "accepted", ""},
+                                 {300, "s", "http://a/1", 200, "accepted", ""},
+                                 {400, "s", "http://a/1", 400, "refused", ""},
+                                 {500, "s", "http://a/2", 200, "accepted", "", "indexnow"},
+                                 {600, "t", "http://a/2", 200, "accepted", ""}},
+      error))
       << error;
   std::unordered_map<std::string, std::int64_t> accepted;
   ASSERT_TRUE(history->LastAccepted("baidu", "s", accepted, error)) << error;

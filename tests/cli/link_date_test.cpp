@@ -8,9 +8,9 @@
 namespace quorvel::cli {
 namespace {
 
-constexpr LinkDate k2024 = 1704067200;         // 2024-01-01T00:00:00Z
-constexpr LinkDate k2024At = 1704104430;       // 2024-01-01T10:20:30Z
-constexpr LinkDate kHttpExample = 784111777;   // 1994-11-06T08:49:37Z
+constexpr LinkDate k2024 = 1704067200;        // 2024-01-01T00:00:00Z
+constexpr LinkDate k2024At = 1704104430;      // 2024-01-01T10:20:30Z
+constexpr LinkDate kHttpExample = 784111777;  // 1994-11-06T08:49:37Z
 
 TEST(LinkDateTest, ReadsW3cAndRfc822Forms) {
   const struct {
@@ -30,7 +30,7 @@ TEST(LinkDateTest, ReadsW3cAndRfc822Forms) {
       {"2024-01-01T05:20:30-05:00", k2024At},
       {"2024-01-01T18:20:30+0800", k2024At},
       {"2024-01-01 10:20:30", k2024At},  // no zone: UTC
-      {"2023-12-31T23:59:60Z", k2024},    // a leap second
+      {"2023-12-31T23:59:60Z", k2024},   // a leap second
       {"0001-01-01T00:00:00Z", kEarliestLinkDate},
       {"9999-12-31T23:59:59Z", kLatestLinkDate},
       // RFC 822 and RFC 1123, with named and numeric zones.
@@ -84,8 +84,8 @@ TEST(LinkDateTest, FormatsAndReadsBack) {
   EXPECT_EQ(FormatLinkDate(kLatestLinkDate + 5), "9999-12-31T23:59:59Z");
   EXPECT_EQ(FormatDay(k2024 - 1), "2023-12-31");
   EXPECT_EQ(FormatDay(k2024 - 1, 8 * 3600), "2024-01-01");
-  for (const LinkDate date : {kEarliestLinkDate, LinkDate{-86401}, LinkDate{0}, kHttpExample,
-                              k2024At, kLatestLinkDate}) {
+  for (const LinkDate date :
+       {kEarliestLinkDate, LinkDate{-86401}, LinkDate{0}, kHttpExample, k2024At, kLatestLinkDate}) {
     EXPECT_EQ(ParseLinkDate(FormatLinkDate(date)), date) << date;
   }
 }

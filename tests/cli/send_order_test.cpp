@@ -33,9 +33,9 @@ std::vector<std::string> Names(const std::vector<PlannedLink>& planned) {
 TEST(SendOrderTest, NewByDateThenChangedThenResendsAndSkipsTheRecent) {
   // Source order: a mix of every kind. Accepted: days ago of the last acceptance.
   const std::vector<Link> links = {
-      At("undated1"),       At("old", 30),        At("resentLater"),   At("new", 1),
-      At("changed", 2),     At("recent", 20),     At("undated2"),      At("tie1", 5),
-      At("resentFirst", 11), At("changedNewer", 1), At("tie2", 5),      At("future", -3),
+      At("undated1"),        At("old", 30),         At("resentLater"), At("new", 1),
+      At("changed", 2),      At("recent", 20),      At("undated2"),    At("tie1", 5),
+      At("resentFirst", 11), At("changedNewer", 1), At("tie2", 5),     At("future", -3),
   };
   const std::unordered_map<std::string, std::int64_t> accepted = {
       {"http://www.example.com/resentLater", kNow - 8 * kDay},
@@ -120,22 +120,21 @@ TEST(SendOrderTest, FailingRunsDoubleThePauseUpToADayAndAnAnswerClearsIt) {
     pauses.push_back(state.retryAt - now);
     now = state.retryAt;
   }
-  EXPECT_EQ(pauses, (std::vector<std::int64_t>{900, 1800, 3600, 7200, 14400, 28800, 57600, 86400,
-                                               86400}));
+  EXPECT_EQ(pauses,
+            (std::vector<std::int64_t>{900, 1800, 3600, 7200, 14400, 28800, 57600, 86400, 86400}));
   // A Retry-After longer than the doubling counts, within a day.
-  EXPECT_EQ(StateAfterRun({}, {.failing = true, .retryAfter = std::chrono::hours(2)}, now, 0)
-                .retryAt,
-            now + 7200);
-  EXPECT_EQ(StateAfterRun({}, {.failing = true, .retryAfter = std::chrono::hours(99)}, now, 0)
-                .retryAt,
-            now + kDay);
+  EXPECT_EQ(
+      StateAfterRun({}, {.failing = true, .retryAfter = std::chrono::hours(2)}, now, 0).retryAt,
+      now + 7200);
+  EXPECT_EQ(
+      StateAfterRun({}, {.failing = true, .retryAfter = std::chrono::hours(99)}, now, 0).retryAt,
+      now + kDay);
   EXPECT_EQ(StateAfterRun(state, {.anyAccepted = true}, now, 0), EngineState{});
   // A spent quota: until the zone's midnight, or when the engine says; an accept clears it.
   const EngineState spent = StateAfterRun({}, {.quotaExhausted = true}, kNow + 1, 8 * 3600);
   EXPECT_EQ(spent.quotaUntil, kNow + 16 * 3600);
   EXPECT_EQ(StateAfterRun({}, {.quotaExhausted = true}, kNow + 1, 0).quotaUntil, kNow + kDay);
-  EXPECT_EQ(StateAfterRun({},
-                          {.quotaExhausted = true, .quotaRetryAfter = std::chrono::seconds(60)},
+  EXPECT_EQ(StateAfterRun({}, {.quotaExhausted = true, .quotaRetryAfter = std::chrono::seconds(60)},
                           kNow, 0)
                 .quotaUntil,
             kNow + 60);
