@@ -47,7 +47,10 @@ TEST(CliOptionsTest, UnderstandsEveryOption) {
                                      "--indexnow-endpoint",
                                      "https://www.bing.com/indexnow",
                                      "--cacert",
-                                     "ca.pem"});
+                                     "ca.pem",
+                                     "--order",
+                                     "source",
+                                     "--max=25"});
   ASSERT_EQ(p.error, "");
   const CliOptions& o = p.options;
   EXPECT_EQ(o.command, Command::Push);
@@ -70,12 +73,17 @@ TEST(CliOptionsTest, UnderstandsEveryOption) {
   EXPECT_EQ(o.indexNowKeyLocation, "https://e.com/k.txt");
   EXPECT_EQ(o.indexNowEndpoint, "https://www.bing.com/indexnow");
   EXPECT_EQ(o.caFile, "ca.pem");
+  EXPECT_EQ(o.order, SendOrder::Source);
+  EXPECT_EQ(o.max, 25);
 
   const CliOptions defaults = Parse({}).options;
   EXPECT_EQ(defaults.batch, 0);
   EXPECT_EQ(defaults.resubmitAfterDays, 7);
   EXPECT_EQ(defaults.retries, 3);
   EXPECT_EQ(defaults.connections, 2);
+  EXPECT_EQ(defaults.order, SendOrder::Newest);
+  EXPECT_EQ(defaults.max, 0);
+  EXPECT_EQ(Parse({"--order", "source", "--order", "newest"}).options.order, SendOrder::Newest);
   EXPECT_FALSE(defaults.force || defaults.dryRun || defaults.json || defaults.quota);
 
   const ParsedCommandLine history = Parse({"history", "--db", "h.db", "--csv"});
@@ -112,6 +120,10 @@ TEST(CliOptionsTest, RefusesWhatItCannotUse) {
       {{"--csv"}, "unknown option \"--csv\""},
       {{"indexnow-key", "--links", "-"}, "unknown option \"--links\" for indexnow-key"},
       {{"--indexnow-key"}, "--indexnow-key needs a value"},
+      {{"--order", "oldest"}, "--order wants newest or source, not \"oldest\""},
+      {{"--order"}, "--order needs a value"},
+      {{"--max", "0"}, "--max wants a whole number from 1 to 100000000, not \"0\""},
+      {{"history", "--max", "3"}, "unknown option \"--max\" for history"},
   };
   for (const auto& c : cases) EXPECT_EQ(Parse(c.args).error, c.error) << c.args.front();
 }
@@ -130,6 +142,8 @@ TEST(CliOptionsTest, HelpDocumentsEveryOption) {
                            "--db",
                            "--resubmit-after",
                            "--force",
+                           "--order",
+                           "--max",
                            "--dry-run",
                            "--json",
                            "--quota",

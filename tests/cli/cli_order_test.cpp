@@ -3,6 +3,9 @@
 // quota remembered until the engine's midnight, and failing engines paused between runs.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <memory>
+
 #if !defined(_WIN32)
 #include <time.h>
 #endif
