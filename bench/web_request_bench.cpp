@@ -4,8 +4,9 @@
 //
 //   web_request_bench [--requests=N] [--rounds=N] [google benchmark flags]
 //
-// The in-process clients run `rounds` rounds of N requests each and the best round counts; the
-// Python and command-line loops run once.
+// The in-process clients run `rounds` rounds of N requests each, taking turns within every round;
+// the table shows the best round, and WebRequest against plain libcurl is the median of the
+// rounds' ratios. The Python and command-line loops run once (not in the short form).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -32,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "figures.h"
 #include "net/web_request.h"
 
 extern char** environ;
@@ -52,6 +54,7 @@ struct Figures {
   double cpuMicros = 0;   // per request, the client thread only; 0 when not measured
 };
 std::map<std::string, Figures> g_figures;
+std::map<std::string, std::vector<double>> g_roundMicros;  // wall time per request, every round
 
 double ThreadCpuMicros() {
   timespec now{};
@@ -139,6 +142,7 @@ FastServer* g_server = nullptr;
 // Keeps the best round of each client: the machine's other work only ever adds time.
 void Record(const std::string& name, double wallMicros, double cpuMicros, int requests) {
   const Figures figures{wallMicros / requests, cpuMicros / requests};
+  g_roundMicros[name].push_back(figures.wallMicros);
   const auto [it, inserted] = g_figures.emplace(name, figures);
   if (inserted) return;
   it->second.wallMicros = std::min(it->second.wallMicros, figures.wallMicros);
@@ -318,6 +322,11 @@ int main(int argc, char** argv) {
       args.push_back(argv[i]);
     }
   }
+  const bool brief = quorvel::bench::ShortForm();
+  if (brief) {
+    g_requests = std::min(g_requests, 300);
+    g_rounds = std::min(g_rounds, 5);
+  }
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -341,14 +350,16 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMicrosecond);
       }
     }
-    benchmark::RegisterBenchmark("PythonUrllib", BM_PythonUrllib)
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("CurlCommandLine", BM_CurlCommandLine)
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kMicrosecond);
+    if (!brief) {
+      benchmark::RegisterBenchmark("PythonUrllib", BM_PythonUrllib)
+          ->Iterations(1)
+          ->UseManualTime()
+          ->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark("CurlCommandLine", BM_CurlCommandLine)
+          ->Iterations(1)
+          ->UseManualTime()
+          ->Unit(benchmark::kMicrosecond);
+    }
     benchmark::RunSpecifiedBenchmarks();
     g_server = nullptr;
   }
@@ -369,5 +380,17 @@ int main(int argc, char** argv) {
     }
     std::printf("\n");
   }
+  // Each round's pair: the clients took turns within it.
+  const auto ratios = [](const std::string& a, const std::string& b) {
+    std::vector<double> out;
+    const std::vector<double>& x = g_roundMicros[a];
+    const std::vector<double>& y = g_roundMicros[b];
+    for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) out.push_back(x[i] / y[i]);
+    return quorvel::bench::Summarize(out);
+  };
+  quorvel::bench::ReportFigure("WebRequest vs plain libcurl", ratios("WebRequest", "plain libcurl"),
+                               "x", "<=1.1");
+  quorvel::bench::ReportFigure("  (vs libcurl with NOSIGNAL)",
+                               ratios("WebRequest", "libcurl NOSIGNAL"), "x", "-");
   return 0;
 }

@@ -1,6 +1,8 @@
 // Start-up probe: how long from the moment the launcher took its timestamp (passed in argv) to the
 // first paint of the window, and the peak resident memory by then. "bare" shows an empty QWidget,
-// "quorvel" starts the real program (its created sequence included).
+// "quorvel" starts the real program (its created sequence included). With QUORVEL_PROBE_SMAPS set
+// to a file name, /proc/self/smaps is copied there at the first paint, to see what the resident
+// memory is made of (bench/startup/smaps-summary sums it by mapping).
 #include <curl/curl.h>
 #include <sys/resource.h>
 
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -35,6 +38,10 @@ class FirstPaint final : public QObject {
       rusage usage{};
       getrusage(RUSAGE_SELF, &usage);
       std::printf("%.3f %ld\n", static_cast<double>(NowNs() - startNs_) / 1e6, usage.ru_maxrss);
+      if (const char* copy = std::getenv("QUORVEL_PROBE_SMAPS"); copy != nullptr) {
+        // Read as a stream: a /proc file says its size is 0.
+        std::ofstream(copy) << std::ifstream("/proc/self/smaps").rdbuf();
+      }
       std::fflush(stdout);
       QCoreApplication::exit(0);
     }

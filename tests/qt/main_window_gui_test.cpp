@@ -135,8 +135,10 @@ TEST_F(MainWindowGuiTest, LayoutAsTheForm) {
           "3.在网址主域名框，填写您自己的网站主域名，也可以不用填写，如果您的网址已经有包含主域名，"
           "这里就不用填！\r\n\r\n  4.附加协议头可不填和post提交协议头没出错就不要改。\r\n\r\n  "
           "5.采集网址规则，更具自己网站代码来填！（.*?）第一个就是地址，这个是必须的"));
-  // All of it, item 5 included, is laid out inside the panel.
+  // All of it, item 5 included, is laid out inside the panel once it is shown.
+  Press(MainCtl::HelpLink);
   auto* help = Find<QLabel>(MainCtl::HelpPanel);
+  ASSERT_TRUE(help->isVisible());
   EXPECT_LE(help->heightForWidth(help->width()), help->height());
   EXPECT_GE(QFontInfo(help->font()).pixelSize(), 9);  // still readable
 }
