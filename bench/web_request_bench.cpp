@@ -298,9 +298,8 @@ BlockRatios InterleavedBlocks(const std::string& url, int blocks, int perBlock) 
     double seconds[3] = {};
     for (int k = 0; k < 3; ++k) {
       const int side = (k + b) % 3;
-      seconds[side] = timed([&] {
-        return side == 0 ? OneWebRequest(url) : OnePlainLibcurl(url, side == 2);
-      });
+      seconds[side] =
+          timed([&] { return side == 0 ? OneWebRequest(url) : OnePlainLibcurl(url, side == 2); });
     }
     ratios.plain.push_back(seconds[0] / seconds[1]);
     ratios.noSignal.push_back(seconds[0] / seconds[2]);
