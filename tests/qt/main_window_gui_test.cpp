@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -115,6 +116,12 @@ TEST_F(MainWindowGuiTest, LayoutAsTheForm) {
   EXPECT_EQ(list->columnWidth(0), 50);
   EXPECT_EQ(list->columnWidth(1), 100);
   EXPECT_EQ(list->columnWidth(2), 70);
+  // Its header is as high as a stock header over the same titles, in the same font.
+  QHeaderView stock(Qt::Horizontal);
+  stock.setModel(list->model());
+  stock.setFont(list->horizontalHeader()->font());
+  EXPECT_EQ(list->horizontalHeader()->sizeHint().height(), stock.sizeHint().height());
+  EXPECT_EQ(list->horizontalHeader()->height(), stock.sizeHint().height());
   EXPECT_EQ(Find<QPushButton>(MainCtl::SubmitButton)->text(), u"提 交"_qs);
   EXPECT_EQ(Find<QLabel>(MainCtl::ChooseDaily)->palette().color(QPalette::WindowText),
             QColor(0, 128, 0));
