@@ -1,5 +1,5 @@
 # Everyday entry points. Each target installs what it needs first (quietly when all is there).
-.PHONY: deps run test asan tsan bench fuzz format format-check tidy package windows windows-test \
+.PHONY: deps run test asan tsan bench bench-short fuzz format format-check tidy package windows windows-test \
   cli-linux cli-linux-test clean
 
 JOBS ?= 2
@@ -85,10 +85,17 @@ cli-linux-test: deps
 	@cmake --build --preset $(CLI_PRESET)-test -j $(JOBS)
 	@ctest --preset $(CLI_PRESET)-test
 
+# Every benchmark, ending with one table of the figures beside their targets; bench-short is the
+# few-minute form CI runs (a missed target fails neither, a crashing benchmark both).
 bench: deps
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench -j $(JOBS)
 	@bench/run-all
+
+bench-short: deps
+	@cmake --preset bench >/dev/null
+	@cmake --build --preset bench -j $(JOBS)
+	@bench/run-all --short
 
 fuzz: deps
 	@scripts/run-fuzzers

@@ -5,11 +5,18 @@
 // itself.
 //
 //   regex_bench [--page=<CP936 file>] [Google Benchmark flags]
+//   regex_bench --page=<CP936 file> --serve
+// With --serve it reads one command a line from standard input, "collect" or "convert", does it
+// once on the page and answers with the seconds it took, so bench/regex_compare.py can take turns
+// with Python's re in one run.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <regex>
 #include <string>
@@ -101,18 +108,50 @@ void CollectLooseRuleOnMinifiedPage(benchmark::State& state, double scriptShare)
                           static_cast<std::int64_t>(page.size()));
 }
 
+// The program's collection: Run, MatchCount and every SubMatchText(i, 1); the match count, or -1
+// when the rule is rejected.
+int CollectOnce(const std::string& page) {
+  RegexObject re;
+  if (!re.Run(kRule, page)) return -1;
+  const int count = re.MatchCount();
+  std::size_t bytes = 0;
+  for (int i = 1; i <= count; ++i) bytes += re.SubMatchText(i, 1).size();
+  benchmark::DoNotOptimize(bytes);
+  return count;
+}
+
+// Answers "collect" and "convert" on standard input with the seconds each took (see the top).
+int Serve() {
+  std::string command;
+  while (std::getline(std::cin, command)) {
+    const auto start = std::chrono::steady_clock::now();
+    long long count = 0;
+    if (command == "collect") {
+      count = CollectOnce(Page());
+    } else if (command == "convert") {
+      const std::u16string text = quorvel::Cp936ToUtf16(Page());
+      count = static_cast<long long>(text.size());
+      benchmark::DoNotOptimize(text.data());
+    } else {
+      std::fprintf(stderr, "regex_bench: unknown command %s\n", command.c_str());
+      return 2;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%.9f %lld\n", seconds, count);
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
 void CollectWithRegexObject(benchmark::State& state) {
   const std::string& page = Page();
   for (auto _ : state) {
-    RegexObject re;
-    if (!re.Run(kRule, page)) {
+    const int count = CollectOnce(page);
+    if (count < 0) {
       state.SkipWithError("rule rejected");
       return;
     }
-    const int count = re.MatchCount();
-    std::size_t bytes = 0;
-    for (int i = 1; i <= count; ++i) bytes += re.SubMatchText(i, 1).size();
-    benchmark::DoNotOptimize(bytes);
     state.counters["matches"] = count;
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -168,9 +207,12 @@ void StopPathologicalRule(benchmark::State& state, const char* rule, bool shortL
 
 int main(int argc, char** argv) {
   std::string pagePath;
+  bool serve = false;
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--page=", 7) == 0) {
+    if (std::strcmp(argv[i], "--serve") == 0) {
+      serve = true;
+    } else if (std::strncmp(argv[i], "--page=", 7) == 0) {
       pagePath = argv[i] + 7;
     } else {
       argv[kept++] = argv[i];
@@ -184,6 +226,7 @@ int main(int argc, char** argv) {
     Page().assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (Page().empty()) return 1;
   }
+  if (serve) return Serve();
 
   benchmark::RegisterBenchmark("collect/RegexObject", CollectWithRegexObject)
       ->Unit(benchmark::kMillisecond);

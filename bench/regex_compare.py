@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Link collection speed on one generated CP936 page: RegexObject vs Python's re vs std::regex.
 
+RegexObject and Python's re take turns in one run (regex_bench --serve answers one collection at
+a time), and the figure is the median of the pairs' ratios with their spread.
+
 Usage: bench/regex_compare.py [build-dir] [--keep-page PATH]
 
 Generates a page of about 5 MB with 50,000 links like <a href="/post/12345.html">标题</a>, runs
@@ -14,11 +17,12 @@ import json
 import os
 import random
 import re
-import statistics
 import subprocess
 import sys
 import tempfile
 import time
+
+import figures
 
 LINKS = 50000
 RULE = r'<a href="(.*?)">'
@@ -40,41 +44,80 @@ def generate_page():
     return "".join(parts).encode("gbk")
 
 
-def time_python(page, repeats=7):
-    def collect_text():
-        rule = re.compile(RULE, re.IGNORECASE | re.MULTILINE)
-        text = page.decode("gbk")
-        return [m.group(1).encode("gbk") for m in rule.finditer(text)]
+def collect_text(page):
+    """Python's way end to end: decode from GBK, collect group 1 of every match, encode back."""
+    rule = re.compile(RULE, re.IGNORECASE | re.MULTILINE)
+    text = page.decode("gbk")
+    return [m.group(1).encode("gbk") for m in rule.finditer(text)]
 
-    def collect_bytes():  # no conversion at all: a lower bound for Python
-        rule = re.compile(RULE.encode(), re.IGNORECASE | re.MULTILINE)
-        return [m.group(1) for m in rule.finditer(page)]
 
-    results = {}
-    for name, fn in (("python re (gbk->str->gbk)", collect_text),
-                     ("python re on bytes (no conversion)", collect_bytes)):
-        assert len(fn()) == LINKS, name
-        times = []
-        for _ in range(repeats):
-            start = time.perf_counter()
-            fn()
-            times.append(time.perf_counter() - start)
-        results[name] = statistics.median(times)
-    return results
+def collect_bytes(page):
+    """No conversion at all: a lower bound for Python."""
+    rule = re.compile(RULE.encode(), re.IGNORECASE | re.MULTILINE)
+    return [m.group(1) for m in rule.finditer(page)]
+
+
+def timed(fn, page):
+    start = time.perf_counter()
+    result = fn(page)
+    return time.perf_counter() - start, result
+
+
+class Served:
+    """regex_bench --serve: one collection or conversion per request, its seconds back."""
+
+    def __init__(self, binary, page_path):
+        self.proc = subprocess.Popen([binary, "--page=" + page_path, "--serve"],
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+
+    def ask(self, command):
+        self.proc.stdin.write(command + "\n")
+        self.proc.stdin.flush()
+        line = self.proc.stdout.readline().split()
+        if len(line) != 2:
+            raise SystemExit("regex_bench --serve ended (exit code %s)" % self.proc.wait())
+        return float(line[0]), int(line[1])
+
+    def close(self):
+        self.proc.stdin.close()
+        if self.proc.wait() != 0:
+            raise SystemExit("regex_bench --serve failed: exit code %d" % self.proc.returncode)
+
+
+def interleaved(binary, page_path, page, pairs):
+    """Python's re and RegexObject in turns, the order swapped every pair; CP936 decoding between."""
+    served = Served(binary, page_path)
+    assert served.ask("collect")[1] == LINKS and len(collect_text(page)) == LINKS
+    ratios, bytes_ratios, speeds = [], [], []
+    mb = len(page) / 1e6
+    for i in range(pairs):
+        if i % 2 == 0:
+            py, _ = timed(collect_text, page)
+            ours, count = served.ask("collect")
+        else:
+            ours, count = served.ask("collect")
+            py, _ = timed(collect_text, page)
+        assert count == LINKS
+        py_bytes, _ = timed(collect_bytes, page)
+        ratios.append(py / ours)
+        bytes_ratios.append(py_bytes / ours)
+        speeds.append(mb / served.ask("convert")[0])
+    served.close()
+    return ratios, bytes_ratios, speeds
 
 
 def run_bench(binary, page_path):
     out = subprocess.run([binary, "--page=" + page_path, "--benchmark_format=json",
                           "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true"],
                          check=True, capture_output=True, text=True, timeout=900).stdout
-    figures = {}
+    found = {}
     for b in json.loads(out)["benchmarks"]:
         if b.get("aggregate_name") != "median":
             continue
         if "error_occurred" in b and b["error_occurred"]:
             raise SystemExit("%s: %s" % (b["run_name"], b.get("error_message")))
-        figures[b["run_name"]] = b
-    return figures
+        found[b["run_name"]] = b
+    return found
 
 
 def main():
@@ -86,6 +129,7 @@ def main():
         del args[i:i + 2]
     build = args[0] if args else "build/bench"
     binary = os.path.join(build, "bench", "regex_bench")
+    pairs = 5 if figures.short_form() else 15
 
     page = generate_page()
     mb = len(page) / 1e6
@@ -93,26 +137,26 @@ def main():
         path = keep or os.path.join(tmp, "page.html")
         with open(path, "wb") as f:
             f.write(page)
-        figures = run_bench(binary, path)
-        python = time_python(page)
+        ratios, bytes_ratios, speeds = interleaved(binary, path, page, pairs)
+        details = None if figures.short_form() else run_bench(binary, path)
+
+    print("page %.2f MB, %d links, rule %s, ignore case + multiline; Python and RegexObject in "
+          "turns" % (mb, LINKS, RULE))
+    figures.report("RegexObject collection vs Python re", ratios, "x", ">=3")
+    figures.report("  (vs Python re on bytes, no conversion)", bytes_ratios, "x", "-")
+    figures.report("CP936 -> UTF-16 decoding", speeds, "MB/s", ">=1000")
+    if details is None:
+        return
 
     def seconds(b):
         return b["real_time"] * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
 
-    ours = seconds(figures["collect/RegexObject"])
-    rows = [("RegexObject (CP936->UTF-16 included)", ours),
-            ("std::regex on the CP936 bytes", seconds(figures["collect/std_regex"]))]
-    rows += list(python.items())
-    print("page %.2f MB, %d links, rule %s, ignore case + multiline (median of runs)" %
-          (mb, LINKS, RULE))
-    for name, secs in rows:
+    print("Google Benchmark, median of 5 repetitions:")
+    for name in ("collect/RegexObject", "collect/std_regex"):
+        secs = seconds(details[name])
         print("  %-38s %8.1f ms  %8.1f MB/s" % (name, secs * 1e3, mb / secs))
-    ratio = python["python re (gbk->str->gbk)"] / ours
-    print("  RegexObject vs Python re end to end: %.2fx (target >= 1.5x) %s" %
-          (ratio, "OK" if ratio >= 1.5 else "BELOW TARGET"))
-    print("  CP936->UTF-16 alone: %.1f ms" % (seconds(figures["convert/Cp936ToUtf16"]) * 1e3))
     worst = 0.0
-    for name, b in figures.items():
+    for name, b in details.items():
         if name.startswith("pathological/"):
             secs = seconds(b)
             worst = max(worst, secs)

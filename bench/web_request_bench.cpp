@@ -4,8 +4,10 @@
 //
 //   web_request_bench [--requests=N] [--rounds=N] [google benchmark flags]
 //
-// The in-process clients run `rounds` rounds of N requests each and the best round counts; the
-// Python and command-line loops run once.
+// The in-process clients run `rounds` rounds of N requests each, taking turns, and the table
+// shows the best round; the Python and command-line loops run once (not in the short form).
+// Then WebRequest and plain libcurl take turns in short blocks, and the figure is the median of
+// the blocks' ratios.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -32,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "figures.h"
 #include "net/web_request.h"
 
 extern char** environ;
@@ -248,6 +251,62 @@ void BM_PlainLibcurlNoSignal(benchmark::State& state) {
   RunPlainLibcurl(state, true, "libcurl NOSIGNAL");
 }
 
+// One request each way, for the interleaved blocks below; false when it failed.
+bool OneWebRequest(const std::string& url) {
+  quorvel::Text status;
+  quorvel::Bytes bytes;
+  quorvel::WebRequest({.url = url,
+                       .method = 1,
+                       .body = quorvel::Text(kLink),
+                       .status = &status,
+                       .responseBytes = &bytes});
+  return status == "200 OK";
+}
+
+bool OnePlainLibcurl(const std::string& url, bool noSignal) {
+  CURL* handle = curl_easy_init();
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, noSignal ? 1L : 0L);
+  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(handle, CURLOPT_POSTFIELDS, kLink.data());
+  curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(kLink.size()));
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Discard);
+  const CURLcode code = curl_easy_perform(handle);
+  curl_easy_cleanup(handle);
+  return code == CURLE_OK;
+}
+
+// Short blocks of requests in turns (WebRequest, plain libcurl, libcurl NOSIGNAL, the order
+// turning every block), so a burst of other work lands on both sides of most pairs; each block's
+// WebRequest time over the others'.
+struct BlockRatios {
+  std::vector<double> plain;
+  std::vector<double> noSignal;
+};
+BlockRatios InterleavedBlocks(const std::string& url, int blocks, int perBlock) {
+  const auto timed = [&](const auto& one) {
+    const auto start = Clock::now();
+    for (int i = 0; i < perBlock; ++i) {
+      if (!one()) {
+        std::fprintf(stderr, "web_request_bench: a request failed\n");
+        std::exit(1);
+      }
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  BlockRatios ratios;
+  for (int b = 0; b < blocks; ++b) {
+    double seconds[3] = {};
+    for (int k = 0; k < 3; ++k) {
+      const int side = (k + b) % 3;
+      seconds[side] =
+          timed([&] { return side == 0 ? OneWebRequest(url) : OnePlainLibcurl(url, side == 2); });
+    }
+    ratios.plain.push_back(seconds[0] / seconds[1]);
+    ratios.noSignal.push_back(seconds[0] / seconds[2]);
+  }
+  return ratios;
+}
+
 // Runs a program to its end; true when it exits with 0.
 bool RunProgram(std::vector<std::string> args, bool quiet) {
   std::vector<char*> argv;
@@ -318,6 +377,12 @@ int main(int argc, char** argv) {
       args.push_back(argv[i]);
     }
   }
+  const bool brief = quorvel::bench::ShortForm();
+  if (brief) {
+    g_requests = std::min(g_requests, 300);
+    g_rounds = std::min(g_rounds, 5);
+  }
+  BlockRatios blockRatios;
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -341,15 +406,18 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMicrosecond);
       }
     }
-    benchmark::RegisterBenchmark("PythonUrllib", BM_PythonUrllib)
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("CurlCommandLine", BM_CurlCommandLine)
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kMicrosecond);
+    if (!brief) {
+      benchmark::RegisterBenchmark("PythonUrllib", BM_PythonUrllib)
+          ->Iterations(1)
+          ->UseManualTime()
+          ->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark("CurlCommandLine", BM_CurlCommandLine)
+          ->Iterations(1)
+          ->UseManualTime()
+          ->Unit(benchmark::kMicrosecond);
+    }
     benchmark::RunSpecifiedBenchmarks();
+    blockRatios = InterleavedBlocks(server.Url(), brief ? 40 : 200, 20);
     g_server = nullptr;
   }
   curl_global_cleanup();
@@ -369,5 +437,10 @@ int main(int argc, char** argv) {
     }
     std::printf("\n");
   }
+  std::printf("\nblocks of 20 requests in turns:\n");
+  quorvel::bench::ReportFigure("WebRequest vs plain libcurl",
+                               quorvel::bench::Summarize(blockRatios.plain), "x", "<=1.1");
+  quorvel::bench::ReportFigure("  (vs libcurl with NOSIGNAL)",
+                               quorvel::bench::Summarize(blockRatios.noSignal), "x", "-");
   return 0;
 }

@@ -1,9 +1,11 @@
-// quorvel-push over a long path: an https API (a Baidu-like reply to every POST) behind a proxy
-// that adds a set delay each way, so every new connection, TLS handshake and request pays the
-// round trips a real path would. The same links go four ways: as the window sends them (one at
-// a time, the shared SubmitRequest, a fresh connection each), and quorvel-push with
-// --connections 1, --connections 8 and --batch 2000.
-// Usage: wan_bench <quorvel-push> <cert.pem> <key.pem> [links] [round trip ms]
+// The window's push and quorvel-push over a long path: an https API (a Baidu-like reply to every
+// POST) behind a proxy that adds a set delay each way, so every new connection, TLS handshake and
+// request pays the round trips a real path would. The same links go six ways, in turns, round
+// after round: the window's former way (one SubmitRequest a link, each on a connection of its
+// own), the window's run as it is (LinkPush's submission with the real client: one kept
+// connection), and quorvel-push with --connections 1, 2 and 8 and --batch. Every way's figure is
+// the median over the rounds of its speed-up on the former way in the same round.
+// Usage: wan_bench <quorvel-push> <cert.pem> <key.pem> [links] [round trip ms] [rounds]
 #include <curl/curl.h>
 #include <httplib.h>
 #include <unistd.h>
@@ -13,13 +15,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "figures.h"
 #include "latency_proxy.h"
+#include "net/ca_certificates.h"
+#include "push/link_push.h"
 #include "push/submit_request.h"
 #include "spawned_run.h"
+#include "support/fake_runtime.h"
 
 namespace {
 
@@ -71,19 +78,31 @@ class Api {
   std::thread thread_;
 };
 
+// One way of sending the links: its run's seconds, links accepted and connections opened.
+struct Outcome {
+  double seconds = 0;
+  std::size_t accepted = 0;
+  std::size_t connections = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 4) {
     std::fprintf(stderr,
-                 "usage: wan_bench <quorvel-push> <cert.pem> <key.pem> [links] [round trip ms]\n");
+                 "usage: wan_bench <quorvel-push> <cert.pem> <key.pem> [links] [round trip ms] "
+                 "[rounds]\n");
     return 2;
   }
+  const bool brief = quorvel::bench::ShortForm();
   const std::string exe = argv[1];
   const std::string cert = argv[2];
-  const int links = argc > 4 ? std::atoi(argv[4]) : 2000;
+  const int links = argc > 4 ? std::atoi(argv[4]) : (brief ? 40 : 500);
   const int rttMs = argc > 5 ? std::atoi(argv[5]) : 40;
+  const int rounds = argc > 6 ? std::atoi(argv[6]) : (brief ? 2 : 3);
   curl_global_init(CURL_GLOBAL_ALL);
+  // The window's calls name no certificates of their own: they trust the run's.
+  quorvel::UseCaCertificates({.file = cert}, [] {});
 
   const fs::path dir =
       fs::temp_directory_path() / ("quorvel-wan-bench-" + std::to_string(getpid()));
@@ -102,63 +121,97 @@ int main(int argc, char** argv) {
   LatencyProxy proxy(api.Port(), std::chrono::milliseconds(rttMs / 2));
   const std::string address =
       "https://127.0.0.1:" + std::to_string(proxy.Port()) + "/urls?site=www.example.com&token=t";
-  const double rtt = rttMs / 1000.0;
 
-  std::printf("%d links, %d ms round trip (each way %d ms), TLS\n", links, rttMs, rttMs / 2);
-  std::printf("%-34s %9s %9s %8s %12s %11s %9s\n", "way", "seconds", "links/s", "vs window",
-              "connections", "RTTs/link", "of limit");
-  std::printf("(RTTs/link: per link and connection; for the batch run, round trips in all)\n");
-  double windowSeconds = 0;
-  const auto report = [&](const char* name, double seconds, std::size_t accepted,
-                          std::size_t connections, int parallel, bool perLink) {
-    if (windowSeconds == 0) windowSeconds = seconds;
-    // Per link, the physical limit is one round trip per link on each of `parallel` connections;
-    // a batch run is told in round trips for all its links.
-    const double rtts = seconds / rtt / (perLink ? static_cast<double>(links) / parallel : 1.0);
-    char limit[16] = "-";
-    if (perLink) (void)std::snprintf(limit, sizeof limit, "%.0f%%", 100.0 / rtts);
-    std::printf("%-34s %9.2f %9.1f %7.1fx %12zu %11.2f %9s%s\n", name, seconds, links / seconds,
-                windowSeconds / seconds, connections, rtts, limit,
-                accepted == static_cast<std::size_t>(links) ? "" : "  (not all accepted!)");
-    std::fflush(stdout);
-  };
-
-  {
+  const auto measure = [&](const auto& send) {
     const std::size_t before = api.Accepted();
     const std::size_t connectionsBefore = proxy.Connections();
     const auto start = std::chrono::steady_clock::now();
-    for (const std::string& link : all) {
-      quorvel::SubmitRequest({.api = address, .body = link, .caFile = cert});
-    }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    report("window's way (fresh connection)", seconds, api.Accepted() - before,
-           proxy.Connections() - connectionsBefore, 1, true);
-  }
-  const struct {
-    const char* name;
-    std::vector<std::string> extra;
-    int parallel;
-    bool perLink;
-  } runs[] = {
-      {"quorvel-push --connections 1", {"--connections", "1"}, 1, true},
-      {"quorvel-push --connections 8", {"--connections", "8"}, 8, true},
-      {"quorvel-push --batch 2000", {"--batch", "2000"}, 1, false},
+    send();
+    return Outcome{std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                   api.Accepted() - before, proxy.Connections() - connectionsBefore};
   };
-  int run = 0;
-  for (const auto& r : runs) {
+  int runNumber = 0;
+  const auto push = [&](std::vector<std::string> extra) {
     std::vector<std::string> args = {
         "--links",  linkFile.string(),
         "--api",    address,
         "--cacert", cert,
-        "--db",     (dir / ("h" + std::to_string(run++) + ".db")).string()};
-    args.insert(args.end(), r.extra.begin(), r.extra.end());
-    const std::size_t before = api.Accepted();
-    const std::size_t connectionsBefore = proxy.Connections();
-    const Measured m = quorvel::bench::RunProgram(exe, args);
-    if (m.exitCode != 0) std::printf("  (%s: exit code %d)\n", r.name, m.exitCode);
-    report(r.name, m.seconds, api.Accepted() - before, proxy.Connections() - connectionsBefore,
-           r.parallel, r.perLink);
+        "--db",     (dir / ("h" + std::to_string(runNumber++) + ".db")).string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const quorvel::bench::Measured m = quorvel::bench::RunProgram(exe, args);
+    if (m.exitCode != 0) std::printf("  (quorvel-push: exit code %d)\n", m.exitCode);
+  };
+  const std::string batch = std::to_string(links);
+  const struct Way {
+    const char* name;
+    std::function<void()> send;
+    const char* target;
+  } ways[] = {
+      {"window, fresh connections (former way)",
+       [&] {
+         for (const std::string& link : all) quorvel::SubmitRequest({.api = address, .body = link});
+       },
+       "-"},
+      {"window, kept connection",
+       [&] {
+         quorvel::test::FakeRuntime rt;
+         quorvel::AppState state;
+         for (const std::string& link : all) {
+           const int item = rt.ListInsert(quorvel::MainCtl::LinkList);
+           rt.ListSetText(quorvel::MainCtl::LinkList, item, 1, link);
+         }
+         rt.SetText(quorvel::MainCtl::ApiAddress, address);
+         quorvel::LinkPush(rt, state).SubmitLinks();
+       },
+       ">=3"},
+      {"quorvel-push --connections 1",
+       [&] {
+         push({"--connections", "1"});
+       },
+       "-"},
+      {"quorvel-push --connections 2",
+       [&] {
+         push({"--connections", "2"});
+       },
+       "-"},
+      {"quorvel-push --connections 8",
+       [&] {
+         push({"--connections", "8"});
+       },
+       "-"},
+      {"quorvel-push --batch",
+       [&] {
+         push({"--batch", batch});
+       },
+       "-"},
+  };
+  constexpr std::size_t kWays = std::size(ways);
+
+  std::printf("%d links, %d ms round trip (each way %d ms), TLS, %d rounds\n", links, rttMs,
+              rttMs / 2, rounds);
+  std::printf("%-40s %5s %9s %9s %12s%s\n", "way", "round", "seconds", "links/s", "connections",
+              "");
+  std::vector<std::vector<double>> speedups(kWays);
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<Outcome> outcomes(kWays);
+    // The order turns every round, so no way always runs first or last.
+    for (std::size_t k = 0; k < kWays; ++k) {
+      const std::size_t w = (k + static_cast<std::size_t>(round)) % kWays;
+      outcomes[w] = measure(ways[w].send);
+      std::printf(
+          "%-40s %5d %9.2f %9.1f %12zu%s\n", ways[w].name, round + 1, outcomes[w].seconds,
+          links / outcomes[w].seconds, outcomes[w].connections,
+          outcomes[w].accepted == static_cast<std::size_t>(links) ? "" : "  (not all accepted!)");
+      std::fflush(stdout);
+    }
+    for (std::size_t w = 0; w < kWays; ++w) {
+      speedups[w].push_back(outcomes[0].seconds / outcomes[w].seconds);
+    }
+  }
+  std::printf("speed-up on the window's former way in the same round:\n");
+  for (std::size_t w = 1; w < kWays; ++w) {
+    quorvel::bench::ReportFigure(std::string("WAN ") + ways[w].name + " vs fresh",
+                                 quorvel::bench::Summarize(speedups[w]), "x", ways[w].target);
   }
   fs::remove_all(dir);
   curl_global_cleanup();

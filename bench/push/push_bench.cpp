@@ -1,6 +1,7 @@
 // A push run of many links through the real program (offscreen Qt) against a fast loopback API,
-// beside a bare loop of the same WebRequest calls, and the longest stall of the window's event
-// loop during the run. Usage: push_bench [links]
+// beside a bare loop of the same calls (SubmitRequest over one kept connection, as the run sends
+// them), the two in turns, and the longest stall of the window's event loop during the runs.
+// Usage: push_bench [links] [pairs]
 #include <curl/curl.h>
 
 #include <QApplication>
@@ -19,7 +20,9 @@
 #include <vector>
 
 #include "app/settings_file.h"
-#include "net/web_request.h"
+#include "figures.h"
+#include "net/kept_connection.h"
+#include "push/submit_request.h"
 #include "qt/main_window_form.h"
 #include "qt/program.h"
 #include "support/loopback_server.h"
@@ -61,7 +64,9 @@ QString Name(quorvel::MainCtl id) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int links = argc > 1 ? std::atoi(argv[1]) : 10000;
+  const bool brief = quorvel::bench::ShortForm();
+  const int links = argc > 1 ? std::atoi(argv[1]) : (brief ? 500 : 5000);
+  const int pairs = argc > 2 ? std::atoi(argv[2]) : (brief ? 3 : 7);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   curl_global_init(CURL_GLOBAL_DEFAULT);
   QApplication app(argc, argv);
@@ -76,26 +81,25 @@ int main(int argc, char** argv) {
   ApiClock apiClock;
   LoopbackServer api([&](const RecordedRequest&) {
     apiClock.Hit();
-    return Reply::Ok("{\"remain\":1,\"success\":1}");
+    return Reply::Ok("{\"remain\":1,\"success\":1}").KeptAlive();
   });
+  const std::string address = api.Url("/urls?site=x&token=y");
 
   // Bare loop: the same requests, one after another, on a plain thread.
-  {
+  const auto bareLoop = [&] {
+    apiClock.Reset();
     std::thread bare([&] {
+      quorvel::KeptConnection connection;
       for (int i = 0; i < links; ++i) {
-        quorvel::Text status;
-        quorvel::Bytes reply;
-        quorvel::WebRequest({.url = api.Url("/urls?site=x&token=y"),
-                             .method = 1,
-                             .body = "http://www.example.test/post/" + std::to_string(i) + ".html",
-                             .status = &status,
-                             .responseBytes = &reply});
+        quorvel::SubmitRequest(
+            {.api = address,
+             .body = "http://www.example.test/post/" + std::to_string(100000 + i) + ".html",
+             .connection = &connection});
       }
     });
     bare.join();
-  }
-  const double bareSeconds = apiClock.Seconds();
-  apiClock.Reset();
+    return apiClock.Seconds();
+  };
 
   const auto dir =
       std::filesystem::temp_directory_path() / ("quorvel-push-bench-" + std::to_string(getpid()));
@@ -104,16 +108,17 @@ int main(int argc, char** argv) {
   std::ofstream(dir / "info.ini", std::ios::binary)
       << quorvel::SettingsFileText({.collectUrl = site.Url("/list.html"),
                                     .mainDomain = "http://www.example.test",
-                                    .webmasterApi = api.Url("/urls?site=x&token=y"),
+                                    .webmasterApi = address,
                                     .collectRule = "<a href=\"(.*?)\">"});
 
   quorvel::Program programObject;
   quorvel::Program* program = &programObject;
   program->Start();
   auto* status = program->Window().findChild<QLabel*>(Name(quorvel::MainCtl::StatusLine));
+  auto* submit = program->Window().findChild<QPushButton*>(Name(quorvel::MainCtl::SubmitButton));
   const QString saved = status->text();
 
-  // The event loop's longest gap between two ticks of a 1 ms timer, while the run goes.
+  // The event loop's longest gap between two ticks of a 1 ms timer, while the runs go.
   QElapsedTimer sinceTick;
   qint64 longestStallMs = 0;
   QString stallPhase;  // the status line when the longest stall ended
@@ -126,33 +131,57 @@ int main(int argc, char** argv) {
     }
     sinceTick.restart();
   });
-  QElapsedTimer runClock;
   bool sawDone = false;
   QObject::connect(&probe, &QTimer::timeout, &app, [&] {
     if (status->text() == u"提交完成"_qs) sawDone = true;
     if (sawDone && status->text() == saved) app.quit();
   });
-  sinceTick.start();
-  runClock.start();
-  probe.start(1);
-  program->Window().findChild<QPushButton*>(Name(quorvel::MainCtl::SubmitButton))->click();
-  QApplication::exec();
-  const double runSeconds = static_cast<double>(runClock.elapsed()) / 1000.0;
-  const double submitSeconds = apiClock.Seconds();
-  const int submitted = apiClock.count;
+  // One run of the window: its submission phase (first to last request the API saw).
+  int submitted = 0;
+  const auto windowRun = [&] {
+    apiClock.Reset();
+    sawDone = false;
+    sinceTick.start();
+    probe.start(1);
+    submit->click();
+    QApplication::exec();
+    probe.stop();
+    submitted = apiClock.count;
+    return apiClock.Seconds();
+  };
 
-  std::printf("links                     : %d (posted in the run: %d)\n", links, submitted);
-  std::printf("bare WebRequest loop      : %8.3f s  %8.0f req/s\n", bareSeconds,
-              links / bareSeconds);
-  std::printf(
-      "run's submission phase    : %8.3f s  %8.0f req/s  (%.2fx the bare loop; target <= 1.2x)\n",
-      submitSeconds, submitted / submitSeconds, submitSeconds / bareSeconds);
-  std::printf("whole run (with 7 s of pauses): %.3f s\n", runSeconds);
+  std::vector<double> ratios;
+  std::vector<double> bareSeconds;
+  std::vector<double> runSeconds;
+  for (int i = 0; i < pairs; ++i) {
+    double bare = 0;
+    double run = 0;
+    if (i % 2 == 0) {
+      bare = bareLoop();
+      run = windowRun();
+    } else {
+      run = windowRun();
+      bare = bareLoop();
+    }
+    bareSeconds.push_back(bare);
+    runSeconds.push_back(run);
+    ratios.push_back(run / bare);
+  }
+
+  const auto bareMedian = quorvel::bench::Summarize(bareSeconds).median;
+  const auto runMedian = quorvel::bench::Summarize(runSeconds).median;
+  std::printf("links                     : %d (posted in the last run: %d), %d pairs\n", links,
+              submitted, pairs);
+  std::printf("bare SubmitRequest loop   : %8.3f s  %8.0f req/s (median)\n", bareMedian,
+              links / bareMedian);
+  std::printf("run's submission phase    : %8.3f s  %8.0f req/s (median)\n", runMedian,
+              links / runMedian);
   std::printf("longest event-loop stall  : %lld ms (target <= 50 ms), ended at \"%s\"\n",
               static_cast<long long>(longestStallMs), stallPhase.toStdString().c_str());
-  std::fflush(stdout);
+  quorvel::bench::ReportFigure("push run vs bare loop", quorvel::bench::Summarize(ratios), "x",
+                               "<=2");
   std::filesystem::current_path("/");
   std::filesystem::remove_all(dir);
   program->Shutdown();
-  return 0;
+  return submitted == links ? 0 : 1;
 }

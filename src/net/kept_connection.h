@@ -10,6 +10,9 @@ namespace quorvel {
 class KeptConnection {
  public:
   KeptConnection();
+  // Out of line: code using the class then compiles no libcurl call of its own (on Windows such a
+  // call needs CURL_STATICLIB, which only the libraries linking libcurl define).
+  ~KeptConnection();
   KeptConnection(const KeptConnection&) = delete;
   KeptConnection& operator=(const KeptConnection&) = delete;
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/ui_texts.h"
+#include "net/kept_connection.h"
 #include "push/collect_links.h"
 #include "push/submit_request.h"
 
@@ -27,8 +28,6 @@ Text LogText(const Bytes& reply) {
   }
   return Text(text.substr(0, end)) + ui::ReplyCutMarker();
 }
-
-namespace {}  // namespace
 
 LinkPush::LinkPush(Runtime& runtime, AppState& state) : rt_(runtime), state_(state) {}
 
@@ -118,6 +117,10 @@ void LinkPush::SubmitLinks(const std::stop_token& stop) {
       break;
   }
 
+  // One connection to the API for the whole run: every link after the first saves the connection
+  // and TLS handshakes. The request bytes are the same as on a connection of each call's own; a
+  // connection the server closed is replaced by a new one.
+  KeptConnection connection;
   const int count = rt_.ListCount(kList);
   for (int index = 0; index < count && !stop.stop_requested(); ++index) {
     const Text link = rt_.ListGetText(kList, index, 1);
@@ -125,8 +128,11 @@ void LinkPush::SubmitLinks(const std::stop_token& stop) {
     if (link.empty()) continue;
     const Text api = rt_.GetText(MainCtl::ApiAddress);
     const Text extraHeaders = rt_.GetText(MainCtl::ExtraHeaders);
-    const SubmitReply reply =
-        SubmitRequest({.api = api, .body = link, .extraHeaders = extraHeaders, .stop = stop});
+    const SubmitReply reply = SubmitRequest({.api = api,
+                                             .body = link,
+                                             .extraHeaders = extraHeaders,
+                                             .stop = stop,
+                                             .connection = &connection});
     if (stop.stop_requested()) return;
     rt_.ListSetText(kList, index, 2, reply.status);
     if (!reply.body.empty()) rt_.Append(MainCtl::PageLog, LogText(reply.body));

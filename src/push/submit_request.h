@@ -16,7 +16,7 @@ struct SubmitRequestOptions {
   Text extraHeaders;       // CR LF separated
   int timeoutSeconds = 0;  // WebRequest's: < 1 means its default
   std::stop_token stop;    // cancels the request in flight
-  // quorvel-push's kept-alive connection; none: a connection of the call's own.
+  // A connection kept alive across the calls of a run; none: a connection of the call's own.
   KeptConnection* connection = nullptr;
   Text caFile;  // WebRequest's: certificates trusted besides the system's
 };

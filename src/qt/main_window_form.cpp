@@ -71,6 +71,24 @@ void FitText(QLabel* label) {
   }
 }
 
+// Fits the panel's text when it is first shown, before its first paint: laying the text out at
+// each size tried loads the glyphs of all its characters (about 6 MB of a CJK font resident),
+// which a start that never opens the help need not pay.
+class FitOnFirstShow final : public QObject {
+ public:
+  explicit FitOnFirstShow(QLabel* label) : QObject(label) { label->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      watched->removeEventFilter(this);
+      FitText(static_cast<QLabel*>(watched));
+      deleteLater();
+    }
+    return false;
+  }
+};
+
 }  // namespace
 
 MainWindowForm::MainWindowForm(QtRuntime& runtime, MainWindowLogic& logic,
@@ -133,8 +151,8 @@ void MainWindowForm::Build(const Text& publisherSite) {
   auto* help = Label(this, MainCtl::HelpPanel, 120, 72, 416, 232, kHelpText);
   help->setWordWrap(true);
   help->setAutoFillBackground(true);  // the panel covers the middle column while shown
-  FitText(help);
   help->hide();
+  new FitOnFirstShow(help);
   Label(this, MainCtl::HelpClose, 488, 80, 40, 24, "关闭", kRed)->hide();
   Label(this, MainCtl::StatusLine, 0, 432, 632, 18, "标签");
   const std::string maker = "官方网址：" + Cp936ToUtf8(publisherSite);

@@ -2,6 +2,8 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QStyle>
+#include <QStyleOptionHeader>
 
 namespace quorvel {
 
@@ -55,9 +57,39 @@ void ReportListModel::Clear() {
   endResetModel();
 }
 
+namespace {
+
+// QHeaderView measures a section's title in the bold face of its font (for a highlighted section,
+// which this list never shows: highlighting is off). A CJK title then loads the bold CJK face,
+// about 3 MB resident at start, for the height the regular face gives as well (a family's faces
+// share their line metrics; the widths are set, not measured). So the titles are measured in the
+// face they are drawn in.
+class ReportHeader final : public QHeaderView {
+ public:
+  explicit ReportHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+    // What QTableView gives the header it makes itself.
+    setSectionsClickable(true);
+    setHighlightSections(true);
+  }
+
+ protected:
+  QSize sectionSizeFromContents(int logicalIndex) const override {
+    ensurePolished();
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    option.section = logicalIndex;
+    option.fontMetrics = fontMetrics();
+    option.text = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+    return style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), this);
+  }
+};
+
+}  // namespace
+
 ReportList::ReportList(const std::array<QString, ReportListModel::kColumns>& headers,
                        QWidget* parent)
     : QTableView(parent), model_(new ReportListModel(headers, this)) {
+  setHorizontalHeader(new ReportHeader(this));
   setModel(model_);
   setShowGrid(false);
   setWordWrap(false);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "push/submit_request.h"
 #include "support/fake_runtime.h"
 #include "support/loopback_server.h"
 #include "text/encoding.h"
@@ -127,6 +128,67 @@ TEST_F(LinkPushTest, AFailedFetchOrARejectedRuleSaysWhyAndSendsNothing) {
     EXPECT_EQ(rt.Sleeps(), std::vector<int>{5000});
   }
   EXPECT_EQ(api_.RequestCount(), 0u);
+}
+
+// The run keeps one connection to the API from link to link, and its requests are byte for byte
+// the ones sent on a connection of each call's own.
+TEST_F(LinkPushTest, KeptConnectionCarriesTheSameRequestBytes) {
+  LoopbackServer api([](const RecordedRequest& r) {
+    return Reply::Ok("{\"got\":\"" + r.body + "\"}").KeptAlive();
+  });
+  const Text address = api.Url("/urls?site=x&token=y");
+  const Text extra = "X-Extra: 1\r\nUser-Agent: probe/1\r\nAccept: */*";
+  rt_.SetText(MainCtl::MainDomain, "http://site.test");
+  rt_.SetText(MainCtl::ApiAddress, address);
+  rt_.SetText(MainCtl::ExtraHeaders, extra);
+  Run();
+  ASSERT_EQ(api.RequestCount(), 3u);
+  EXPECT_EQ(api.ConnectionCount(), 1u);  // one connection for the whole run
+  EXPECT_EQ(Column(rt_, 2), (std::vector<Text>{"200 OK", "200 OK", "200 OK"}));
+
+  // The same links again, each on a connection of its own.
+  for (const Text& link : Column(rt_, 1)) {
+    const SubmitReply reply = SubmitRequest({.api = address, .body = link, .extraHeaders = extra});
+    EXPECT_EQ(reply.status, "200 OK");
+  }
+  const std::vector<RecordedRequest> all = api.Requests();
+  ASSERT_EQ(all.size(), 6u);
+  EXPECT_EQ(api.ConnectionCount(), 4u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(all[i].raw, all[i + 3].raw) << i;
+    EXPECT_EQ(all[i].connection, 0) << i;
+  }
+}
+
+// A server that closes the connection after every reply, saying so or not, still gets every link
+// once, and every link gets its own reply's status and text.
+TEST_F(LinkPushTest, ServerClosingAfterEveryReplyGetsEveryLink) {
+  const std::vector<std::string> statusLines = {"200 OK", "400 Bad Request",
+                                                "500 Internal Server Error"};
+  for (const bool announced : {true, false}) {
+    std::atomic<std::size_t> n = 0;
+    LoopbackServer api([&](const RecordedRequest& r) {
+      const Reply said = Reply::Http(statusLines[n++ % 3], "[" + r.body + "]");
+      if (announced) return said;
+      Reply silent = said.KeptAlive();  // no "Connection: close", but closed all the same
+      silent.keepAlive = false;
+      return silent;
+    });
+    FakeRuntime rt;
+    LinkPush push(rt, state_);
+    rt.SetText(MainCtl::CollectUrl, site_.Url("/"));
+    rt.SetText(MainCtl::CollectRule, "<a href=\"(.*?)\">");
+    rt.SetText(MainCtl::ApiAddress, api.Url("/urls"));
+    push.CollectLinks();
+    std::vector<Text> bodies;
+    for (const RecordedRequest& r : api.Requests()) bodies.push_back(r.body);
+    EXPECT_EQ(bodies, (std::vector<Text>{"/a.html", "/b.html", "/c.html"})) << announced;
+    EXPECT_EQ(api.ConnectionCount(), 3u) << announced;
+    EXPECT_EQ(Column(rt, 2),
+              (std::vector<Text>{"200 OK", "400 Bad Request", "500 Internal Server Error"}))
+        << announced;
+    EXPECT_EQ(rt.GetText(MainCtl::PageLog), "[/a.html][/b.html][/c.html]") << announced;
+  }
 }
 
 TEST(LinkPushLogTest, RepliesPastTheLimitAreCutBetweenCharactersAndMarked) {

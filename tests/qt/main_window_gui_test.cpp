@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -115,6 +116,12 @@ TEST_F(MainWindowGuiTest, LayoutAsTheForm) {
   EXPECT_EQ(list->columnWidth(0), 50);
   EXPECT_EQ(list->columnWidth(1), 100);
   EXPECT_EQ(list->columnWidth(2), 70);
+  // Its header is as high as a stock header over the same titles, in the same font.
+  QHeaderView stock(Qt::Horizontal);
+  stock.setModel(list->model());
+  stock.setFont(list->horizontalHeader()->font());
+  EXPECT_EQ(list->horizontalHeader()->sizeHint().height(), stock.sizeHint().height());
+  EXPECT_EQ(list->horizontalHeader()->height(), stock.sizeHint().height());
   EXPECT_EQ(Find<QPushButton>(MainCtl::SubmitButton)->text(), u"提 交"_qs);
   EXPECT_EQ(Find<QLabel>(MainCtl::ChooseDaily)->palette().color(QPalette::WindowText),
             QColor(0, 128, 0));
@@ -135,8 +142,10 @@ TEST_F(MainWindowGuiTest, LayoutAsTheForm) {
           "3.在网址主域名框，填写您自己的网站主域名，也可以不用填写，如果您的网址已经有包含主域名，"
           "这里就不用填！\r\n\r\n  4.附加协议头可不填和post提交协议头没出错就不要改。\r\n\r\n  "
           "5.采集网址规则，更具自己网站代码来填！（.*?）第一个就是地址，这个是必须的"));
-  // All of it, item 5 included, is laid out inside the panel.
+  // All of it, item 5 included, is laid out inside the panel once it is shown.
+  Press(MainCtl::HelpLink);
   auto* help = Find<QLabel>(MainCtl::HelpPanel);
+  ASSERT_TRUE(help->isVisible());
   EXPECT_LE(help->heightForWidth(help->width()), help->height());
   EXPECT_GE(QFontInfo(help->font()).pixelSize(), 9);  // still readable
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "text/encoding_backend.h"
+
 namespace quorvel {
 namespace {
 
@@ -25,6 +27,34 @@ TEST(Encoding, EuroSignAndMissingCharacters) {
 TEST(Encoding, DecodeCharsets) {
   EXPECT_EQ(DecodeToCp936("\xE4\xBF\x9D", "utf-8"), std::optional<std::string>("\xB1\xA3"));
   EXPECT_EQ(DecodeToCp936("abc", "no-such-charset"), std::nullopt);
+}
+
+// The converter itself, opened afresh for one text.
+std::u16string ByConverter(std::string_view text) {
+  return encoding_backend::DecodeNamed(text, "windows-936").value_or(u"(failed)");
+}
+
+// Most of a text converts by table; it must read every byte and pair as the converter does, in
+// the middle of a text and at its end, and the rest after a sequence the table leaves to the
+// converter.
+TEST(Encoding, Cp936ToUtf16ReadsEveryPairAsTheConverterDoes) {
+  std::string pairs;
+  for (int lead = 0x80; lead <= 0xFF; ++lead) {
+    for (int trail = 0; trail <= 0xFF; ++trail) {
+      const std::string pair = {static_cast<char>(lead), static_cast<char>(trail)};
+      for (const std::string& text : {"a" + pair + "b", "a" + pair}) {
+        ASSERT_EQ(Cp936ToUtf16(text), ByConverter(text)) << lead << " " << trail;
+      }
+      if (lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F) {
+        pairs += pair + "x";
+      }
+    }
+  }
+  // One long text of every pair, then the same with a stray lead byte in the middle.
+  EXPECT_EQ(Cp936ToUtf16(pairs), ByConverter(pairs));
+  EXPECT_EQ(Cp936ToUtf16(pairs).size(), pairs.size() / 3 * 2);
+  const std::string broken = pairs.substr(0, 3000) + "\x81" + pairs.substr(3000);
+  EXPECT_EQ(Cp936ToUtf16(broken), ByConverter(broken));
 }
 
 }  // namespace
