@@ -48,7 +48,7 @@ void QtRuntime::UnregisterForm(Form form) {
 }
 
 std::optional<Text> QtRuntime::LineTextWithoutWaiting(ControlId id) {
-  return bridge_.MirroredLineText(id.form, ObjectName(id));
+  return bridge_.MirroredLine(id);
 }
 
 void QtRuntime::SetUpdateWindowHandler(std::function<void()> showModal) {
@@ -124,7 +124,7 @@ void QtRuntime::SetText(ControlId id, const Text& text) {
       line->setText(ToQString(text));
       line->setCursorPosition(0);  // show the start of a long address, as edit boxes do
       RememberGiven(id, text, line->text());
-      bridge_.SetMirroredLineText(id.form, ObjectName(id), text);
+      bridge_.UpdateMirroredLine(id, text);
     } else if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
       edit->setPlainText(ToDocument(text));
       RememberGiven(id, text, edit->toPlainText());

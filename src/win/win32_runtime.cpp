@@ -52,6 +52,7 @@ void Win32Runtime::RegisterForm(Form form, HWND window) { forms_[form] = window;
 
 void Win32Runtime::UnregisterForm(Form form) {
   forms_.erase(form);
+  bridge_.ForgetLines(form);
   std::erase_if(given_,
                 [form](const auto& entry) { return entry.first.first == static_cast<int>(form); });
   std::erase_if(timerPeriods_,
@@ -104,9 +105,7 @@ Text Win32Runtime::EditText(ControlId id, HWND edit) const {
 
 void Win32Runtime::Mirror(ControlId id, HWND edit) {
   if (IsMultiLine(edit)) return;
-  Text text = EditText(id, edit);
-  std::lock_guard lock(linesMutex_);
-  lines_[KeyOf(id)] = std::move(text);
+  bridge_.MirrorLine(id, EditText(id, edit));
 }
 
 void Win32Runtime::EditChanged(ControlId edit) {
@@ -114,11 +113,7 @@ void Win32Runtime::EditChanged(ControlId edit) {
 }
 
 Text Win32Runtime::GetText(ControlId id) {
-  if (!bridge_.OnWindowThreadNow() && !bridge_.ShuttingDown() && !bridge_.WritesPending()) {
-    std::lock_guard lock(linesMutex_);
-    const auto it = lines_.find(KeyOf(id));
-    if (it != lines_.end()) return it->second;
-  }
+  if (std::optional<Text> text = bridge_.MirroredLine(id)) return *std::move(text);
   return bridge_.OnWindowThread([&]() -> Text {
     HWND w = Control(id);
     if (w == nullptr) return {};

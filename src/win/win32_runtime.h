@@ -123,21 +123,17 @@ class Win32Runtime final : public Runtime {
   // gives what it shows.
   void RememberGiven(ControlId id, const Text& text, HWND edit);
   Text EditText(ControlId id, HWND edit) const;  // window thread
-  void Mirror(ControlId id, HWND edit);          // window thread
-  void ScheduleListCount(ControlId list);        // window thread
-  void TellListCount(ControlId list);            // window thread
+  // Window thread: single-line boxes are mirrored in the bridge as GetText gives them, for
+  // workers to read without a round trip (0.2 ms each under Wine).
+  void Mirror(ControlId id, HWND edit);
+  void ScheduleListCount(ControlId list);  // window thread
+  void TellListCount(ControlId list);      // window thread
 
   WindowThreadBridge bridge_;
   std::map<Form, HWND> forms_;                          // window thread only
   std::function<void()> showUpdateWindow_;              // window thread only
   std::map<Key, std::pair<Text, std::wstring>> given_;  // window thread only
   std::map<Key, int> timerPeriods_;                     // window thread only
-  // Single-line edit boxes' texts as GetText gives them, kept on every change for workers to read
-  // without a round trip to the window's thread (0.2 ms each under Wine; a run reads the main
-  // domain for every link it lists, the address and extra headers for every link it posts).
-  // Used only while none of the queued writes can still be on their way.
-  std::mutex linesMutex_;
-  std::map<Key, Text> lines_;  // guarded by linesMutex_
   // The virtual list views' items, which the controls only show.
   std::mutex listsMutex_;
   std::map<Key, ListData> lists_;  // guarded by listsMutex_
