@@ -79,8 +79,6 @@ class Threads {
 class Files {
  public:
   virtual ~Files() = default;
-  // The whole file; empty when missing or unreadable.
-  virtual Bytes ReadFile(const std::filesystem::path& path) = 0;
   // The whole file, and whether it is missing or could not be read (never an exception).
   virtual platform::FileRead ReadWholeFile(const std::filesystem::path& path) = 0;
   // Creates or replaces the whole file. The replacement is atomic: a failure leaves the old file.
