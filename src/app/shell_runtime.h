@@ -73,8 +73,8 @@ class ShellRuntime : public Runtime {
  private:
   using Key = std::pair<Form, std::uint8_t>;
 
-  std::function<void()> showUpdateWindow_;                   // window thread only
-  std::map<Key, std::pair<Text, std::u16string>> given_;     // window thread only
+  std::function<void()> showUpdateWindow_;                // window thread only
+  std::map<Key, std::pair<Text, std::u16string>> given_;  // window thread only
   // Sleeps of workers wait here; shutdown and a worker's stop request end them.
   mutable std::mutex sleepMutex_;
   std::condition_variable_any sleepEnded_;

@@ -69,7 +69,7 @@ class NativeWindowWatch : public QObject {
 
 }  // namespace
 
-void ShowUpdateWindowDialog(QtRuntime& runtime, UpdateWindowLogic& logic) {
+void ShowUpdateWindowModal(QtRuntime& runtime, UpdateWindowLogic& logic) {
   QDialog dialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                               Qt::MSWindowsFixedSizeDialogHint);
