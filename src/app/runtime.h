@@ -51,7 +51,7 @@ class Controls {
   virtual void Append(ControlId edit, const Text& text) = 0;
 };
 
-// The icon of a message box. The numbers are the message-box style flags the behaviour names.
+// The icon of a message box. The numbers are the Win32 MB_ICON* style flags of that icon.
 enum class MessageIcon : std::uint8_t { None = 0, Error = 16, Warning = 48, Information = 64 };
 
 class Dialogs {

@@ -28,8 +28,6 @@ Text LogText(const Bytes& reply) {
   return Text(text.substr(0, end)) + ui::ReplyCutMarker();
 }
 
-namespace {}  // namespace
-
 LinkPush::LinkPush(Runtime& runtime, AppState& state) : rt_(runtime), state_(state) {}
 
 LinkPush::~LinkPush() { worker_.Stop(); }

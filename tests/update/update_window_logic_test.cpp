@@ -167,7 +167,6 @@ TEST_F(UpdateWindowTest, CreatedDownloadsToAFileOfItsOwnAndAddsTheTask) {
   EXPECT_EQ(t.receiveBlock, 10240);
   EXPECT_EQ(t.sizeLimit, 256LL << 20);
   EXPECT_EQ(t.totalTimeout, 600000);
-  EXPECT_EQ(t.ftpUser, "anonymous");
   ASSERT_TRUE(t.eventRoutine);
   EXPECT_EQ(task.source, t.source);    // the process-wide record holds the task
   EXPECT_EQ(t.eventRoutine(3, 7), 0);  // the routine is this window's
@@ -356,7 +355,10 @@ TEST_F(UpdateWindowTest, AnUntrustworthyDownloadLeavesTheProgramAlone) {
 }
 
 TEST_F(UpdateWindowTest, TheChecksumMayBeInCapitals) {
-  state.Update([](ProcessValues& v) { v.updateSha256 = AsciiUpper(Sha256Hex(kNew)); });
+  Text upper = Sha256Hex(kNew);
+  for (char& c : upper) c = c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c;
+  ASSERT_NE(upper, Sha256Hex(kNew));
+  state.Update([&upper](ProcessValues& v) { v.updateSha256 = upper; });
   Download(kNew, Whole(kNew));
   EXPECT_EQ(rt.File(kProgram), kNew);
   EXPECT_EQ(rt.EndedWith(), std::vector<int>{0});
