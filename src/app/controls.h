@@ -60,6 +60,9 @@ enum class UpdateCtl : std::uint8_t {
   FirstFiguresTimer,  // the first figures right after the start
 };
 
+// The columns of MainCtl::LinkList.
+enum LinkColumn : int { kNumberColumn = 0, kAddressColumn = 1, kResultColumn = 2 };
+
 struct ControlId {
   Form form;
   std::uint8_t index;

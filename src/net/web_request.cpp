@@ -420,6 +420,8 @@ Text WebRequest(const WebRequestOptions& options) {
   return WebRequestWithBodyLimit(options, kMaxResponseBodyBytes);
 }
 
+bool IsRequestFailure(std::string_view status) { return status.starts_with('7'); }
+
 Text WebRequestWithBodyLimit(const WebRequestOptions& options, std::uint64_t maxBodyBytes) {
   const auto fail = [&options](Failure failure) {
     if (options.status != nullptr) *options.status = Message(failure);

@@ -262,10 +262,10 @@ TEST_F(UpdateWindowTest, BarAndFigures) {
     download.bytes = c.bytes;
     download.speed = c.speed;
     rt.SetBarColor(UpdateCtl::ProgressBar, 0);
-    window.OnTimer1();
+    window.OnProgressTimer();
     EXPECT_EQ(rt.BarColor(UpdateCtl::ProgressBar), 0x3399FFu);
     EXPECT_EQ(rt.Progress(UpdateCtl::ProgressBar), c.bar) << c.size << " " << c.bytes;
-    window.OnTimer2();
+    window.OnFiguresTimer();
     EXPECT_EQ(rt.GetText(UpdateCtl::FileSize), c.sizeText);
     EXPECT_EQ(rt.GetText(UpdateCtl::Received), c.bytesText);
     EXPECT_EQ(rt.GetText(UpdateCtl::Speed), c.speedText);
@@ -275,7 +275,7 @@ TEST_F(UpdateWindowTest, BarAndFigures) {
 TEST_F(UpdateWindowTest, Timer3FiresOnce) {
   window.OnDownloadEvent(3, 1536);
   EXPECT_EQ(rt.TimerPeriod(UpdateCtl::FirstFiguresTimer), 100);
-  window.OnTimer3();
+  window.OnFirstFiguresTimer();
   EXPECT_EQ(rt.TimerPeriod(UpdateCtl::FirstFiguresTimer), 0);
   EXPECT_EQ(rt.GetText(UpdateCtl::FileSize), "1.5 KB");
   EXPECT_EQ(rt.TimerPeriod(UpdateCtl::FiguresTimer), 500);
