@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "app/app_state.h"
 #include "app/main_window_logic.h"
@@ -33,9 +34,10 @@ ProgramAssembly::ProgramAssembly(Shell& shell, ServiceAddresses services, Update
   p.push = std::make_unique<LinkPush>(runtime, p.state);
   p.logic = std::make_unique<MainWindowLogic>(
       runtime, p.state,
-      MainWindowHooks{.usageHit = [&p](std::stop_token stop) { p.update->SendUsageHit(stop); },
-                      .updateCheck = [&p] { p.update->CheckForUpdate(); },
-                      .startRun = [&p] { p.push->Start(); }});
+      MainWindowHooks{
+          .usageHit = [&p](std::stop_token stop) { p.update->SendUsageHit(std::move(stop)); },
+          .updateCheck = [&p] { p.update->CheckForUpdate(); },
+          .startRun = [&p] { p.push->Start(); }});
 }
 
 ProgramAssembly::~ProgramAssembly() { Shutdown(); }
