@@ -87,6 +87,6 @@ int main(int argc, char** argv) {
     return QApplication::exec();
   }
   quorvel::Program program;
-  program.Start([&](QWidget* window) { window->installEventFilter(&probe); });
+  program.Start([&](QWidget& window) { window.installEventFilter(&probe); });
   return program.Exec();
 }

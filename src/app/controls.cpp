@@ -27,4 +27,14 @@ std::string_view FormName(ControlId id) {
   return id.form == Form::Main ? kMainNames.at(id.index) : kUpdateNames.at(id.index);
 }
 
+std::optional<ControlId> ControlNamed(Form form, std::string_view name) {
+  const auto find = [&](const auto& names) -> std::optional<ControlId> {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (names[i] == name) return ControlId(form, static_cast<std::uint8_t>(i));
+    }
+    return std::nullopt;
+  };
+  return form == Form::Main ? find(kMainNames) : find(kUpdateNames);
+}
+
 }  // namespace quorvel

@@ -4,6 +4,7 @@
 // the widgets carry them as objectName and tests find widgets by them.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace quorvel {
@@ -59,12 +60,16 @@ enum class UpdateCtl : std::uint8_t {
   FirstFiguresTimer,  // the first figures right after the start
 };
 
+// The columns of MainCtl::LinkList.
+enum LinkColumn : int { kNumberColumn = 0, kAddressColumn = 1, kResultColumn = 2 };
+
 struct ControlId {
   Form form;
   std::uint8_t index;
 
   constexpr ControlId(MainCtl c) : form(Form::Main), index(static_cast<std::uint8_t>(c)) {}
   constexpr ControlId(UpdateCtl c) : form(Form::Update), index(static_cast<std::uint8_t>(c)) {}
+  constexpr ControlId(Form f, std::uint8_t i) : form(f), index(i) {}
   constexpr bool operator==(const ControlId&) const = default;
 };
 
@@ -78,5 +83,7 @@ inline constexpr std::array<ControlId, 9> kMainTabOrder = {
 
 // The form name in UTF-8, as the widgets' objectName.
 std::string_view FormName(ControlId id);
+// The control of `form` with that form name; nothing for a name the form does not have.
+std::optional<ControlId> ControlNamed(Form form, std::string_view name);
 
 }  // namespace quorvel

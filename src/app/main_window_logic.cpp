@@ -143,7 +143,8 @@ bool MainWindowLogic::WriteSettingsFile(const Bytes& bytes) {
 
 void MainWindowLogic::OnListClick() {
   const int selected = rt_.ListSelection(MainCtl::LinkList);
-  rt_.SetClipboard(selected < 0 ? Text() : rt_.ListGetText(MainCtl::LinkList, selected, 1));
+  rt_.SetClipboard(selected < 0 ? Text()
+                                : rt_.ListGetText(MainCtl::LinkList, selected, kAddressColumn));
 }
 
 void MainWindowLogic::OnSubmit() const {

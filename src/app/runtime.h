@@ -51,7 +51,7 @@ class Controls {
   virtual void Append(ControlId edit, const Text& text) = 0;
 };
 
-// The icon of a message box. The numbers are the message-box style flags the behaviour names.
+// The icon of a message box. The numbers are the Win32 MB_ICON* style flags of that icon.
 enum class MessageIcon : std::uint8_t { None = 0, Error = 16, Warning = 48, Information = 64 };
 
 class Dialogs {
@@ -79,8 +79,6 @@ class Threads {
 class Files {
  public:
   virtual ~Files() = default;
-  // The whole file; empty when missing or unreadable.
-  virtual Bytes ReadFile(const std::filesystem::path& path) = 0;
   // The whole file, and whether it is missing or could not be read (never an exception).
   virtual platform::FileRead ReadWholeFile(const std::filesystem::path& path) = 0;
   // Creates or replaces the whole file. The replacement is atomic: a failure leaves the old file.

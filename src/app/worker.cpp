@@ -46,12 +46,6 @@ void Worker::Stop() {
   thread_.join();
 }
 
-bool Worker::Finished() const {
-  if (done_ == nullptr) return true;
-  std::lock_guard lock(done_->mutex);
-  return done_->finished;
-}
-
 std::stop_token ThisWorkerStopToken() {
   return currentStopToken != nullptr ? *currentStopToken : std::stop_token();
 }

@@ -30,7 +30,6 @@ class Worker {
   bool WaitFor(std::chrono::milliseconds timeout);
   // Asks the routine to stop and joins it.
   void Stop();
-  bool Finished() const;
 
  private:
   struct Done {

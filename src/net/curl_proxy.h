@@ -1,6 +1,6 @@
 #pragma once
-// The proxy settings both request clients give libcurl: exactly the proxy the caller names, as
-// the Windows services they stand for use it.
+// The proxy settings both request clients give libcurl: exactly the proxy the caller names, and
+// no proxy from the environment.
 #include <curl/curl.h>
 
 namespace quorvel {

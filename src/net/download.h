@@ -47,13 +47,6 @@ struct TaskParam {
   int totalTimeout = 600000;  // milliseconds
   // PEM certificates https is checked against instead of the system's (tests only).
   std::string caCertificates;
-
-  // FTP and upload fields: kept at their defaults, no part of an HTTP download.
-  Text ftpUser = "anonymous";
-  Text ftpPassword;
-  int ftpTransferType = 1;
-  Text ftpBinaryExtensions = ".exe|.rar|.zip|.gif|.jpg|.mp3|.rm";
-  int uploadBlock = 1024;
 };
 
 // How the last task ended; complete only for a whole, successful transfer.

@@ -1,7 +1,6 @@
 #pragma once
-// InetRequest: the second request routine, with the defaults, flags and out-parameters of the
-// WinInet client it stands for. One blocking call, one libcurl easy handle, nothing shared between
-// calls. Every exchange is HTTP/1.1.
+// InetRequest: the second request routine, with its own defaults, flags and out-parameters. One
+// blocking call, one libcurl easy handle, nothing shared between calls. Every exchange is HTTP/1.1.
 #include <cstdint>
 #include <stop_token>
 #include <string_view>

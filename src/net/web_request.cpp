@@ -140,8 +140,8 @@ int OnPrereq(void* user, char*, char*, int, int) {
   return CURL_PREREQFUNC_OK;
 }
 
-// The wait for data is limited per wait, as the Windows service limits each receive: a silent
-// peer ends the call after the time-out, a slow but steady one never does. Connecting has its
+// The wait for data is limited per wait, not for the whole body: a silent peer ends the call after
+// the time-out, a slow but steady one never does. Connecting has its
 // own limit.
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
   auto* ex = static_cast<Exchange*>(user);
@@ -346,8 +346,8 @@ std::optional<Failure> ConfigureHop(CURL* handle, const Hop& hop, const CallSett
   return std::nullopt;
 }
 
-// Maps a transfer that ended without a complete response to the step of the Windows service
-// that would have failed: sending (resolve, connect, TLS, proxy, upload) or receiving.
+// Maps a transfer that ended without a complete response to the step that failed: sending
+// (resolve, connect, TLS, proxy, upload) or receiving.
 Failure TransferFailure(CURL* handle, CURLcode code, const Exchange& ex, bool firstHop,
                         std::size_t bodySize) {
   if (!firstHop) return Failure::kNoResponse;  // redirects are followed inside the receive step
@@ -419,6 +419,8 @@ Text Deliver(const WebRequestOptions& o, Exchange& ex) {
 Text WebRequest(const WebRequestOptions& options) {
   return WebRequestWithBodyLimit(options, kMaxResponseBodyBytes);
 }
+
+bool IsRequestFailure(std::string_view status) { return status.starts_with('7'); }
 
 Text WebRequestWithBodyLimit(const WebRequestOptions& options, std::uint64_t maxBodyBytes) {
   const auto fail = [&options](Failure failure) {
@@ -509,7 +511,7 @@ Text WebRequestWithBodyLimit(const WebRequestOptions& options, std::uint64_t max
     const RedirectPlan plan =
         PlanRedirect(ex.statusCode, nextUrl, hop.secure, redirects, hop.verb, hop.sendBody);
     if (plan.action == RedirectAction::kDeliver) break;
-    // A redirect whose own body broke off fails like the Windows service's receive step.
+    // A redirect whose own body broke off fails as a failed receive.
     if (plan.action == RedirectAction::kFail || !bodyComplete) return fail(Failure::kNoResponse);
     hop.bodyDropped = hop.bodyDropped || plan.verb != hop.verb || (hop.sendBody && !plan.sendBody);
     hop.verb = plan.verb;

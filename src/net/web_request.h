@@ -5,6 +5,7 @@
 // curl_global_init must have run (once, in main) before the first call.
 #include <cstdint>
 #include <stop_token>
+#include <string_view>
 
 #include "text/text.h"
 
@@ -53,6 +54,10 @@ inline constexpr std::uint64_t kMaxResponseBodyBytes = std::uint64_t{256} << 20;
 // `responseCookies`, `responseHeaders`, `location` and `responseBytes` are written only when a
 // response arrived; `cookies` changes only through the merge.
 Text WebRequest(const WebRequestOptions& options);
+
+// Whether `status` is one of WebRequest's own failure messages (numbered from 700), not a
+// response's status line.
+bool IsRequestFailure(std::string_view status);
 
 // WebRequest with another body limit, for tests of the limit.
 Text WebRequestWithBodyLimit(const WebRequestOptions& options, std::uint64_t maxBodyBytes);

@@ -5,6 +5,7 @@
 
 #include "app/ui_texts.h"
 #include "net/kept_connection.h"
+#include "net/web_request.h"
 #include "push/collect_links.h"
 #include "push/submit_request.h"
 
@@ -64,9 +65,9 @@ void LinkPush::CollectLinks(const std::stop_token& stop) {
   const Captures captures = CaptureLinks(rule, fetch.page, stop);
   if (stop.stop_requested()) return;
   // A run that could not collect says why, instead of going on to "提交完成" with no link.
-  if (fetch.status.starts_with('7') || captures.ruleRejected) {
-    EndWithoutLinks(fetch.status.starts_with('7') ? ui::FetchFailedPrefix() + fetch.status
-                                                  : ui::RuleRejected());
+  const bool fetchFailed = IsRequestFailure(fetch.status);
+  if (fetchFailed || captures.ruleRejected) {
+    EndWithoutLinks(fetchFailed ? ui::FetchFailedPrefix() + fetch.status : ui::RuleRejected());
     return;
   }
   if (captures.stopped) rt_.SetText(MainCtl::StatusLine, ui::RuleStopped());
@@ -74,9 +75,9 @@ void LinkPush::CollectLinks(const std::stop_token& stop) {
   const int count = static_cast<int>(captured.size());
   for (int i = 1; i <= count && !stop.stop_requested(); ++i) {
     const int n = rt_.ListInsert(kList);
-    rt_.ListSetText(kList, n, 0, std::to_string(i));
+    rt_.ListSetText(kList, n, kNumberColumn, std::to_string(i));
     // The domain is read afresh for every item: an edit during the run applies from then on.
-    rt_.ListSetText(kList, n, 1,
+    rt_.ListSetText(kList, n, kAddressColumn,
                     rt_.GetText(MainCtl::MainDomain) + captured[static_cast<std::size_t>(i - 1)]);
   }
   fetch.page.clear();
@@ -123,7 +124,7 @@ void LinkPush::SubmitLinks(const std::stop_token& stop) {
   KeptConnection connection;
   const int count = rt_.ListCount(kList);
   for (int index = 0; index < count && !stop.stop_requested(); ++index) {
-    const Text link = rt_.ListGetText(kList, index, 1);
+    const Text link = rt_.ListGetText(kList, index, kAddressColumn);
     // An item that is gone (or holds no address) is skipped: an empty body is never posted.
     if (link.empty()) continue;
     const Text api = rt_.GetText(MainCtl::ApiAddress);
@@ -134,7 +135,7 @@ void LinkPush::SubmitLinks(const std::stop_token& stop) {
                                              .stop = stop,
                                              .connection = &connection});
     if (stop.stop_requested()) return;
-    rt_.ListSetText(kList, index, 2, reply.status);
+    rt_.ListSetText(kList, index, kResultColumn, reply.status);
     if (!reply.body.empty()) rt_.Append(MainCtl::PageLog, LogText(reply.body));
   }
 

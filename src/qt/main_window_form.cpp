@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <limits>
 
+#include "app/main_form.h"
 #include "qt/display_box.h"
 #include "qt/qt_runtime.h"
 #include "qt/qt_text.h"
@@ -21,20 +22,14 @@
 namespace quorvel {
 namespace {
 
-const QColor kRed(255, 0, 0);
-const QColor kGreen(0, 128, 0);
-const QColor kBlue(0, 0, 255);
+QColor Color(std::uint32_t rgb) {
+  return {static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
+          static_cast<int>(rgb & 0xFF)};
+}
 
-const char* const kHelpText =
-    "\r\n\r\n\r\n\r\n  帮助：\r\n\r\n  1.在采集网址框，填写您自己要提交网址的页面地址！\r\n\r\n  "
-    "2.在百度API接口地址框，填写您自己的百度提交接口调用地址\r\n\r\n  "
-    "3.在网址主域名框，填写您自己的网站主域名，也可以不用填写，如果您的网址已经有包含主域名，"
-    "这里就不用填！\r\n\r\n  4.附加协议头可不填和post提交协议头没出错就不要改。\r\n\r\n  "
-    "5.采集网址规则，更具自己网站代码来填！（.*?）第一个就是地址，这个是必须的";
-
-const char* const kDefaultHeaderText =
-    "User-Agent: curl/7.12.1 \r\nHost: data.zz.baidu.com \r\nContent-Type: text/plain \r\n"
-    "Content-Length: 83 ";
+QString Utf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QLineEdit* LineEdit(QWidget* parent, MainCtl id, int x, int y, int w, int h) {
   auto* edit = PlaceControl<QLineEdit>(parent, id, x, y, w, h);
@@ -49,10 +44,10 @@ QPlainTextEdit* TextBox(QWidget* parent, MainCtl id, int x, int y, int w, int h)
   return edit;
 }
 
-QLabel* Label(QWidget* parent, MainCtl id, int x, int y, int w, int h, const char* utf8,
-              const QColor& color = Qt::black) {
+QLabel* Label(QWidget* parent, MainCtl id, int x, int y, int w, int h, std::string_view utf8,
+              const QColor& color) {
   auto* label = PlaceControl<QLabel>(parent, id, x, y, w, h);
-  label->setText(QString::fromUtf8(utf8).replace(u"\r\n"_qs, u"\n"_qs));
+  label->setText(Utf8(utf8).replace(u"\r\n"_qs, u"\n"_qs));
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, color);
   label->setPalette(palette);
@@ -107,56 +102,79 @@ MainWindowForm::MainWindowForm(QtRuntime& runtime, MainWindowLogic& logic,
 
 MainWindowForm::~MainWindowForm() { runtime_.UnregisterForm(Form::Main); }
 
+// One control of the form's description, made as Qt makes its kind.
+QWidget* MainWindowForm::Make(const ControlDescription& c, const Text& publisherSite) {
+  const auto [x, y, w, h] = c.place;
+  switch (c.kind) {
+    case ControlKind::List: {
+      std::array<QString, ReportListModel::kColumns> titles;
+      for (std::size_t i = 0; i < titles.size(); ++i) titles[i] = Utf8(LinkListColumns()[i].title);
+      auto* list = new ReportList(titles, this);
+      list->setObjectName(ObjectName(c.role));
+      list->setGeometry(x, y, w, h);
+      int index = 0;
+      for (const ListColumnDescription& column : LinkListColumns()) {
+        list->setColumnWidth(index++, column.width);
+      }
+      return list;
+    }
+    case ControlKind::TextBox:
+      return TextBox(this, c.role, x, y, w, h);
+    case ControlKind::LineBox:
+      return LineEdit(this, c.role, x, y, w, h);
+    case ControlKind::LogBox: {
+      auto* log = PlaceControl<DisplayBox>(this, c.role, x, y, w, h);
+      log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      return log;
+    }
+    case ControlKind::Button: {
+      auto* button = PlaceControl<QPushButton>(this, c.role, x, y, w, h);
+      button->setText(Utf8(c.caption));
+      return button;
+    }
+    case ControlKind::Label:
+      break;
+  }
+  std::string caption(c.caption);
+  if (c.role == MainCtl::HelpPanel) caption = MainHelpText();
+  if (c.role == MainCtl::PublisherSite) caption += Cp936ToUtf8(publisherSite);
+  QLabel* label = Label(this, c.role, x, y, w, h, caption, Color(c.color));
+  switch (c.pointer) {
+    case Pointer::Hand:
+      label->setCursor(Qt::PointingHandCursor);
+      break;
+    case Pointer::Help:
+      label->setCursor(Qt::WhatsThisCursor);
+      break;
+    case Pointer::Busy:
+      label->setCursor(Qt::BusyCursor);
+      break;
+    case Pointer::Arrow:
+      break;
+  }
+  return label;
+}
+
 void MainWindowForm::Build(const Text& publisherSite) {
-  auto* list = new ReportList({u"id"_qs, u"dizhi"_qs, u"是否成功"_qs}, this);
-  list->setObjectName(ObjectName(MainCtl::LinkList));
-  list->setGeometry(8, 8, 224, 424);
-  list->setColumnWidth(0, 50);
-  list->setColumnWidth(1, 100);
-  list->setColumnWidth(2, 70);
+  for (const ControlDescription& c : MainFormControls()) {
+    QWidget* widget = Make(c, publisherSite);
+    if (!c.visible) widget->hide();
+  }
+  auto* list = findChild<ReportList*>(ObjectName(MainCtl::LinkList));
   list->viewport()->installEventFilter(this);
   list_ = list->viewport();
-
   // A rule is one long "word" for the line breaker: wrapped at word boundaries its layout grows
   // with the square of its length (a 300 KB rule took ten seconds); wrapped anywhere, linearly.
-  TextBox(this, MainCtl::CollectRule, 240, 8, 168, 80)->setWordWrapMode(QTextOption::WrapAnywhere);
-  Label(this, MainCtl::CollectRuleCaption, 240, 72, 168, 16, "采集网址规则");
-  auto* headers = TextBox(this, MainCtl::DefaultHeaders, 240, 96, 168, 80);
-  headers->setPlainText(QString::fromUtf8(kDefaultHeaderText).replace(u"\r\n"_qs, u"\n"_qs));
-  Label(this, MainCtl::DefaultHeadersCaption, 240, 160, 168, 16, "默认post提交协议头");
-  LineEdit(this, MainCtl::ExtraHeaders, 240, 180, 168, 32);
-  Label(this, MainCtl::ExtraHeadersCaption, 240, 214, 168, 16, "附加协议头可不填");
-  LineEdit(this, MainCtl::MainDomain, 240, 233, 168, 32);
-  Label(this, MainCtl::MainDomainCaption, 240, 268, 168, 16, "网站主域名地址");
-  LineEdit(this, MainCtl::DailyApi, 240, 288, 168, 32)->hide();
-  LineEdit(this, MainCtl::WeeklyApi, 240, 288, 168, 32)->hide();
-  LineEdit(this, MainCtl::ApiAddress, 240, 288, 168, 32);
-  Label(this, MainCtl::ApiCaption, 234, 320, 70, 16, "API接口地址");
-  Label(this, MainCtl::ChooseDaily, 306, 320, 38, 16, "熊掌天", kGreen)
-      ->setCursor(Qt::PointingHandCursor);
-  Label(this, MainCtl::ChooseWeekly, 348, 320, 44, 16, "熊掌周", kBlue)
-      ->setCursor(Qt::PointingHandCursor);
-  Label(this, MainCtl::ChooseWebmaster, 393, 320, 25, 16, "站长", kRed)
-      ->setCursor(Qt::PointingHandCursor);
-  LineEdit(this, MainCtl::CollectUrl, 236, 341, 176, 32);
-  Label(this, MainCtl::CollectUrlCaption, 240, 376, 168, 16, "采集网址");
-  Label(this, MainCtl::HelpLink, 236, 400, 36, 32, "帮助", kRed)->setCursor(Qt::WhatsThisCursor);
-  auto* button = PlaceControl<QPushButton>(this, MainCtl::SubmitButton, 280, 400, 96, 32);
-  button->setText(u"提 交"_qs);
-  Label(this, MainCtl::SaveLink, 379, 398, 36, 32, "保存", kRed)->setCursor(Qt::BusyCursor);
-  auto* log = PlaceControl<DisplayBox>(this, MainCtl::PageLog, 416, 8, 208, 424);
-  log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  LineEdit(this, MainCtl::SettingsBuffer, 568, 8, 56, 72)->hide();
-  auto* help = Label(this, MainCtl::HelpPanel, 120, 72, 416, 232, kHelpText);
+  findChild<QPlainTextEdit*>(ObjectName(MainCtl::CollectRule))
+      ->setWordWrapMode(QTextOption::WrapAnywhere);
+  findChild<QPlainTextEdit*>(ObjectName(MainCtl::DefaultHeaders))
+      ->setPlainText(Utf8(DefaultHeaderText()).replace(u"\r\n"_qs, u"\n"_qs));
+  auto* help = findChild<QLabel*>(ObjectName(MainCtl::HelpPanel));
   help->setWordWrap(true);
   help->setAutoFillBackground(true);  // the panel covers the middle column while shown
-  help->hide();
   new FitOnFirstShow(help);
-  Label(this, MainCtl::HelpClose, 488, 80, 40, 24, "关闭", kRed)->hide();
-  Label(this, MainCtl::StatusLine, 0, 432, 632, 18, "标签");
-  const std::string maker = "官方网址：" + Cp936ToUtf8(publisherSite);
-  Label(this, MainCtl::PublisherSite, 417, 435, 216, 24, maker.c_str(), kRed)->hide();
+  auto* button = findChild<QPushButton*>(ObjectName(MainCtl::SubmitButton));
 
   auto* timer = new QTimer(this);
   timer->setObjectName(ObjectName(MainCtl::StatusTimer));

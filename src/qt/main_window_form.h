@@ -9,6 +9,7 @@
 namespace quorvel {
 
 class QtRuntime;
+struct ControlDescription;
 
 class MainWindowForm final : public QWidget {
  public:
@@ -25,6 +26,7 @@ class MainWindowForm final : public QWidget {
 
  private:
   void Build(const Text& publisherSite);
+  QWidget* Make(const ControlDescription& c, const Text& publisherSite);
 
   QtRuntime& runtime_;
   MainWindowLogic& logic_;

@@ -32,6 +32,10 @@ Text FromDocument(QString text) { return FromQString(text.replace(u'\n', u"\r\n"
 
 ReportList* AsList(QWidget* w) { return dynamic_cast<ReportList*>(w); }
 
+std::u16string Utf16(const QString& text) {
+  return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
 }  // namespace
 
 QtRuntime::QtRuntime() = default;
@@ -45,42 +49,15 @@ void QtRuntime::RegisterForm(Form form, QWidget* root) {
 void QtRuntime::UnregisterForm(Form form) {
   forms_.erase(form);
   bridge_.RemoveRoot(form);
+  ForgetForm(form);
 }
 
 std::optional<Text> QtRuntime::LineTextWithoutWaiting(ControlId id) {
-  return bridge_.MirroredLineText(id.form, ObjectName(id));
-}
-
-void QtRuntime::SetUpdateWindowHandler(std::function<void()> showModal) {
-  showUpdateWindow_ = std::move(showModal);
-}
-
-void QtRuntime::BeginShutdown() {
-  bridge_.BeginShutdown();
-  {
-    std::lock_guard lock(sleepMutex_);
-    sleepsEnded_ = true;
-  }
-  sleepEnded_.notify_all();
-}
-
-bool QtRuntime::ExitRequested() const {
-  std::lock_guard lock(sleepMutex_);
-  return exitRequested_;
-}
-
-int QtRuntime::ExitCode() const {
-  std::lock_guard lock(sleepMutex_);
-  return exitCode_;
-}
-
-void QtRuntime::RememberGiven(ControlId id, const Text& text, const QString& shown) {
-  given_[{id.form, id.index}] = {text, shown};
+  return bridge_.MirroredLine(id);
 }
 
 Text QtRuntime::GivenOr(ControlId id, const QString& shown, bool document) const {
-  const auto it = given_.find({id.form, id.index});
-  if (it != given_.end() && it->second.second == shown) return it->second.first;
+  if (std::optional<Text> given = Given(id, Utf16(shown))) return *std::move(given);
   return document ? FromDocument(shown) : FromQString(shown);
 }
 
@@ -123,11 +100,11 @@ void QtRuntime::SetText(ControlId id, const Text& text) {
     } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
       line->setText(ToQString(text));
       line->setCursorPosition(0);  // show the start of a long address, as edit boxes do
-      RememberGiven(id, text, line->text());
-      bridge_.SetMirroredLineText(id.form, ObjectName(id), text);
+      RememberGiven(id, text, Utf16(line->text()));
+      bridge_.UpdateMirroredLine(id, text);
     } else if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
       edit->setPlainText(ToDocument(text));
-      RememberGiven(id, text, edit->toPlainText());
+      RememberGiven(id, text, Utf16(edit->toPlainText()));
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
       label->setText(ToDocument(text));
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
@@ -303,93 +280,17 @@ void QtRuntime::SetClipboard(const Text& text) {
   bridge_.OnWindowThread([&] { QGuiApplication::clipboard()->setText(ToQString(text)); });
 }
 
-void QtRuntime::ShowUpdateWindow() {
-  bridge_.OnWindowThread([&] {
-    if (showUpdateWindow_) showUpdateWindow_();
-  });
-}
-
-Worker QtRuntime::StartThread(std::function<void(std::stop_token)> routine) {
-  return Worker(std::move(routine));
-}
-
-void QtRuntime::Sleep(int milliseconds) {
-  const std::stop_token stop = ThisWorkerStopToken();
-  std::unique_lock lock(sleepMutex_);
-  sleepEnded_.wait_for(lock, stop, std::chrono::milliseconds(std::max(milliseconds, 0)),
-                       [this] { return sleepsEnded_; });
-}
-
-void QtRuntime::WaitProcessingEvents(int milliseconds) {
-  if (milliseconds <= 0) return;
-  if (!bridge_.OnWindowThreadNow()) {
-    Sleep(milliseconds);
-    return;
-  }
+void QtRuntime::ProcessEventsFor(int milliseconds) {
   QEventLoop loop;
   QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
   loop.exec();
 }
 
-Bytes QtRuntime::ReadFile(const std::filesystem::path& path) {
-  return platform::ReadWholeFile(path).bytes;
-}
-
-platform::FileRead QtRuntime::ReadWholeFile(const std::filesystem::path& path) {
-  return platform::ReadWholeFile(path);
-}
-
-void QtRuntime::RemoveStaleTemporaries(const std::filesystem::path& path) {
-  platform::RemoveStaleTemporaries(path);
-}
-
-std::optional<std::filesystem::path> QtRuntime::MoveAside(const std::filesystem::path& path,
-                                                          std::string_view suffix) {
-  return platform::MoveAside(path, suffix);
-}
-
-bool QtRuntime::WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
-  return platform::WriteFileAtomic(path, bytes);
-}
-
-bool QtRuntime::DeleteFile(const std::filesystem::path& path) { return platform::DeleteFile(path); }
-
-bool QtRuntime::ReplaceFile(const std::filesystem::path& replacement,
-                            const std::filesystem::path& target) {
-  return platform::ReplaceFile(replacement, target);
-}
-
-std::optional<std::filesystem::path> QtRuntime::CreateUniqueFile(
-    const std::filesystem::path& directory, std::string_view prefix) {
-  return platform::CreateUniqueFile(directory, prefix);
-}
-
-std::optional<std::filesystem::path> QtRuntime::ReplaceKeepingOld(
-    const std::filesystem::path& replacement, const std::filesystem::path& target) {
-  return platform::ReplaceKeepingOld(replacement, target);
-}
-
-platform::ProgramStart QtRuntime::RunProgram(const std::filesystem::path& program,
-                                             std::chrono::milliseconds patience) {
-  return platform::StartProgramWatched(program, patience).outcome;
-}
-
-void QtRuntime::EndProcess(int code) {
-  {
-    std::lock_guard lock(sleepMutex_);
-    if (exitRequested_) return;
-    exitRequested_ = true;
-    exitCode_ = code;
-  }
-  // Every event loop of the window's thread ends, a modal one included; main() sees the request
-  // and returns.
+void QtRuntime::QuitEventLoops(int code) {
+  // Every event loop of the window's thread ends, a modal one included.
   QMetaObject::invokeMethod(
       qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
 }
-
-std::filesystem::path QtRuntime::RunDirectory() { return platform::ExecutablePath().parent_path(); }
-
-std::filesystem::path QtRuntime::ExecutableName() { return platform::ExecutablePath().filename(); }
 
 Text QtRuntime::FileVersion(const std::filesystem::path& file) {
   // The version is compiled in; only this program's own file carries it.

@@ -5,11 +5,9 @@
 // with empty results, so no worker can hang the end of the program or touch a dead widget.
 #include <QObject>
 #include <QPointer>
-#include <condition_variable>
 #include <map>
-#include <mutex>
 
-#include "app/runtime.h"
+#include "app/shell_runtime.h"
 #include "qt/window_thread_bridge.h"
 
 class QWidget;
@@ -17,7 +15,7 @@ class QTimer;
 
 namespace quorvel {
 
-class QtRuntime final : public Runtime {
+class QtRuntime final : public ShellRuntime {
  public:
   QtRuntime();
   ~QtRuntime() override;
@@ -25,14 +23,8 @@ class QtRuntime final : public Runtime {
   // Controls of a window are found by objectName (their form names) under its root widget.
   void RegisterForm(Form form, QWidget* root);
   void UnregisterForm(Form form);
-  void SetUpdateWindowHandler(std::function<void()> showModal);
-  // From now on calls from other threads return at once; waiting ones are released, and sleeps
-  // end.
-  void BeginShutdown();
-  // Whether EndProcess has been called, and with which code.
-  bool ExitRequested() const;
-  int ExitCode() const;
   WindowThreadBridge& Bridge() { return bridge_; }
+  CallQueue& Queue() override { return bridge_; }
 
   Text GetText(ControlId id) override;
   void SetText(ControlId id, const Text& text) override;
@@ -57,31 +49,6 @@ class QtRuntime final : public Runtime {
 
   void MessageBox(const Text& text, MessageIcon icon, const Text& caption) override;
   void SetClipboard(const Text& text) override;
-  void ShowUpdateWindow() override;
-
-  Worker StartThread(std::function<void(std::stop_token)> routine) override;
-  void Sleep(int milliseconds) override;
-  void WaitProcessingEvents(int milliseconds) override;
-
-  Bytes ReadFile(const std::filesystem::path& path) override;
-  platform::FileRead ReadWholeFile(const std::filesystem::path& path) override;
-  bool WriteFile(const std::filesystem::path& path, const Bytes& bytes) override;
-  bool DeleteFile(const std::filesystem::path& path) override;
-  bool ReplaceFile(const std::filesystem::path& replacement,
-                   const std::filesystem::path& target) override;
-  void RemoveStaleTemporaries(const std::filesystem::path& path) override;
-  std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path,
-                                                 std::string_view suffix) override;
-  std::optional<std::filesystem::path> CreateUniqueFile(const std::filesystem::path& directory,
-                                                        std::string_view prefix) override;
-  std::optional<std::filesystem::path> ReplaceKeepingOld(
-      const std::filesystem::path& replacement, const std::filesystem::path& target) override;
-
-  platform::ProgramStart RunProgram(const std::filesystem::path& program,
-                                    std::chrono::milliseconds patience) override;
-  void EndProcess(int code) override;
-  std::filesystem::path RunDirectory() override;
-  std::filesystem::path ExecutableName() override;
   Text FileVersion(const std::filesystem::path& file) override;
 
  private:
@@ -91,22 +58,14 @@ class QtRuntime final : public Runtime {
   QWidget* Widget(ControlId id) const;
   QTimer* Timer(ControlId id) const;
 
-  // An edit box gives back the very bytes the program put into it as long as its text is what
-  // they showed as: line breaks (LF, CR, CR LF) and bytes that are no GBK survive a load and an
-  // unchanged save. Typing changes the text, and then the box gives what it shows.
-  void RememberGiven(ControlId id, const Text& text, const QString& shown);
+  void ProcessEventsFor(int milliseconds) override;
+  void QuitEventLoops(int code) override;
+
+  // The text the program gave the edit box while it shows `shown`, else what it shows.
   Text GivenOr(ControlId id, const QString& shown, bool document) const;
 
   WindowThreadBridge bridge_;
-  std::map<Form, QPointer<QWidget>> forms_;                         // window thread only
-  std::function<void()> showUpdateWindow_;                          // window thread only
-  std::map<std::pair<Form, int>, std::pair<Text, QString>> given_;  // window thread only
-  // Sleeps of workers wait here; shutdown and a worker's stop request end them.
-  mutable std::mutex sleepMutex_;
-  std::condition_variable_any sleepEnded_;
-  bool sleepsEnded_ = false;    // guarded by sleepMutex_
-  int exitCode_ = 0;            // guarded by sleepMutex_
-  bool exitRequested_ = false;  // guarded by sleepMutex_
+  std::map<Form, QPointer<QWidget>> forms_;  // window thread only
 };
 
 }  // namespace quorvel

@@ -69,7 +69,7 @@ class NativeWindowWatch : public QObject {
 
 }  // namespace
 
-void ShowUpdateWindowDialog(QtRuntime& runtime, UpdateWindowLogic& logic) {
+void ShowUpdateWindowModal(QtRuntime& runtime, UpdateWindowLogic& logic) {
   QDialog dialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                               Qt::MSWindowsFixedSizeDialogHint);
@@ -93,11 +93,11 @@ void ShowUpdateWindowDialog(QtRuntime& runtime, UpdateWindowLogic& logic) {
   Label(figures, UpdateCtl::Speed, 303, 7, 56, 34, "1");
 
   QObject::connect(Timer(frame, UpdateCtl::ProgressTimer), &QTimer::timeout, &dialog,
-                   [&logic] { logic.OnTimer1(); });
+                   [&logic] { logic.OnProgressTimer(); });
   QObject::connect(Timer(&dialog, UpdateCtl::FiguresTimer), &QTimer::timeout, &dialog,
-                   [&logic] { logic.OnTimer2(); });
+                   [&logic] { logic.OnFiguresTimer(); });
   QObject::connect(Timer(&dialog, UpdateCtl::FirstFiguresTimer), &QTimer::timeout, &dialog,
-                   [&logic] { logic.OnTimer3(); });
+                   [&logic] { logic.OnFirstFiguresTimer(); });
 
   // The dialog's own loop, so that the end of its native window ends it as its close does. The
   // program's end (QCoreApplication::exit) ends it too.

@@ -10,6 +10,6 @@ class QtRuntime;
 
 // Builds the dialog (no owner), runs its created handling and shows it modally; returns when it
 // has closed, by the user or by a failed update.
-void ShowUpdateWindowDialog(QtRuntime& runtime, UpdateWindowLogic& logic);
+void ShowUpdateWindowModal(QtRuntime& runtime, UpdateWindowLogic& logic);
 
 }  // namespace quorvel

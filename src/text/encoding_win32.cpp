@@ -1,13 +1,15 @@
 // The conversions on the Windows code-page functions and MLang. They give the same results as the
 // ICU conversions of the Linux program: no best-fit look-alikes, one "?" per character CP936
 // lacks, U+FFFD for a broken lead byte.
+// The text layer sits below the platform layer and names no header of it: <windows.h> (its A/W
+// name macros undone) comes with the forced include of every Windows build.
 #include <mlang.h>
+#include <windows.h>
 #include <winnls.h>
 
 #include <climits>
 #include <cwchar>
 
-#include "platform/win32/windows_api.h"
 #include "text/encoding_backend.h"
 #include "text/text_search.h"
 

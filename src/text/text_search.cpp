@@ -108,12 +108,6 @@ bool StartsWithText(std::string_view text, std::string_view prefix, bool ignoreC
 
 Text AsciiLower(std::string_view text) { return MapAscii(text, FoldAscii); }
 
-Text AsciiUpper(std::string_view text) {
-  return MapAscii(text, [](unsigned char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
-  });
-}
-
 Text TrimSpaces(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {

@@ -21,9 +21,8 @@ std::size_t FindLastText(std::string_view text, std::string_view marker,
 bool ContainsText(std::string_view text, std::string_view marker, bool ignoreCase = false);
 bool StartsWithText(std::string_view text, std::string_view prefix, bool ignoreCase = false);
 
-// ASCII-only case changes; both bytes of a double-byte character stay as they are.
+// ASCII-only lower case; both bytes of a double-byte character stay as they are.
 Text AsciiLower(std::string_view text);
-Text AsciiUpper(std::string_view text);
 
 // Spaces are the ASCII space and the full-width space (bytes A1 A1).
 Text TrimSpaces(std::string_view text);

@@ -127,7 +127,7 @@ int UpdateWindowLogic::OnDownloadEvent(int type, std::int32_t value) {
   return 0;
 }
 
-void UpdateWindowLogic::OnTimer1() {
+void UpdateWindowLogic::OnProgressTimer() {
   rt_.SetBarColor(UpdateCtl::ProgressBar, kUpdateBarColor);
   const double size = fileSize_;
   int position = 0;
@@ -140,9 +140,9 @@ void UpdateWindowLogic::OnTimer1() {
   rt_.SetProgress(UpdateCtl::ProgressBar, position);
 }
 
-void UpdateWindowLogic::OnTimer2() { ShowFigures(); }
+void UpdateWindowLogic::OnFiguresTimer() { ShowFigures(); }
 
-void UpdateWindowLogic::OnTimer3() {
+void UpdateWindowLogic::OnFirstFiguresTimer() {
   rt_.SetTimerPeriod(UpdateCtl::FirstFiguresTimer, 0);
   ShowFigures();
 }

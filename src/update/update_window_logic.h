@@ -37,9 +37,9 @@ class UpdateWindowLogic {
 
   // Window thread.
   void OnCreated();
-  void OnTimer1();  // progress bar
-  void OnTimer2();  // figures
-  void OnTimer3();  // the first figures, once
+  void OnProgressTimer();      // progress bar
+  void OnFiguresTimer();       // figures
+  void OnFirstFiguresTimer();  // the first figures, once
   // The window has closed, whoever closed it: a download still running is stopped, its file
   // removed, and nothing is replaced or started afterwards. A program already put in place stays.
   void OnWindowClosed();

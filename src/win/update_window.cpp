@@ -77,9 +77,9 @@ void ShowUpdateWindowModal(Win32Runtime& runtime, UpdateWindowLogic& logic) {
     return;
   }
   FormWindow& form = *made;
-  form.OnTimer(UpdateCtl::ProgressTimer, [&logic] { logic.OnTimer1(); });
-  form.OnTimer(UpdateCtl::FiguresTimer, [&logic] { logic.OnTimer2(); });
-  form.OnTimer(UpdateCtl::FirstFiguresTimer, [&logic] { logic.OnTimer3(); });
+  form.OnTimer(UpdateCtl::ProgressTimer, [&logic] { logic.OnProgressTimer(); });
+  form.OnTimer(UpdateCtl::FiguresTimer, [&logic] { logic.OnFiguresTimer(); });
+  form.OnTimer(UpdateCtl::FirstFiguresTimer, [&logic] { logic.OnFirstFiguresTimer(); });
   for (const UpdateCtl timer :
        {UpdateCtl::ProgressTimer, UpdateCtl::FiguresTimer, UpdateCtl::FirstFiguresTimer}) {
     runtime.SetTimerPeriod(timer, kTimerPeriod);

@@ -19,6 +19,8 @@ std::wstring WindowText(HWND window) {
   return text;
 }
 
+std::u16string Utf16(const std::wstring& text) { return {text.begin(), text.end()}; }
+
 bool IsEdit(HWND window) {
   wchar_t name[16] = {};
   ::GetClassNameW(window, name, 16);
@@ -52,8 +54,7 @@ void Win32Runtime::RegisterForm(Form form, HWND window) { forms_[form] = window;
 
 void Win32Runtime::UnregisterForm(Form form) {
   forms_.erase(form);
-  std::erase_if(given_,
-                [form](const auto& entry) { return entry.first.first == static_cast<int>(form); });
+  ForgetForm(form);
   std::erase_if(timerPeriods_,
                 [form](const auto& entry) { return entry.first.first == static_cast<int>(form); });
 }
@@ -63,50 +64,24 @@ HWND Win32Runtime::FormWindow(Form form) const {
   return it != forms_.end() ? it->second : nullptr;
 }
 
-void Win32Runtime::SetUpdateWindowHandler(std::function<void()> showModal) {
-  showUpdateWindow_ = std::move(showModal);
-}
-
-void Win32Runtime::BeginShutdown() {
-  bridge_.BeginShutdown();
-  {
-    std::lock_guard lock(sleepMutex_);
-    sleepsEnded_ = true;
-  }
-  sleepEnded_.notify_all();
-}
-
-bool Win32Runtime::ExitRequested() const {
-  std::lock_guard lock(sleepMutex_);
-  return exitRequested_;
-}
-
-int Win32Runtime::ExitCode() const {
-  std::lock_guard lock(sleepMutex_);
-  return exitCode_;
-}
-
 HWND Win32Runtime::Control(ControlId id) const {
   HWND form = FormWindow(id.form);
   return form != nullptr ? ::GetDlgItem(form, DialogItemId(id)) : nullptr;
 }
 
 void Win32Runtime::RememberGiven(ControlId id, const Text& text, HWND edit) {
-  given_[KeyOf(id)] = {text, WindowText(edit)};
+  ShellRuntime::RememberGiven(id, text, Utf16(WindowText(edit)));
 }
 
 Text Win32Runtime::EditText(ControlId id, HWND edit) const {
   const std::wstring shown = WindowText(edit);
-  const auto it = given_.find(KeyOf(id));
-  if (it != given_.end() && it->second.second == shown) return it->second.first;
+  if (std::optional<Text> given = Given(id, Utf16(shown))) return *std::move(given);
   return FromWide(shown);
 }
 
 void Win32Runtime::Mirror(ControlId id, HWND edit) {
   if (IsMultiLine(edit)) return;
-  Text text = EditText(id, edit);
-  std::lock_guard lock(linesMutex_);
-  lines_[KeyOf(id)] = std::move(text);
+  bridge_.MirrorLine(id, EditText(id, edit));
 }
 
 void Win32Runtime::EditChanged(ControlId edit) {
@@ -114,11 +89,7 @@ void Win32Runtime::EditChanged(ControlId edit) {
 }
 
 Text Win32Runtime::GetText(ControlId id) {
-  if (!bridge_.OnWindowThreadNow() && !bridge_.ShuttingDown() && !bridge_.WritesPending()) {
-    std::lock_guard lock(linesMutex_);
-    const auto it = lines_.find(KeyOf(id));
-    if (it != lines_.end()) return it->second;
-  }
+  if (std::optional<Text> text = bridge_.MirroredLine(id)) return *std::move(text);
   return bridge_.OnWindowThread([&]() -> Text {
     HWND w = Control(id);
     if (w == nullptr) return {};
@@ -380,7 +351,7 @@ void Win32Runtime::Append(ControlId edit, const Text& text) {
   bridge_.Write([=, this] {
     HWND w = Control(edit);
     if (w == nullptr) return;
-    given_.erase(KeyOf(edit));  // the box now shows more than it was given
+    ForgetGiven(edit);  // the box now shows more than it was given
     const std::wstring shown = IsMultiLine(w) ? ShownInMultiLine(ToWide(text)) : ToWide(text);
     const auto end = static_cast<WPARAM>(::GetWindowTextLengthW(w));
     Send(w, EM_SETSEL, end, static_cast<LPARAM>(end));

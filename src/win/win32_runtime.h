@@ -13,13 +13,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/runtime.h"
+#include "app/shell_runtime.h"
 #include "win/window_thread_bridge.h"
 #include "win/windows_api.h"
 
 namespace quorvel::win {
 
-class Win32Runtime final : public Runtime {
+class Win32Runtime final : public ShellRuntime {
  public:
   // Window thread.
   Win32Runtime();
@@ -31,14 +31,8 @@ class Win32Runtime final : public Runtime {
   void RegisterForm(Form form, HWND window);
   void UnregisterForm(Form form);
   HWND FormWindow(Form form) const;
-  void SetUpdateWindowHandler(std::function<void()> showModal);
-  // From now on calls from other threads return at once; waiting ones are released, and sleeps
-  // end.
-  void BeginShutdown();
-  // Whether EndProcess has been called, and with which code.
-  bool ExitRequested() const;
-  int ExitCode() const;
   WindowThreadBridge& Bridge() { return bridge_; }
+  CallQueue& Queue() override { return bridge_; }
 
   // Window thread: an edit box's text has changed (EN_CHANGE), by the user or the program.
   void EditChanged(ControlId edit);
@@ -70,31 +64,6 @@ class Win32Runtime final : public Runtime {
 
   void MessageBox(const Text& text, MessageIcon icon, const Text& caption) override;
   void SetClipboard(const Text& text) override;
-  void ShowUpdateWindow() override;
-
-  Worker StartThread(std::function<void(std::stop_token)> routine) override;
-  void Sleep(int milliseconds) override;
-  void WaitProcessingEvents(int milliseconds) override;
-
-  Bytes ReadFile(const std::filesystem::path& path) override;
-  platform::FileRead ReadWholeFile(const std::filesystem::path& path) override;
-  bool WriteFile(const std::filesystem::path& path, const Bytes& bytes) override;
-  bool DeleteFile(const std::filesystem::path& path) override;
-  bool ReplaceFile(const std::filesystem::path& replacement,
-                   const std::filesystem::path& target) override;
-  void RemoveStaleTemporaries(const std::filesystem::path& path) override;
-  std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path,
-                                                 std::string_view suffix) override;
-  std::optional<std::filesystem::path> CreateUniqueFile(const std::filesystem::path& directory,
-                                                        std::string_view prefix) override;
-  std::optional<std::filesystem::path> ReplaceKeepingOld(
-      const std::filesystem::path& replacement, const std::filesystem::path& target) override;
-
-  platform::ProgramStart RunProgram(const std::filesystem::path& program,
-                                    std::chrono::milliseconds patience) override;
-  void EndProcess(int code) override;
-  std::filesystem::path RunDirectory() override;
-  std::filesystem::path ExecutableName() override;
   Text FileVersion(const std::filesystem::path& file) override;
 
  private:
@@ -117,36 +86,24 @@ class Win32Runtime final : public Runtime {
 
   // Window thread.
   HWND Control(ControlId id) const;
-  // An edit box gives back the very bytes the program put into it as long as it still shows
-  // what they showed as: line breaks, bytes that are no GBK and text a single-line box cut at a
-  // line break survive a load and an unchanged save. Typing changes the text, and then the box
-  // gives what it shows.
+  void ProcessEventsFor(int milliseconds) override;
+  void QuitEventLoops(int code) override;
+  // The text the program gave the edit box while it shows what it showed then (a single-line
+  // box cuts a text at a line break), else what it shows.
   void RememberGiven(ControlId id, const Text& text, HWND edit);
   Text EditText(ControlId id, HWND edit) const;  // window thread
-  void Mirror(ControlId id, HWND edit);          // window thread
-  void ScheduleListCount(ControlId list);        // window thread
-  void TellListCount(ControlId list);            // window thread
+  // Window thread: single-line boxes are mirrored in the bridge as GetText gives them, for
+  // workers to read without a round trip (0.2 ms each under Wine).
+  void Mirror(ControlId id, HWND edit);
+  void ScheduleListCount(ControlId list);  // window thread
+  void TellListCount(ControlId list);      // window thread
 
   WindowThreadBridge bridge_;
-  std::map<Form, HWND> forms_;                          // window thread only
-  std::function<void()> showUpdateWindow_;              // window thread only
-  std::map<Key, std::pair<Text, std::wstring>> given_;  // window thread only
-  std::map<Key, int> timerPeriods_;                     // window thread only
-  // Single-line edit boxes' texts as GetText gives them, kept on every change for workers to read
-  // without a round trip to the window's thread (0.2 ms each under Wine; a run reads the main
-  // domain for every link it lists, the address and extra headers for every link it posts).
-  // Used only while none of the queued writes can still be on their way.
-  std::mutex linesMutex_;
-  std::map<Key, Text> lines_;  // guarded by linesMutex_
+  std::map<Form, HWND> forms_;       // window thread only
+  std::map<Key, int> timerPeriods_;  // window thread only
   // The virtual list views' items, which the controls only show.
   std::mutex listsMutex_;
   std::map<Key, ListData> lists_;  // guarded by listsMutex_
-  // Sleeps of workers wait here; shutdown and a worker's stop request end them.
-  mutable std::mutex sleepMutex_;
-  std::condition_variable_any sleepEnded_;
-  bool sleepsEnded_ = false;    // guarded by sleepMutex_
-  int exitCode_ = 0;            // guarded by sleepMutex_
-  bool exitRequested_ = false;  // guarded by sleepMutex_
 };
 
 }  // namespace quorvel::win

@@ -59,100 +59,18 @@ void Win32Runtime::SetClipboard(const Text& text) {
   });
 }
 
-void Win32Runtime::ShowUpdateWindow() {
-  bridge_.OnWindowThread([&] {
-    if (showUpdateWindow_) showUpdateWindow_();
-  });
-}
-
-Worker Win32Runtime::StartThread(std::function<void(std::stop_token)> routine) {
-  return Worker(std::move(routine));
-}
-
-void Win32Runtime::Sleep(int milliseconds) {
-  const std::stop_token stop = ThisWorkerStopToken();
-  std::unique_lock lock(sleepMutex_);
-  sleepEnded_.wait_for(lock, stop, std::chrono::milliseconds(std::max(milliseconds, 0)),
-                       [this] { return sleepsEnded_; });
-}
-
-void Win32Runtime::WaitProcessingEvents(int milliseconds) {
-  if (milliseconds <= 0) return;
-  if (!bridge_.OnWindowThreadNow()) {
-    Sleep(milliseconds);
-    return;
-  }
+void Win32Runtime::ProcessEventsFor(int milliseconds) {
   ProcessMessagesUntil({},
                        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds));
 }
 
-Bytes Win32Runtime::ReadFile(const std::filesystem::path& path) {
-  return platform::ReadWholeFile(path).bytes;
-}
-
-platform::FileRead Win32Runtime::ReadWholeFile(const std::filesystem::path& path) {
-  return platform::ReadWholeFile(path);
-}
-
-bool Win32Runtime::WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
-  return platform::WriteFileAtomic(path, bytes);
-}
-
-bool Win32Runtime::DeleteFile(const std::filesystem::path& path) {
-  return platform::DeleteFile(path);
-}
-
-bool Win32Runtime::ReplaceFile(const std::filesystem::path& replacement,
-                               const std::filesystem::path& target) {
-  return platform::ReplaceFile(replacement, target);
-}
-
-void Win32Runtime::RemoveStaleTemporaries(const std::filesystem::path& path) {
-  platform::RemoveStaleTemporaries(path);
-}
-
-std::optional<std::filesystem::path> Win32Runtime::MoveAside(const std::filesystem::path& path,
-                                                             std::string_view suffix) {
-  return platform::MoveAside(path, suffix);
-}
-
-std::optional<std::filesystem::path> Win32Runtime::CreateUniqueFile(
-    const std::filesystem::path& directory, std::string_view prefix) {
-  return platform::CreateUniqueFile(directory, prefix);
-}
-
-std::optional<std::filesystem::path> Win32Runtime::ReplaceKeepingOld(
-    const std::filesystem::path& replacement, const std::filesystem::path& target) {
-  return platform::ReplaceKeepingOld(replacement, target);
-}
-
-platform::ProgramStart Win32Runtime::RunProgram(const std::filesystem::path& program,
-                                                std::chrono::milliseconds patience) {
-  return platform::StartProgramWatched(program, patience).outcome;
-}
-
-void Win32Runtime::EndProcess(int code) {
-  {
-    std::lock_guard lock(sleepMutex_);
-    if (exitRequested_) return;
-    exitRequested_ = true;
-    exitCode_ = code;
-  }
-  // Every message loop of the window's thread ends, a modal one included; wWinMain sees the
-  // request and returns.
+void Win32Runtime::QuitEventLoops(int code) {
+  // Every message loop of the window's thread ends, a modal one included.
   if (bridge_.OnWindowThreadNow()) {
     ::PostQuitMessage(code);
   } else {
     bridge_.PostQuit(code);
   }
-}
-
-std::filesystem::path Win32Runtime::RunDirectory() {
-  return platform::ExecutablePath().parent_path();
-}
-
-std::filesystem::path Win32Runtime::ExecutableName() {
-  return platform::ExecutablePath().filename();
 }
 
 Text Win32Runtime::FileVersion(const std::filesystem::path& file) {

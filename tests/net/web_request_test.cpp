@@ -69,6 +69,14 @@ RecordedRequest OnlyRequest(const LoopbackServer& server) {
 
 // --- the request on the wire ---
 
+TEST(WebRequestStatus, OwnFailuresAreToldFromStatusLines) {
+  EXPECT_TRUE(IsRequestFailure(Gbk("712 服务器未响应!")));
+  EXPECT_TRUE(IsRequestFailure(Gbk("700 当前系统不支持WinHttp服务!")));
+  EXPECT_FALSE(IsRequestFailure("200 OK"));
+  EXPECT_FALSE(IsRequestFailure("503 Service Unavailable"));
+  EXPECT_FALSE(IsRequestFailure(""));
+}
+
 TEST(WebRequestWire, DefaultGetSendsTheFiveDefaultLinesAndNothingElse) {
   const auto server = Serve(Reply::Ok("page"));
   const Call call = Request({.url = server->Url("/page")});

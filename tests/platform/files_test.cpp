@@ -1,5 +1,5 @@
-// Files on the system's own calls: reads that fail as results, atomic writes through links and in
-// read-only folders, leftovers of interrupted writes, and moving a file aside.
+// Files on the system's own calls: reads that fail as results, leftovers of interrupted writes,
+// moving a file aside, unique files and replacements (files_posix_test.cpp: modes, owners, links).
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@
 #include <iterator>
 #include <optional>
 
+#include "platform/files_fixture.h"
 #include "platform/process.h"
-#include "support/temp_dir.h"
 #if !defined(_WIN32)
 #include "support/without_dac_override.h"
 #endif
@@ -22,16 +22,7 @@
 namespace quorvel::platform {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::size_t Entries(const fs::path& dir) {
-  return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {}));
-}
+using namespace test_files;  // NOLINT(google-build-using-namespace)
 
 #if !defined(_WIN32)
 unsigned Mode(const fs::path& path) {
@@ -39,20 +30,6 @@ unsigned Mode(const fs::path& path) {
   return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 #endif
-
-class FilesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = test::MakeTempDir("quorvel-files-");
-    ASSERT_FALSE(dir.empty());
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir, ec);
-  }
-  fs::path dir;
-};
 
 TEST_F(FilesTest, ReadsTellMissingFromUnreadable) {
   std::ofstream(dir / "a", std::ios::binary) << std::string("x\0y", 3);
@@ -71,103 +48,6 @@ TEST_F(FilesTest, ReadsTellMissingFromUnreadable) {
   EXPECT_TRUE(ReadWholeFile(dir / "a").bytes.empty());
 #endif
 }
-
-#if !defined(_WIN32)  // mode bits and symbolic links
-TEST_F(FilesTest, AWriteKeepsTheModeAndLeavesNothingBehind) {
-  std::ofstream(dir / "info.ini") << "old";
-  ::chmod((dir / "info.ini").c_str(), 0640);
-  ASSERT_TRUE(WriteFileAtomic(dir / "info.ini", "new"));
-  EXPECT_EQ(ReadAll(dir / "info.ini"), "new");
-  struct stat st {};
-  ASSERT_EQ(::stat((dir / "info.ini").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_EQ(Entries(dir), 1u);
-}
-#endif
-
-#if !defined(_WIN32)  // mode bits, umask and owners
-// The umask is the whole process's; no other thread of this test makes files meanwhile.
-class ScopedUmask {
- public:
-  explicit ScopedUmask(mode_t mask) : saved_(::umask(mask)) {}
-  ~ScopedUmask() { ::umask(saved_); }
-  ScopedUmask(const ScopedUmask&) = delete;
-  ScopedUmask& operator=(const ScopedUmask&) = delete;
-
- private:
-  mode_t saved_;
-};
-
-TEST_F(FilesTest, ANewFileFollowsTheUmaskAnExistingOneKeepsItsMode) {
-  const struct {
-    mode_t umask;
-    unsigned created;
-  } cases[] = {{077, 0600}, {022, 0644}, {027, 0640}, {002, 0664}, {0, 0666}};
-  std::ofstream(dir / "existing.ini") << "old";
-  ::chmod((dir / "existing.ini").c_str(), 0604);
-  for (const auto& c : cases) {
-    const ScopedUmask mask(c.umask);
-    const fs::path created = dir / ("new-" + std::to_string(c.umask) + ".ini");
-    ASSERT_TRUE(WriteFileAtomic(created, "new"));
-    EXPECT_EQ(Mode(created), c.created) << "umask " << std::oct << c.umask;
-    ASSERT_TRUE(WriteFileAtomic(dir / "existing.ini", "newer"));
-    EXPECT_EQ(Mode(dir / "existing.ini"), 0604u) << "umask " << std::oct << c.umask;
-  }
-  EXPECT_EQ(Entries(dir), std::size(cases) + 1);
-}
-
-TEST_F(FilesTest, AWriteKeepsTheOwnerAndGroup) {
-  if (::geteuid() != 0) GTEST_SKIP() << "only root gives a file to another user";
-  const fs::path file = dir / "info.ini";
-  std::ofstream(file) << "old";
-  ASSERT_EQ(::chown(file.c_str(), 12345, 23456), 0);
-  ::chmod(file.c_str(), 0640);
-  // With CAP_CHOWN the new file is given to the owner; without it (any other user) the file is
-  // rewritten where it is.
-  for (const bool mayChown : {true, false}) {
-    std::optional<test::WithoutChown> lowered;
-    if (!mayChown) lowered.emplace();
-    const std::string content = mayChown ? "new" : "newer";
-    ASSERT_TRUE(WriteFileAtomic(file, content)) << mayChown;
-    struct stat st {};
-    ASSERT_EQ(::stat(file.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, 12345u) << mayChown;
-    EXPECT_EQ(st.st_gid, 23456u) << mayChown;
-    EXPECT_EQ(st.st_mode & 07777, 0640u) << mayChown;
-    EXPECT_EQ(ReadAll(file), content);
-    EXPECT_EQ(Entries(dir), 1u);
-  }
-}
-#endif
-
-#if !defined(_WIN32)  // mode bits and symbolic links
-TEST_F(FilesTest, ASymbolicLinkIsWrittenThrough) {
-  fs::create_directory(dir / "real");
-  std::ofstream(dir / "real" / "info.ini") << "old";
-  fs::create_symlink("real/info.ini", dir / "info.ini");  // relative, as users make them
-  ASSERT_TRUE(WriteFileAtomic(dir / "info.ini", "new"));
-  EXPECT_TRUE(fs::is_symlink(dir / "info.ini"));
-  EXPECT_EQ(ReadAll(dir / "real" / "info.ini"), "new");
-  EXPECT_EQ(Entries(dir / "real"), 1u);
-  EXPECT_EQ(Entries(dir), 2u);
-}
-#endif
-
-#if !defined(_WIN32)  // mode bits and symbolic links
-TEST_F(FilesTest, AReadOnlyFolderIsWrittenInPlaceWhenTheFileMayBe) {
-  std::ofstream(dir / "info.ini") << "a longer old text";
-  ::chmod(dir.c_str(), 0555);
-  test::WithoutDacOverride lowered;
-  if (test::CanCreateFileIn(dir)) GTEST_SKIP() << "this process writes into read-only folders";
-  ASSERT_TRUE(WriteFileAtomic(dir / "info.ini", "new"));
-  EXPECT_EQ(ReadAll(dir / "info.ini"), "new");
-  ::chmod((dir / "info.ini").c_str(), 0444);
-  EXPECT_FALSE(WriteFileAtomic(dir / "info.ini", "newer"));
-  EXPECT_EQ(ReadAll(dir / "info.ini"), "new");
-  EXPECT_FALSE(WriteFileAtomic(dir / "missing.ini", "x"));  // nothing to write in place
-  EXPECT_EQ(Entries(dir), 1u);
-}
-#endif
 
 TEST_F(FilesTest, StaleTemporariesOfItsOwnPatternGo) {
   const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);

@@ -1,5 +1,5 @@
-// The hand-over from workers to the window's thread, on its own: order, results, the mirror of
-// single-line boxes, and shutdown releasing a worker that waits.
+// The hand-over from workers to the window's thread with Qt's wake-up: order, results, the mirror
+// of single-line boxes as they change, and shutdown releasing a worker that waits.
 #include "qt/window_thread_bridge.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ namespace {
 class WindowThreadBridgeTest : public ::testing::Test {
  protected:
   WindowThreadBridgeTest() {
-    edit->setObjectName(u"box"_qs);
+    edit->setObjectName(ObjectName(MainCtl::ApiAddress));
     bridge.AddRoot(Form::Main, &root);
   }
   // Window-thread state the workers change only through the bridge.
@@ -54,12 +54,12 @@ TEST_F(WindowThreadBridgeTest, TheMirrorGivesTypedTextAndNeverAStaleOwnWrite) {
   std::vector<std::optional<Text>> reads;
   std::atomic<bool> done = false;
   std::thread worker([&] {
-    reads.push_back(bridge.MirroredLineText(Form::Main, u"box"_qs));
+    reads.push_back(bridge.MirroredLine(MainCtl::ApiAddress));
     bridge.Write([this] { edit->setText(u"mine"_qs); });
     // While its write is on its way the mirror refuses, so the caller goes the long way.
-    reads.push_back(bridge.MirroredLineText(Form::Main, u"box"_qs));
+    reads.push_back(bridge.MirroredLine(MainCtl::ApiAddress));
     reads.push_back(bridge.OnWindowThread([this] { return FromQString(edit->text()); }));
-    reads.push_back(bridge.MirroredLineText(Form::Main, u"box"_qs));
+    reads.push_back(bridge.MirroredLine(MainCtl::ApiAddress));
     done = true;
   });
   QTRY_VERIFY(done.load());
@@ -71,7 +71,7 @@ TEST_F(WindowThreadBridgeTest, TheMirrorGivesTypedTextAndNeverAStaleOwnWrite) {
   if (reads[1].has_value()) {
     EXPECT_EQ(reads[1], Text("mine"));
   }
-  EXPECT_EQ(bridge.MirroredLineText(Form::Main, u"box"_qs), std::nullopt);  // window thread
+  EXPECT_EQ(bridge.MirroredLine(MainCtl::ApiAddress), std::nullopt);  // window thread
 }
 
 TEST_F(WindowThreadBridgeTest, ShutdownReleasesAWaitingWorkerAndDropsLaterCalls) {

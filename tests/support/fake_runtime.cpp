@@ -187,13 +187,6 @@ void FakeRuntime::WaitProcessingEvents(int milliseconds) {
   waits_.push_back(milliseconds);
 }
 
-Bytes FakeRuntime::ReadFile(const std::filesystem::path& path) {
-  std::lock_guard lock(mutex_);
-  if (unreadable_.count(path) > 0) return {};
-  const auto it = files_.find(path);
-  return it == files_.end() ? Bytes() : it->second;
-}
-
 platform::FileRead FakeRuntime::ReadWholeFile(const std::filesystem::path& path) {
   std::lock_guard lock(mutex_);
   if (unreadable_.count(path) > 0) return {.status = platform::ReadStatus::Unreadable};

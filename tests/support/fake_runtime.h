@@ -63,7 +63,6 @@ class FakeRuntime : public Runtime {
   void WaitProcessingEvents(int milliseconds) override;
 
   // --- Files (in memory; paths compared as given)
-  Bytes ReadFile(const std::filesystem::path& path) override;
   platform::FileRead ReadWholeFile(const std::filesystem::path& path) override;
   bool WriteFile(const std::filesystem::path& path, const Bytes& bytes) override;
   bool DeleteFile(const std::filesystem::path& path) override;

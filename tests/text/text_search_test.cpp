@@ -65,10 +65,6 @@ TEST(CaseAndSpaces, TouchOnlyAsciiAndRealSpaces) {
                        "A"),
             "abc\x81"
             "A");
-  EXPECT_EQ(AsciiUpper("abc\x81"
-                       "a"),
-            "ABC\x81"
-            "a");
   const std::string fw = "\xA1\xA1";
   EXPECT_EQ(TrimSpaces(" " + fw + "a b" + fw + " "), "a b");
   EXPECT_EQ(TrimSpaces(fw + fw), "");

@@ -26,9 +26,6 @@ class DiskRuntime : public FakeRuntime {
 
   const std::filesystem::path& Dir() const { return dir_; }
 
-  Bytes ReadFile(const std::filesystem::path& path) override {
-    return platform::ReadWholeFile(path).bytes;
-  }
   platform::FileRead ReadWholeFile(const std::filesystem::path& path) override {
     return platform::ReadWholeFile(path);
   }

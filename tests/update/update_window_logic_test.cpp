@@ -167,7 +167,6 @@ TEST_F(UpdateWindowTest, CreatedDownloadsToAFileOfItsOwnAndAddsTheTask) {
   EXPECT_EQ(t.receiveBlock, 10240);
   EXPECT_EQ(t.sizeLimit, 256LL << 20);
   EXPECT_EQ(t.totalTimeout, 600000);
-  EXPECT_EQ(t.ftpUser, "anonymous");
   ASSERT_TRUE(t.eventRoutine);
   EXPECT_EQ(task.source, t.source);    // the process-wide record holds the task
   EXPECT_EQ(t.eventRoutine(3, 7), 0);  // the routine is this window's
@@ -263,10 +262,10 @@ TEST_F(UpdateWindowTest, BarAndFigures) {
     download.bytes = c.bytes;
     download.speed = c.speed;
     rt.SetBarColor(UpdateCtl::ProgressBar, 0);
-    window.OnTimer1();
+    window.OnProgressTimer();
     EXPECT_EQ(rt.BarColor(UpdateCtl::ProgressBar), 0x3399FFu);
     EXPECT_EQ(rt.Progress(UpdateCtl::ProgressBar), c.bar) << c.size << " " << c.bytes;
-    window.OnTimer2();
+    window.OnFiguresTimer();
     EXPECT_EQ(rt.GetText(UpdateCtl::FileSize), c.sizeText);
     EXPECT_EQ(rt.GetText(UpdateCtl::Received), c.bytesText);
     EXPECT_EQ(rt.GetText(UpdateCtl::Speed), c.speedText);
@@ -276,7 +275,7 @@ TEST_F(UpdateWindowTest, BarAndFigures) {
 TEST_F(UpdateWindowTest, Timer3FiresOnce) {
   window.OnDownloadEvent(3, 1536);
   EXPECT_EQ(rt.TimerPeriod(UpdateCtl::FirstFiguresTimer), 100);
-  window.OnTimer3();
+  window.OnFirstFiguresTimer();
   EXPECT_EQ(rt.TimerPeriod(UpdateCtl::FirstFiguresTimer), 0);
   EXPECT_EQ(rt.GetText(UpdateCtl::FileSize), "1.5 KB");
   EXPECT_EQ(rt.TimerPeriod(UpdateCtl::FiguresTimer), 500);
@@ -356,7 +355,10 @@ TEST_F(UpdateWindowTest, AnUntrustworthyDownloadLeavesTheProgramAlone) {
 }
 
 TEST_F(UpdateWindowTest, TheChecksumMayBeInCapitals) {
-  state.Update([](ProcessValues& v) { v.updateSha256 = AsciiUpper(Sha256Hex(kNew)); });
+  Text upper = Sha256Hex(kNew);
+  for (char& c : upper) c = c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c;
+  ASSERT_NE(upper, Sha256Hex(kNew));
+  state.Update([&upper](ProcessValues& v) { v.updateSha256 = upper; });
   Download(kNew, Whole(kNew));
   EXPECT_EQ(rt.File(kProgram), kNew);
   EXPECT_EQ(rt.EndedWith(), std::vector<int>{0});

@@ -1,0 +1,136 @@
+#include "app/shell_runtime.h"
+
+#include <algorithm>
+
+#include "platform/files.h"
+#include "platform/process.h"
+
+namespace quorvel {
+
+void ShellRuntime::SetUpdateWindowHandler(std::function<void()> showModal) {
+  showUpdateWindow_ = std::move(showModal);
+}
+
+void ShellRuntime::BeginShutdown() {
+  Queue().BeginShutdown();
+  {
+    std::lock_guard lock(sleepMutex_);
+    sleepsEnded_ = true;
+  }
+  sleepEnded_.notify_all();
+}
+
+bool ShellRuntime::ExitRequested() const {
+  std::lock_guard lock(sleepMutex_);
+  return exitRequested_;
+}
+
+int ShellRuntime::ExitCode() const {
+  std::lock_guard lock(sleepMutex_);
+  return exitCode_;
+}
+
+void ShellRuntime::ShowUpdateWindow() {
+  Queue().OnWindowThread([&] {
+    if (showUpdateWindow_) showUpdateWindow_();
+  });
+}
+
+Worker ShellRuntime::StartThread(std::function<void(std::stop_token)> routine) {
+  return Worker(std::move(routine));
+}
+
+void ShellRuntime::Sleep(int milliseconds) {
+  const std::stop_token stop = ThisWorkerStopToken();
+  std::unique_lock lock(sleepMutex_);
+  sleepEnded_.wait_for(lock, stop, std::chrono::milliseconds(std::max(milliseconds, 0)),
+                       [this] { return sleepsEnded_; });
+}
+
+void ShellRuntime::WaitProcessingEvents(int milliseconds) {
+  if (milliseconds <= 0) return;
+  if (!Queue().OnWindowThreadNow()) {
+    Sleep(milliseconds);
+    return;
+  }
+  ProcessEventsFor(milliseconds);
+}
+
+platform::FileRead ShellRuntime::ReadWholeFile(const std::filesystem::path& path) {
+  return platform::ReadWholeFile(path);
+}
+
+bool ShellRuntime::WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
+  return platform::WriteFileAtomic(path, bytes);
+}
+
+bool ShellRuntime::DeleteFile(const std::filesystem::path& path) {
+  return platform::DeleteFile(path);
+}
+
+bool ShellRuntime::ReplaceFile(const std::filesystem::path& replacement,
+                               const std::filesystem::path& target) {
+  return platform::ReplaceFile(replacement, target);
+}
+
+void ShellRuntime::RemoveStaleTemporaries(const std::filesystem::path& path) {
+  platform::RemoveStaleTemporaries(path);
+}
+
+std::optional<std::filesystem::path> ShellRuntime::MoveAside(const std::filesystem::path& path,
+                                                             std::string_view suffix) {
+  return platform::MoveAside(path, suffix);
+}
+
+std::optional<std::filesystem::path> ShellRuntime::CreateUniqueFile(
+    const std::filesystem::path& directory, std::string_view prefix) {
+  return platform::CreateUniqueFile(directory, prefix);
+}
+
+std::optional<std::filesystem::path> ShellRuntime::ReplaceKeepingOld(
+    const std::filesystem::path& replacement, const std::filesystem::path& target) {
+  return platform::ReplaceKeepingOld(replacement, target);
+}
+
+platform::ProgramStart ShellRuntime::RunProgram(const std::filesystem::path& program,
+                                                std::chrono::milliseconds patience) {
+  return platform::StartProgramWatched(program, patience).outcome;
+}
+
+void ShellRuntime::EndProcess(int code) {
+  {
+    std::lock_guard lock(sleepMutex_);
+    if (exitRequested_) return;
+    exitRequested_ = true;
+    exitCode_ = code;
+  }
+  // main sees the request once its event loop has ended, and returns.
+  QuitEventLoops(code);
+}
+
+std::filesystem::path ShellRuntime::RunDirectory() {
+  return platform::ExecutablePath().parent_path();
+}
+
+std::filesystem::path ShellRuntime::ExecutableName() {
+  return platform::ExecutablePath().filename();
+}
+
+void ShellRuntime::RememberGiven(ControlId id, const Text& text, std::u16string shown) {
+  given_[{id.form, id.index}] = {text, std::move(shown)};
+}
+
+std::optional<Text> ShellRuntime::Given(ControlId id, std::u16string_view shown) const {
+  const auto it = given_.find({id.form, id.index});
+  if (it == given_.end() || it->second.second != shown) return std::nullopt;
+  return it->second.first;
+}
+
+void ShellRuntime::ForgetGiven(ControlId id) { given_.erase({id.form, id.index}); }
+
+void ShellRuntime::ForgetForm(Form form) {
+  std::erase_if(given_, [form](const auto& entry) { return entry.first.first == form; });
+  Queue().ForgetLines(form);
+}
+
+}  // namespace quorvel
