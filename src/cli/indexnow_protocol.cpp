@@ -4,14 +4,17 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "net/url.h"
 #include "text/encoding.h"
 
 namespace quorvel::cli {
 namespace {
 
-RequestVerdict AllLinks(std::size_t count, Outcome outcome, std::string message) {
+RequestVerdict AllLinks(std::size_t count, Outcome outcome, std::string message,
+                        const std::string& reason = {}) {
   RequestVerdict verdict;
-  verdict.links.assign(count, LinkVerdict{.outcome = outcome, .message = message});
+  verdict.links.assign(count,
+                       LinkVerdict{.outcome = outcome, .message = message, .reason = reason});
   verdict.message = std::move(message);
   return verdict;
 }
@@ -55,21 +58,23 @@ std::string StatusMessage(int httpStatus, std::string_view body) {
 }  // namespace
 
 RequestVerdict JudgeIndexNowReply(int httpStatus, const Text& transportStatus,
-                                  std::string_view body, std::size_t links) {
-  if (httpStatus == 0) {
-    RequestVerdict verdict = AllLinks(links, Outcome::Failed, Cp936ToUtf8(transportStatus));
-    verdict.retry = true;
-    return verdict;
-  }
+                                  std::string_view body, std::size_t links,
+                                  const ReplyContext& context) {
+  if (httpStatus == 0) return NoReplyVerdict(transportStatus, context, links);
   if (httpStatus == 200) return AllLinks(links, Outcome::Accepted, "");
   if (httpStatus == 202) return AllLinks(links, Outcome::Accepted, Meaning(202));
   if (httpStatus == 429 || httpStatus >= 500) {
-    RequestVerdict verdict = AllLinks(links, Outcome::Failed, StatusMessage(httpStatus, body));
+    RequestVerdict verdict =
+        AllLinks(links, Outcome::Failed, StatusMessage(httpStatus, body), std::string(kReasonHttp));
     verdict.retry = true;
     return verdict;
   }
-  if (httpStatus >= 400) return AllLinks(links, Outcome::Refused, StatusMessage(httpStatus, body));
-  return AllLinks(links, Outcome::Failed, "unexpected HTTP " + std::to_string(httpStatus));
+  if (httpStatus >= 400) {
+    return AllLinks(links, Outcome::Refused, StatusMessage(httpStatus, body),
+                    Meaning(httpStatus).empty() ? std::string(kReasonHttp) : std::string());
+  }
+  return AllLinks(links, Outcome::Failed, "unexpected HTTP " + std::to_string(httpStatus),
+                  std::string(kReasonHttp));
 }
 
 bool IsIndexNowKey(std::string_view key) {
@@ -80,15 +85,8 @@ bool IsIndexNowKey(std::string_view key) {
 }
 
 std::string IndexNowHost(std::string_view link) {
-  const std::string lower = Utf8AsciiLower(link.substr(0, 8));
-  std::size_t start = 0;
-  if (lower.starts_with("http://")) {
-    start = 7;
-  } else if (lower.starts_with("https://")) {
-    start = 8;
-  } else {
-    return {};
-  }
+  if (!IsHttpUrl(link)) return {};
+  const std::size_t start = link.find("://") + 3;
   std::string_view authority = link.substr(start);
   authority = authority.substr(0, authority.find_first_of("/?#\\"));
   if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {

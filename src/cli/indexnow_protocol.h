@@ -29,6 +29,7 @@ std::string IndexNowBody(const std::string& host, const std::string& key,
 // `transportStatus` is WebRequest's status text (CP936) for a request without reply; `links` is
 // how many links the request carried.
 RequestVerdict JudgeIndexNowReply(int httpStatus, const Text& transportStatus,
-                                  std::string_view body, std::size_t links);
+                                  std::string_view body, std::size_t links,
+                                  const ReplyContext& context = {});
 
 }  // namespace quorvel::cli

@@ -28,9 +28,11 @@ SendResult IndexNowTarget::Send(std::span<const Link> links, KeptConnection* con
                      .extraHeaders = "Content-Type: application/json; charset=utf-8",
                      .timeoutSeconds = options_.timeoutSeconds,
                      .connection = connection,
-                     .caFile = options_.caFile});
+                     .caFile = options_.caFile,
+                     .proxy = options_.proxy});
   return {.httpStatus = reply.httpStatus,
-          .verdict = JudgeIndexNowReply(reply.httpStatus, reply.status, reply.body, links.size()),
+          .verdict = JudgeIndexNowReply(reply.httpStatus, reply.status, reply.body, links.size(),
+                                        {.report = reply.report, .host = HostOf(options_.endpoint)}),
           .retryAfter = RetryAfter(reply.headers, SecondsNow(options_.now))};
 }
 

@@ -23,6 +23,7 @@ struct IndexNowTargetOptions {
   std::string keyLocation;            // empty: left out, the key file is at each host's root
   int timeoutSeconds = 0;             // < 1: WebRequest's default
   Text caFile;                        // certificates trusted besides the system's
+  Text proxy;                         // a proxy URL; empty: the environment's
   std::function<std::int64_t()> now;  // for Retry-After dates; empty: the system clock
 };
 

@@ -16,12 +16,17 @@ SubmitReply SubmitRequest(const SubmitRequestOptions& options) {
               .body = options.body,
               .headers = options.extraHeaders,
               .responseHeaders = &reply.headers,
+              .proxy = options.windowRules ? Text() : options.proxy,
               .timeoutSeconds = options.timeoutSeconds,
               .status = &reply.status,
               .responseBytes = &reply.body,
               .stop = options.stop,
               .connection = options.connection,
-              .caFile = options.caFile});
+              .caFile = options.caFile,
+              .redirects = options.windowRules ? RedirectRule::kBrowser : RedirectRule::kSubmission,
+              .proxyRule = options.windowRules ? ProxyRule::kGivenOnly : ProxyRule::kUrlOrEnvironment,
+              .keepBodyBytes = options.windowRules ? 0 : kKeptReplyBytes,
+              .report = &reply.report});
   reply.httpStatus = HttpStatusCode(reply.headers);
   return reply;
 }

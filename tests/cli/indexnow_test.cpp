@@ -103,23 +103,25 @@ TEST(IndexNowTest, EachStatusHasItsOutcome) {
     Outcome outcome;
     bool retry;
     std::string message;
+    std::string reason;  // "http": a status IndexNow does not document, or one that failed
   } cases[] = {
-      {200, Outcome::Accepted, false, ""},
-      {202, Outcome::Accepted, false, "received; the key is yet to be checked"},
-      {400, Outcome::Refused, false, "HTTP 400: bad request (the list is empty)"},
-      {403, Outcome::Refused, false, "HTTP 403: the key is not valid (the list is empty)"},
+      {200, Outcome::Accepted, false, "", ""},
+      {202, Outcome::Accepted, false, "received; the key is yet to be checked", ""},
+      {400, Outcome::Refused, false, "HTTP 400: bad request (the list is empty)", ""},
+      {403, Outcome::Refused, false, "HTTP 403: the key is not valid (the list is empty)", ""},
       {422, Outcome::Refused, false,
-       "HTTP 422: the links do not match the host or the key (the list is empty)"},
-      {429, Outcome::Failed, true, "HTTP 429: too many requests (the list is empty)"},
-      {503, Outcome::Failed, true, "HTTP 503 (the list is empty)"},
-      {404, Outcome::Refused, false, "HTTP 404 (the list is empty)"},
-      {204, Outcome::Failed, false, "unexpected HTTP 204"},
-      {301, Outcome::Failed, false, "unexpected HTTP 301"},
+       "HTTP 422: the links do not match the host or the key (the list is empty)", ""},
+      {429, Outcome::Failed, true, "HTTP 429: too many requests (the list is empty)", "http"},
+      {503, Outcome::Failed, true, "HTTP 503 (the list is empty)", "http"},
+      {404, Outcome::Refused, false, "HTTP 404 (the list is empty)", "http"},
+      {204, Outcome::Failed, false, "unexpected HTTP 204", "http"},
+      {301, Outcome::Failed, false, "unexpected HTTP 301", "http"},
   };
   for (const auto& c : cases) {
     const RequestVerdict v =
         JudgeIndexNowReply(c.status, "", R"({"message": "the list is empty"})", 2);
-    EXPECT_EQ(v.links, std::vector<LinkVerdict>(2, {.outcome = c.outcome, .message = c.message}))
+    EXPECT_EQ(v.links, std::vector<LinkVerdict>(
+                           2, {.outcome = c.outcome, .message = c.message, .reason = c.reason}))
         << c.status;
     EXPECT_EQ(v.retry, c.retry) << c.status;
     EXPECT_FALSE(v.quotaExhausted || v.stopRun) << c.status;
