@@ -99,9 +99,8 @@ RequestVerdict JudgeReply(int httpStatus, const Text& transportStatus, std::stri
   if (httpStatus == 0) return NoReplyVerdict(transportStatus, context, links.size());
   const ApiReply reply = ParseApiReply(body);
   if (httpStatus >= 500 || httpStatus == 429) {
-    RequestVerdict verdict =
-        AllLinks(links.size(), Outcome::Failed, StatusMessage(httpStatus, reply),
-                 std::string(kReasonHttp));
+    RequestVerdict verdict = AllLinks(links.size(), Outcome::Failed,
+                                      StatusMessage(httpStatus, reply), std::string(kReasonHttp));
     verdict.retry = true;
     return verdict;
   }

@@ -323,11 +323,10 @@ int RunPush(Setup& s, CliContext& ctx) {
                      .terminal = ctx.errIsTerminal,
                      .dryRun = o.dryRun,
                      .severalTargets = targets.size() > 1});
-  const Collection collection =
-      CollectLinks(specs, {.timeoutSeconds = o.timeoutSeconds,
-                           .standardInput = &ctx.in,
-                           .proxy = s.proxy,
-                           .caFile = s.caFile});
+  const Collection collection = CollectLinks(specs, {.timeoutSeconds = o.timeoutSeconds,
+                                                     .standardInput = &ctx.in,
+                                                     .proxy = s.proxy,
+                                                     .caFile = s.caFile});
   reporter.Sources(collection);
   if (collection.links.empty()) {
     reporter.Error("no link could be collected");
@@ -398,8 +397,9 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
   if (s.options.caFile) s.caFile = *s.options.caFile;
   if (s.options.proxy) {
     if (!IsProxyUrl(*s.options.proxy)) {
-      return Fail(ctx, "--proxy wants http://, https://, socks5:// or socks5h:// and a host, not \"" +
-                           *s.options.proxy + "\"");
+      return Fail(ctx,
+                  "--proxy wants http://, https://, socks5:// or socks5h:// and a host, not \"" +
+                      *s.options.proxy + "\"");
     }
     s.proxy = *s.options.proxy;
   }

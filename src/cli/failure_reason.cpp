@@ -47,9 +47,10 @@ RequestVerdict NoReplyVerdict(const Text& transportStatus, const ReplyContext& c
   std::string message = reason.empty() ? Cp936ToUtf8(transportStatus)
                                        : ReasonWords(reason, context.host, report.detail);
   if (reason.empty()) reason = "connect";  // no reason known: nothing came back from the host
-  verdict.links.assign(links, LinkVerdict{.outcome = redirected ? Outcome::Refused : Outcome::Failed,
-                                          .message = message,
-                                          .reason = reason});
+  verdict.links.assign(links,
+                       LinkVerdict{.outcome = redirected ? Outcome::Refused : Outcome::Failed,
+                                   .message = message,
+                                   .reason = reason});
   verdict.message = std::move(message);
   verdict.retry = !redirected;
   verdict.stopRun = redirected;
@@ -57,11 +58,18 @@ RequestVerdict NoReplyVerdict(const Text& transportStatus, const ReplyContext& c
 }
 
 std::string UnreadableReason(const ReplyContext& context) {
-  return context.report.bodyCut ? "too_large" : std::string(kReasonHttp);
+  if (context.report.bodyCut) return "too_large";
+  if (context.report.fault != NetFault::kNone)
+    return std::string(NetFaultCode(context.report.fault));
+  return std::string(kReasonHttp);
 }
 
 std::string UnreadableWords(const ReplyContext& context) {
-  return context.report.bodyCut ? ReasonWords("too_large", context.host, "") : "unreadable reply";
+  if (context.report.bodyCut) return ReasonWords("too_large", context.host, "");
+  if (context.report.fault != NetFault::kNone) {
+    return ReasonWords(NetFaultCode(context.report.fault), context.host, context.report.detail);
+  }
+  return context.host.empty() ? "unreadable reply" : "unreadable reply from " + context.host;
 }
 
 std::string HostOf(std::string_view url) {

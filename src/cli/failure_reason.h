@@ -32,8 +32,8 @@ std::string ReasonWords(std::string_view reason, std::string_view host, std::str
 RequestVerdict NoReplyVerdict(const Text& transportStatus, const ReplyContext& context,
                               std::size_t links);
 
-// The reason of a reply that could not be read: the body was cut at the size kept, or the engine
-// answered something it does not describe.
+// The reason of a reply that could not be read: the body was cut at the size kept, the
+// connection dropped in the middle of it, or the engine answered something it does not describe.
 std::string UnreadableReason(const ReplyContext& context);
 std::string UnreadableWords(const ReplyContext& context);
 

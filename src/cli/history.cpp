@@ -33,7 +33,8 @@ CREATE INDEX IF NOT EXISTS attempts_accepted ON attempts (site, link, time)
 constexpr int kSchemaVersion = 2;
 constexpr const char* kAddEngine =
     "ALTER TABLE attempts ADD COLUMN engine TEXT NOT NULL DEFAULT 'baidu'";
-constexpr const char* kAddReason = "ALTER TABLE attempts ADD COLUMN reason TEXT NOT NULL DEFAULT ''";
+constexpr const char* kAddReason =
+    "ALTER TABLE attempts ADD COLUMN reason TEXT NOT NULL DEFAULT ''";
 
 std::string Why(sqlite3* db, std::string_view what) {
   return std::string(what) + ": " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory");
@@ -179,10 +180,11 @@ bool History::AcceptedSince(const std::string& engine, const std::string& site, 
 bool History::Record(std::span<const AttemptRecord> attempts, std::string& error) {
   if (attempts.empty()) return true;
   if (!Exec(db_.get(), "BEGIN IMMEDIATE", error)) return false;
-  const Statement insert = Prepare(db_.get(),
-                                   "INSERT INTO attempts (time, site, link, http_status, outcome, "
-                                   "message, engine, reason) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
-                                   error);
+  const Statement insert =
+      Prepare(db_.get(),
+              "INSERT INTO attempts (time, site, link, http_status, outcome, "
+              "message, engine, reason) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+              error);
   bool ok = insert != nullptr;
   for (const AttemptRecord& a : attempts) {
     if (!ok) break;
@@ -204,11 +206,11 @@ bool History::Record(std::span<const AttemptRecord> attempts, std::string& error
 }
 
 bool History::ForEach(const std::function<bool(const AttemptRecord&)>& visit, std::string& error) {
-  const Statement query =
-      Prepare(db_.get(),
-              "SELECT time, site, link, http_status, outcome, message, engine, reason FROM attempts "
-              "ORDER BY id",
-              error);
+  const Statement query = Prepare(
+      db_.get(),
+      "SELECT time, site, link, http_status, outcome, message, engine, reason FROM attempts "
+      "ORDER BY id",
+      error);
   if (!query) return false;
   int step = SQLITE_ROW;
   while ((step = sqlite3_step(query.get())) == SQLITE_ROW) {

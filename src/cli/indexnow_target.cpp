@@ -30,10 +30,11 @@ SendResult IndexNowTarget::Send(std::span<const Link> links, KeptConnection* con
                      .connection = connection,
                      .caFile = options_.caFile,
                      .proxy = options_.proxy});
-  return {.httpStatus = reply.httpStatus,
-          .verdict = JudgeIndexNowReply(reply.httpStatus, reply.status, reply.body, links.size(),
-                                        {.report = reply.report, .host = HostOf(options_.endpoint)}),
-          .retryAfter = RetryAfter(reply.headers, SecondsNow(options_.now))};
+  return {
+      .httpStatus = reply.httpStatus,
+      .verdict = JudgeIndexNowReply(reply.httpStatus, reply.status, reply.body, links.size(),
+                                    {.report = reply.report, .host = HostOf(options_.endpoint)}),
+      .retryAfter = RetryAfter(reply.headers, SecondsNow(options_.now))};
 }
 
 }  // namespace quorvel::cli

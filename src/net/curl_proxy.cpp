@@ -20,7 +20,8 @@ CURLcode SetProxyUrlOrEnvironment(CURL* handle, const char* proxyUrl) {
   // nullptr restores libcurl's default, which reads the environment.
   CURLcode code = curl_easy_setopt(handle, CURLOPT_PROXY, given ? proxyUrl : nullptr);
   if (code == CURLE_OK) {
-    code = curl_easy_setopt(handle, CURLOPT_NOPROXY, given ? "" : static_cast<const char*>(nullptr));
+    code =
+        curl_easy_setopt(handle, CURLOPT_NOPROXY, given ? "" : static_cast<const char*>(nullptr));
   }
   if (code == CURLE_OK) {
     code = curl_easy_setopt(handle, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));

@@ -89,7 +89,7 @@ struct Exchange {
   bool connected = false;        // connection, TLS and proxy tunnel are up
   bool bodyTooLarge = false;
   bool bodyCut = false;  // the first keepBodyBytes were kept, the rest not read
-  bool silent = false;  // ended because nothing moved for the time-out
+  bool silent = false;   // ended because nothing moved for the time-out
   Clock::time_point lastMove{};
   curl_off_t lastUploaded = -1;
 };
@@ -284,8 +284,9 @@ std::optional<Failure> ConfigureHop(CURL* handle, const Hop& hop, const CallSett
   }
   // The limit is about bodies received, so it does not apply to the length a HEAD answer
   // announces (libcurl would refuse the answer as too large).
-  set.Set(CURLOPT_MAXFILESIZE_LARGE,
-          static_cast<curl_off_t>(hop.verb == "HEAD" || o.keepBodyBytes > 0 ? 0 : call.maxBodyBytes));
+  set.Set(
+      CURLOPT_MAXFILESIZE_LARGE,
+      static_cast<curl_off_t>(hop.verb == "HEAD" || o.keepBodyBytes > 0 ? 0 : call.maxBodyBytes));
   if (set.Failed()) return Failure::kRequest;
 
   // Basic credentials go out with the first request, and only to the first hop's origin.
@@ -432,7 +433,9 @@ Text WebRequestWithBodyLimit(const WebRequestOptions& options, std::uint64_t max
   const bool viaProxy = !options.proxy.empty() && !url->secure;
   Hop hop{
       .url = AbsoluteUrl(*url, target.substr(0, target.find('#'))),
-      .target = proxyRuleOfRun ? Text() : viaProxy ? AbsoluteUrl(*url, target) : target,
+      .target = proxyRuleOfRun ? Text()
+                : viaProxy     ? AbsoluteUrl(*url, target)
+                               : target,
       .first = true,
       .secure = url->secure,
       .sameOrigin = true,
@@ -455,8 +458,9 @@ Text WebRequestWithBodyLimit(const WebRequestOptions& options, std::uint64_t max
     long connectCode = 0;
     curl_easy_getinfo(handle.get(), CURLINFO_HTTP_CONNECTCODE, &connectCode);
     if (connectCode != 0 && (connectCode < 200 || connectCode >= 300)) return NetFault::kProxy;
-    const bool proxied = proxyRuleOfRun ? !options.proxy.empty() || EnvironmentNamesProxy(url->secure)
-                                        : !options.proxy.empty();
+    const bool proxied = proxyRuleOfRun
+                             ? !options.proxy.empty() || EnvironmentNamesProxy(url->secure)
+                             : !options.proxy.empty();
     const NetFault fault = NetFaultOf(code, proxied);
     return fault == NetFault::kNone ? NetFault::kReset : fault;
   };
@@ -465,6 +469,7 @@ Text WebRequestWithBodyLimit(const WebRequestOptions& options, std::uint64_t max
     return fail(*failure);
   }
   CurlList headerList;
+  NetFault brokenOff = NetFault::kNone;  // how the delivered body broke off
   for (int redirects = 0;; ++redirects) {
     ex = Exchange{.maxBodyBytes = maxBodyBytes,
                   .keepBodyBytes = options.keepBodyBytes,
@@ -491,6 +496,7 @@ Text WebRequestWithBodyLimit(const WebRequestOptions& options, std::uint64_t max
     // complete as far as the caller wants it.
     const bool bodyComplete =
         code == CURLE_OK || ex.bodyCut || (ex.headOnly && code == CURLE_WRITE_ERROR);
+    brokenOff = bodyComplete ? NetFault::kNone : transferFault(code, ex);
 
     if (options.noRedirect) break;
     char* next = nullptr;
@@ -504,9 +510,7 @@ Text WebRequestWithBodyLimit(const WebRequestOptions& options, std::uint64_t max
                          std::to_string(ex.statusCode) + " to " + nextUrl);
     }
     // A redirect whose own body broke off fails like the Windows service's receive step.
-    if (!bodyComplete) {
-      return failBecause(Failure::kNoResponse, transferFault(code, ex), "");
-    }
+    if (!bodyComplete) return failBecause(Failure::kNoResponse, brokenOff, "");
     hop.bodyDropped = hop.bodyDropped || plan.verb != hop.verb || (hop.sendBody && !plan.sendBody);
     hop.verb = plan.verb;
     hop.sendBody = plan.sendBody;
@@ -518,7 +522,11 @@ Text WebRequestWithBodyLimit(const WebRequestOptions& options, std::uint64_t max
     // back: the other host chose where they would go.
     hop.sameOrigin = hop.sameOrigin && SameOrigin(firstUrl, nextUrl);
   }
-  if (options.report != nullptr) options.report->bodyCut = ex.bodyCut;
+  if (options.report != nullptr) {
+    options.report->bodyCut = ex.bodyCut;
+    options.report->fault = brokenOff;
+    if (brokenOff != NetFault::kNone) options.report->detail = errorBuffer;
+  }
   return Deliver(options, ex);
 }
 

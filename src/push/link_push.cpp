@@ -125,12 +125,11 @@ void LinkPush::SubmitLinks(const std::stop_token& stop) {
     if (link.empty()) continue;
     const Text api = rt_.GetText(MainCtl::ApiAddress);
     const Text extraHeaders = rt_.GetText(MainCtl::ExtraHeaders);
-    const SubmitReply reply =
-        SubmitRequest({.api = api,
-                       .body = link,
-                       .extraHeaders = extraHeaders,
-                       .stop = stop,
-                       .windowRules = true});
+    const SubmitReply reply = SubmitRequest({.api = api,
+                                             .body = link,
+                                             .extraHeaders = extraHeaders,
+                                             .stop = stop,
+                                             .windowRules = true});
     if (stop.stop_requested()) return;
     rt_.ListSetText(kList, index, 2, reply.status);
     if (!reply.body.empty()) rt_.Append(MainCtl::PageLog, LogText(reply.body));

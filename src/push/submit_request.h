@@ -23,8 +23,8 @@ struct SubmitRequestOptions {
   std::stop_token stop;    // cancels the request in flight
   // quorvel-push's kept-alive connection; none: a connection of the call's own.
   KeptConnection* connection = nullptr;
-  Text caFile;  // WebRequest's: certificates trusted besides the system's
-  Text proxy;   // a proxy URL for quorvel-push; empty: the environment's
+  Text caFile;               // WebRequest's: certificates trusted besides the system's
+  Text proxy;                // a proxy URL for quorvel-push; empty: the environment's
   bool windowRules = false;  // the window's request: its redirects, no proxy, the full reply
 };
 
