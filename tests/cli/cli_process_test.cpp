@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -224,6 +225,38 @@ TEST_F(CliProcessTest, KilledMidRunKeepsEveryFinishedAttempt) {
     EXPECT_EQ(Inspect().outcomes, (std::map<std::string, int>{{"accepted", 20}}));
   }
 }
+
+#ifndef _WIN32
+TEST_F(CliProcessTest, HugeRepliesOnEveryConnectionCostNoMemory) {
+  // Every request is answered by a 200 MB body; eight of them are read at once.
+  constexpr std::uint64_t kBody = std::uint64_t{200} << 20;
+  test::LoopbackServer api([](const test::RecordedRequest&) {
+    return test::Reply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kBody) +
+                                "\r\nConnection: close\r\n\r\n",
+                       .fill = kBody};
+  });
+  const std::string links = File("links.txt", LinkLines(0, 16));
+  const Child child =
+      Start({"--links", links, "--api", api.Url("/urls?site=www.example.com&token=good"), "--db",
+             Db(), "--connections", "8", "--retries", "0", "--json"},
+            "huge");
+  int status = 0;
+  rusage usage{};
+  ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kExitRefused) << Log("huge");
+  // ru_maxrss is in KiB: the run's peak stays far below a single reply.
+  EXPECT_LT(usage.ru_maxrss, 60 * 1024) << "peak RSS KiB";
+  EXPECT_EQ(api.RequestCount(), 16u);
+  EXPECT_GE(api.FillBytesSent(), std::uint64_t{16} << 20);  // at least what was kept of each
+  const std::string out = Output("huge");
+  std::size_t cut = 0;
+  for (std::size_t at = out.find(R"("reason":"too_large")"); at != std::string::npos;
+       at = out.find(R"("reason":"too_large")", at + 1)) {
+    ++cut;
+  }
+  EXPECT_EQ(cut, 16u) << out;
+}
+#endif
 
 TEST_F(CliProcessTest, TwoRunsAtOnceOnOneDatabaseBothFinish) {
   FakeBaiduApi api(10000);
