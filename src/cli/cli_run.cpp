@@ -204,7 +204,8 @@ std::vector<std::unique_ptr<Target>> Targets(const Setup& s, const CliContext& c
                               .timeoutSeconds = o.timeoutSeconds,
                               .caFile = s.caFile,
                               .proxy = s.proxy,
-                              .now = ctx.now}));
+                              .now = ctx.now,
+                              .keyFileAddress = ctx.keyFileAddress}));
   }
   return targets;
 }

@@ -102,6 +102,38 @@ std::string IndexNowHost(std::string_view link) {
   return Utf8AsciiLower(host);
 }
 
+std::string IndexNowKeyFileUrl(std::string_view link, std::string_view key) {
+  const std::string host = IndexNowHost(link);
+  if (host.empty()) return {};
+  std::string_view authority = link.substr(link.find("://") + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#\\"));
+  authority.remove_prefix(authority.rfind('@') == std::string_view::npos ? 0
+                                                                         : authority.rfind('@') + 1);
+  const std::size_t close = authority.rfind(']');
+  const std::size_t colon = authority.rfind(':');
+  std::string port;
+  if (colon != std::string_view::npos && (close == std::string_view::npos || colon > close)) {
+    port = std::string(authority.substr(colon));
+  }
+  return "https://" + host + port + "/" + std::string(key) + ".txt";
+}
+
+std::string KeyFileProblem(int httpStatus, std::string_view body, std::string_view key) {
+  if (httpStatus < 200 || httpStatus >= 300) return "answered HTTP " + std::to_string(httpStatus);
+  std::string_view line = body.substr(0, body.find('\n'));
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
+    line.remove_suffix(1);
+  }
+  if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);  // a byte order mark
+  if (line == key) return {};
+  if (line.empty()) return "holds no key (its first line is empty)";
+  constexpr std::size_t kShown = 40;
+  std::string shown;
+  for (const char c : line.substr(0, kShown)) shown += c >= 0x20 && c < 0x7F ? c : '?';
+  if (line.size() > kShown) shown += "...";
+  return "holds \"" + shown + "\" instead of the key";
+}
+
 std::string IndexNowBody(const std::string& host, const std::string& key,
                          const std::string& keyLocation, std::span<const Link> links) {
   nlohmann::json urls = nlohmann::json::array();

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "cli/cli_fixture.h"
@@ -141,7 +142,7 @@ TEST_F(CliNetworkTest, IndexNowIsHeldToTheSameRedirectRule) {
     return Reply::Http("302 Found", "", "Location: " + other.Url("/indexnow") + "\r\n");
   });
   const CliResult r =
-      Run({"--links", "-", "--api", "none", "--indexnow-key", "0123456789abcdef",
+      Run({"--links", "-", "--api", "none", "--indexnow-key", "0123456789abcdef0123456789abcdef",
            "--indexnow-endpoint", engine.Url("/indexnow"), "--db", Db(), "--json", "--retries", "0"},
           "http://www.example.com/p1\n");
   ASSERT_EQ(r.Links().size(), 1u) << r.err;
@@ -230,7 +231,7 @@ TEST_F(CliNetworkTest, AProxyCarriesEverySubmission) {
     const int requestsBefore = secureEngine.RequestCount();
     // Plain http to Baidu's API, https (a CONNECT tunnel through an http proxy) to IndexNow.
     const CliResult r = Run({"--links", "-", "--api", api.Api(), "--indexnow-key",
-                             "0123456789abcdef", "--indexnow-endpoint",
+                             "0123456789abcdef0123456789abcdef", "--indexnow-endpoint",
                              secureEngine.Url("/indexnow"), "--cacert", ca, "--proxy", proxy.Url(),
                              "--db", Db() + name, "--json", "--connections", "1"},
                             LinkLines(0, 2));
@@ -249,6 +250,29 @@ TEST_F(CliNetworkTest, AProxyCarriesEverySubmission) {
                         "127.0.0.1:" + std::to_string(secureEngine.Port())),
               destinations.end())
         << name;
+  }
+}
+
+TEST_F(CliNetworkTest, TheKeyFileIsFetchedFromTheSitesOwnRootOverHttps) {
+  keyFilesOnSite_ = false;
+  const std::string key = "0123456789abcdef0123456789abcdef";
+  for (const bool holdsKey : {true, false}) {
+    std::mutex mutex;
+    std::vector<std::string> paths;
+    test::TlsTestServer site([&](const std::string& path) {
+      std::lock_guard lock(mutex);
+      paths.push_back(path);
+      return test::TlsReply{.body = path == "/" + key + ".txt" && holdsKey ? key : "no"};
+    });
+    const std::string ca = File("site.pem", site.CertificatePem());
+    const CliResult r = Run({"--links", "-", "--api", "none", "--indexnow-key", key,
+                             "--indexnow-endpoint", site.Url("/indexnow"), "--cacert", ca, "--db",
+                             Db() + std::to_string(holdsKey), "--json"},
+                            site.Url("/page") + "\n");
+    EXPECT_EQ(r.Outcomes(), std::vector<std::string>{holdsKey ? "accepted" : "refused"}) << r.out;
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(paths, holdsKey ? (std::vector<std::string>{"/" + key + ".txt", "/indexnow"})
+                              : (std::vector<std::string>{"/" + key + ".txt"}));
   }
 }
 

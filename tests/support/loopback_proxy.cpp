@@ -164,7 +164,11 @@ void LoopbackProxy::Serve(sockets::Handle client) {
         if (server == sockets::kInvalid) {
           SendAll(client, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n");
         }
-        pending = head;  // passed on as it came
+        // The request line in origin form, as a server expects it; what follows goes as it came
+        // (a later request on the same connection keeps its absolute form).
+        const std::size_t path = target.find('/', 7);
+        pending = method + " " + (path == std::string::npos ? "/" : target.substr(path)) +
+                  line.substr(sp2) + head.substr(line.size());
       }
     }
   } else {
