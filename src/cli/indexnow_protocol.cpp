@@ -107,8 +107,8 @@ std::string IndexNowKeyFileUrl(std::string_view link, std::string_view key) {
   if (host.empty()) return {};
   std::string_view authority = link.substr(link.find("://") + 3);
   authority = authority.substr(0, authority.find_first_of("/?#\\"));
-  authority.remove_prefix(authority.rfind('@') == std::string_view::npos ? 0
-                                                                         : authority.rfind('@') + 1);
+  authority.remove_prefix(
+      authority.rfind('@') == std::string_view::npos ? 0 : authority.rfind('@') + 1);
   const std::size_t close = authority.rfind(']');
   const std::size_t colon = authority.rfind(':');
   std::string port;

@@ -49,9 +49,10 @@ std::optional<SendResult> IndexNowTarget::KeyFileVerdict(const std::string& host
   const int httpStatus = HttpStatusCode(headers);
   if (httpStatus == 0) {
     // Not known yet: asked again with the next try.
-    SendResult failed{.verdict = NoReplyVerdict(status, {.report = report, .host = HostOf(url)},
-                                                links.size())};
-    for (LinkVerdict& v : failed.verdict.links) v.message = "the key file " + url + ": " + v.message;
+    SendResult failed{
+        .verdict = NoReplyVerdict(status, {.report = report, .host = HostOf(url)}, links.size())};
+    for (LinkVerdict& v : failed.verdict.links)
+      v.message = "the key file " + url + ": " + v.message;
     return failed;
   }
   std::string problem = KeyFileProblem(httpStatus, body, options_.key);

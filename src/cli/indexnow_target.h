@@ -50,7 +50,8 @@ class IndexNowTarget : public Target {
 
  private:
   // The verdict for `links` when the host's key file does not let them go; nothing when it does.
-  std::optional<SendResult> KeyFileVerdict(const std::string& host, std::span<const Link> links) const;
+  std::optional<SendResult> KeyFileVerdict(const std::string& host,
+                                           std::span<const Link> links) const;
 
   IndexNowTargetOptions options_;
   mutable std::mutex mutex_;

@@ -77,9 +77,7 @@ CliResult CliTest::Run(const std::vector<std::string>& args, const std::string& 
           },
   };
   if (keyFilesOnSite_) {
-    context.keyFileAddress = [this](const std::string& url) {
-      return site_.Url(KeyFilePath(url));
-    };
+    context.keyFileAddress = [this](const std::string& url) { return site_.Url(KeyFilePath(url)); };
   }
   result.code = RunCli(args, context);
   result.out = out.str();

@@ -51,7 +51,9 @@ class CliTest : public ::testing::Test {
   // to fetch key files from their own addresses.
   std::string siteKey_ = "0123456789abcdef0123456789abcdef";
   bool keyFilesOnSite_ = true;
-  std::string KeyFilePath(const std::string& keyFileUrl) const { return "/key-files/" + keyFileUrl; }
+  std::string KeyFilePath(const std::string& keyFileUrl) const {
+    return "/key-files/" + keyFileUrl;
+  }
   std::vector<std::string> KeyFilesAsked() const;
   void ClearKeyFilesAsked();
   bool terminal_ = false;  // stderr is a terminal

@@ -258,7 +258,7 @@ TEST_F(CliIndexNowTest, NothingGoesToAHostWhoseKeyFileDoesNotHoldTheKey) {
   const struct {
     std::string name;
     int status;
-    std::string body;  // of www's key file; blog's holds the key
+    std::string body;   // of www's key file; blog's holds the key
     std::string found;  // what the message says was found; empty: the key was there
   } cases[] = {
       {"the key", 200, std::string(kKey) + "\r\n", ""},
@@ -285,8 +285,8 @@ TEST_F(CliIndexNowTest, NothingGoesToAHostWhoseKeyFileDoesNotHoldTheKey) {
       EXPECT_EQ(api.Bodies().size(), 2u) << c.name;
     } else {
       EXPECT_EQ(r.Links()[0]["outcome"], "refused") << c.name;
-      EXPECT_EQ(r.Links()[0]["message"], "the key file " + www + " " + c.found +
-                                             "; nothing was sent for www.example.com")
+      EXPECT_EQ(r.Links()[0]["message"],
+                "the key file " + www + " " + c.found + "; nothing was sent for www.example.com")
           << c.name;
       ASSERT_EQ(api.Bodies().size(), 1u) << c.name;
       EXPECT_EQ(api.Bodies()[0]["host"], "blog.example.com") << c.name;

@@ -2,6 +2,7 @@
 // submission, the reason of every failure from a real fault, and proxies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -29,8 +30,8 @@ class CliNetworkTest : public CliTest {
  protected:
   std::vector<std::string> PushArgs(const std::string& api,
                                     std::vector<std::string> extra = {}) const {
-    std::vector<std::string> args = {"--links", "-",   "--api",     api,
-                                     "--db",    Db(), "--retries", "0", "--json"};
+    std::vector<std::string> args = {"--links", "-",         "--api", api,     "--db",
+                                     Db(),      "--retries", "0",     "--json"};
     args.insert(args.end(), extra.begin(), extra.end());
     return args;
   }
@@ -41,8 +42,7 @@ class CliNetworkTest : public CliTest {
 // Writes `greeting` to every connection at once and closes it; owns its thread.
 class GreetingServer {
  public:
-  explicit GreetingServer(std::string greeting)
-      : greeting_(std::move(greeting)) {
+  explicit GreetingServer(std::string greeting) : greeting_(std::move(greeting)) {
     listener_ = test::sockets::OpenTcp();
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -93,7 +93,7 @@ TEST_F(CliNetworkTest, ASubmissionFollowsOnly307And308ToItsOwnAddress) {
     bool sameAddress;
     bool followed;
   } cases[] = {
-      {301, true, false},  {302, true, false},  {303, true, false}, {307, true, true},
+      {301, true, false},  {302, true, false},  {303, true, false},  {307, true, true},
       {308, true, true},   {301, false, false}, {302, false, false}, {303, false, false},
       {307, false, false}, {308, false, false},
   };
@@ -104,8 +104,7 @@ TEST_F(CliNetworkTest, ASubmissionFollowsOnly307And308ToItsOwnAddress) {
     const std::string otherUrl = other.Url(std::string("/urls") + kQuery);
     LoopbackServer engine([&](const RecordedRequest& r) {
       if (r.target.starts_with("/moved")) return Reply::Ok(kAccepted);
-      const std::string location =
-          c.sameAddress ? std::string("/moved") + kQuery : otherUrl;
+      const std::string location = c.sameAddress ? std::string("/moved") + kQuery : otherUrl;
       return Reply::Http(std::to_string(c.status) + " Moved", "", "Location: " + location + "\r\n");
     });
     const CliResult r = Run(PushArgs(engine.Url(std::string("/urls") + kQuery),
@@ -141,10 +140,10 @@ TEST_F(CliNetworkTest, IndexNowIsHeldToTheSameRedirectRule) {
   LoopbackServer engine([&](const RecordedRequest&) {
     return Reply::Http("302 Found", "", "Location: " + other.Url("/indexnow") + "\r\n");
   });
-  const CliResult r =
-      Run({"--links", "-", "--api", "none", "--indexnow-key", "0123456789abcdef0123456789abcdef",
-           "--indexnow-endpoint", engine.Url("/indexnow"), "--db", Db(), "--json", "--retries", "0"},
-          "http://www.example.com/p1\n");
+  const CliResult r = Run(
+      {"--links", "-", "--api", "none", "--indexnow-key", "0123456789abcdef0123456789abcdef",
+       "--indexnow-endpoint", engine.Url("/indexnow"), "--db", Db(), "--json", "--retries", "0"},
+      "http://www.example.com/p1\n");
   ASSERT_EQ(r.Links().size(), 1u) << r.err;
   EXPECT_EQ(r.Links()[0]["outcome"], "refused");
   EXPECT_EQ(r.Links()[0]["reason"], "redirected");
@@ -159,7 +158,8 @@ TEST_F(CliNetworkTest, EveryFailureHasAReasonFromARealFault) {
   // Plain http where TLS is expected: the handshake fails on the first bytes.
   const GreetingServer notTls("HTTP/1.1 400 Bad Request\r\n\r\n");
   LoopbackServer dropping([](const RecordedRequest&) {
-    return Reply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 400\r\n\r\n{\"success\":", .reset = true};
+    return Reply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 400\r\n\r\n{\"success\":",
+                 .reset = true};
   });
   LoopbackServer silent([](const RecordedRequest&) { return Reply{.stall = true}; });
   LoopbackServer huge([](const RecordedRequest&) {
@@ -182,14 +182,20 @@ TEST_F(CliNetworkTest, EveryFailureHasAReasonFromARealFault) {
       {"refused", "http://" + closed + path, {}, "connect", closed},
       {"untrusted", untrusted.Url(path), {}, "certificate", "127.0.0.1"},
       {"expired", expired.Url(path), {"--cacert", expiredCa}, "certificate", "127.0.0.1"},
-      {"no TLS there", "https://127.0.0.1:" + std::to_string(notTls.Port()) + path, {}, "tls",
+      {"no TLS there",
+       "https://127.0.0.1:" + std::to_string(notTls.Port()) + path,
+       {},
+       "tls",
        "127.0.0.1"},
       {"dropped mid-reply", dropping.Url(path), {}, "reset", "127.0.0.1"},
       {"silent", silent.Url(path), {"--timeout", "1"}, "timeout", "127.0.0.1"},
       {"3 MiB reply", huge.Url(path), {}, "too_large", "127.0.0.1"},
       {"not what the engine sends", html.Url(path), {}, "http", "127.0.0.1"},
       {"dead http proxy", plain.Url(path), {"--proxy", "http://" + closed}, "proxy", "127.0.0.1"},
-      {"dead socks5 proxy", plain.Url(path), {"--proxy", "socks5://" + closed}, "proxy",
+      {"dead socks5 proxy",
+       plain.Url(path),
+       {"--proxy", "socks5://" + closed},
+       "proxy",
        "127.0.0.1"},
   };
   for (const auto& c : cases) {
@@ -201,12 +207,11 @@ TEST_F(CliNetworkTest, EveryFailureHasAReasonFromARealFault) {
     const nlohmann::json link = r.Links()[0];
     EXPECT_EQ(link["outcome"], "failed") << c.name;
     EXPECT_EQ(link["reason"], c.reason) << c.name << link;
-    EXPECT_NE(link["message"].get<std::string>().find(c.host), std::string::npos)
-        << c.name << link;
+    EXPECT_NE(link["message"].get<std::string>().find(c.host), std::string::npos) << c.name << link;
     EXPECT_EQ(r.code, kExitRefused) << c.name;
     // The text output says it in words; the history keeps the code.
-    std::vector<std::string> textArgs = {"--links", "-",         "--api", c.api,
-                                         "--db",    db, "--retries", "0"};
+    std::vector<std::string> textArgs = {"--links", "-", "--api",     c.api,
+                                         "--db",    db,  "--retries", "0"};
     textArgs.insert(textArgs.end(), c.extra.begin(), c.extra.end());
     const CliResult text = Run(textArgs, "http://www.example.com/p1\n");
     const std::size_t line = text.err.find("failed http://www.example.com/p1 (");
@@ -229,19 +234,43 @@ TEST_F(CliNetworkTest, AProxyCarriesEverySubmission) {
     test::LoopbackProxy proxy(kind);
     FakeBaiduApi api(100);
     const int requestsBefore = secureEngine.RequestCount();
-    // Plain http to Baidu's API, https (a CONNECT tunnel through an http proxy) to IndexNow.
-    const CliResult r = Run({"--links", "-", "--api", api.Api(), "--indexnow-key",
-                             "0123456789abcdef0123456789abcdef", "--indexnow-endpoint",
-                             secureEngine.Url("/indexnow"), "--cacert", ca, "--proxy", proxy.Url(),
-                             "--db", Db() + name, "--json", "--connections", "1"},
-                            LinkLines(0, 2));
+    // The sources, the key file, plain http to Baidu's API and https (a CONNECT tunnel through
+    // an http proxy) to IndexNow.
+    Serve("/sitemap.xml", R"(<urlset><url><loc>http://www.example.com/p0</loc></url></urlset>)");
+    Serve("/page.html", R"(<a href="http://www.example.com/p1">)");
+    const CliResult r = Run({"--page",
+                             SiteUrl("/page.html"),
+                             "--rule",
+                             "href=\"(.+?)\"",
+                             "--domain",
+                             "",
+                             "--sitemap",
+                             SiteUrl("/sitemap.xml"),
+                             "--api",
+                             api.Api(),
+                             "--indexnow-key",
+                             "0123456789abcdef0123456789abcdef",
+                             "--indexnow-endpoint",
+                             secureEngine.Url("/indexnow"),
+                             "--cacert",
+                             ca,
+                             "--proxy",
+                             proxy.Url(),
+                             "--db",
+                             Db() + name,
+                             "--json",
+                             "--connections",
+                             "1"});
     EXPECT_EQ(r.code, kExitOk) << name << r.out << r.err;
-    EXPECT_EQ(r.Outcomes(), (std::vector<std::string>{"accepted", "accepted", "accepted",
-                                                      "accepted"}))
+    EXPECT_EQ(r.Outcomes(),
+              (std::vector<std::string>{"accepted", "accepted", "accepted", "accepted"}))
         << name;
     EXPECT_EQ(api.AcceptedLinks(), 2u) << name;
     EXPECT_EQ(secureEngine.RequestCount(), requestsBefore + 1) << name;
     const std::vector<std::string> destinations = proxy.Destinations();
+    const std::string siteUrl = SiteUrl("");
+    const std::string site = siteUrl.substr(siteUrl.find("://") + 3);  // "127.0.0.1:PORT"
+    EXPECT_EQ(std::count(destinations.begin(), destinations.end(), site), 3) << name;
     EXPECT_NE(std::find(destinations.begin(), destinations.end(),
                         "127.0.0.1:" + std::to_string(api.Server().Port())),
               destinations.end())
@@ -265,10 +294,10 @@ TEST_F(CliNetworkTest, TheKeyFileIsFetchedFromTheSitesOwnRootOverHttps) {
       return test::TlsReply{.body = path == "/" + key + ".txt" && holdsKey ? key : "no"};
     });
     const std::string ca = File("site.pem", site.CertificatePem());
-    const CliResult r = Run({"--links", "-", "--api", "none", "--indexnow-key", key,
-                             "--indexnow-endpoint", site.Url("/indexnow"), "--cacert", ca, "--db",
-                             Db() + std::to_string(holdsKey), "--json"},
-                            site.Url("/page") + "\n");
+    const CliResult r = Run(
+        {"--links", "-", "--api", "none", "--indexnow-key", key, "--indexnow-endpoint",
+         site.Url("/indexnow"), "--cacert", ca, "--db", Db() + std::to_string(holdsKey), "--json"},
+        site.Url("/page") + "\n");
     EXPECT_EQ(r.Outcomes(), std::vector<std::string>{holdsKey ? "accepted" : "refused"}) << r.out;
     std::lock_guard lock(mutex);
     EXPECT_EQ(paths, holdsKey ? (std::vector<std::string>{"/" + key + ".txt", "/indexnow"})
@@ -277,10 +306,11 @@ TEST_F(CliNetworkTest, TheKeyFileIsFetchedFromTheSitesOwnRootOverHttps) {
 }
 
 TEST_F(CliNetworkTest, AProxyAddressIsChecked) {
-  for (const std::string bad : {"127.0.0.1:8080", "ftp://127.0.0.1", "socks4://127.0.0.1:1", "http://"}) {
-    const CliResult r = Run({"--links", "-", "--api", "http://127.0.0.1:1/urls", "--proxy", bad,
-                             "--db", Db()},
-                            "http://www.example.com/p1\n");
+  for (const std::string bad :
+       {"127.0.0.1:8080", "ftp://127.0.0.1", "socks4://127.0.0.1:1", "http://"}) {
+    const CliResult r =
+        Run({"--links", "-", "--api", "http://127.0.0.1:1/urls", "--proxy", bad, "--db", Db()},
+            "http://www.example.com/p1\n");
     EXPECT_EQ(r.code, kExitUsage) << bad;
     EXPECT_NE(r.err.find("--proxy wants"), std::string::npos) << bad << r.err;
   }

@@ -71,8 +71,8 @@ LoopbackProxy::LoopbackProxy(ProxyKind kind) : kind_(kind) {
 LoopbackProxy::~LoopbackProxy() { Stop(); }
 
 std::string LoopbackProxy::Url() const {
-  return std::string(kind_ == ProxyKind::kHttp ? "http" : "socks5") + "://127.0.0.1:" +
-         std::to_string(port_);
+  return std::string(kind_ == ProxyKind::kHttp ? "http" : "socks5") +
+         "://127.0.0.1:" + std::to_string(port_);
 }
 
 std::vector<std::string> LoopbackProxy::Destinations() const {

@@ -1,8 +1,9 @@
 #pragma once
 // A proxy on 127.0.0.1 for tests: an HTTP proxy (CONNECT tunnels, and plain requests in absolute
-// form passed on, the first of a connection with its target in origin form) or a SOCKS5 proxy (no authentication, CONNECT only). It reaches
-// only 127.0.0.1 and refuses any other destination. Every connection has a thread that the
-// proxy owns; Stop (or the destructor) closes every socket and joins them.
+// form passed on, the first of a connection with its target in origin form) or a SOCKS5 proxy (no
+// authentication, CONNECT only). It reaches only 127.0.0.1 and refuses any other destination. Every
+// connection has a thread that the proxy owns; Stop (or the destructor) closes every socket and
+// joins them.
 #include <atomic>
 #include <map>
 #include <mutex>
