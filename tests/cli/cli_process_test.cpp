@@ -11,6 +11,8 @@
 #include "cli/cli_fixture.h"
 #include "cli/link_outcome.h"
 #include "platform/path_text.h"
+#include "support/loopback_proxy.h"
+#include "support/scoped_environment.h"
 #include "text/encoding.h"
 
 #ifdef _WIN32
@@ -255,6 +257,35 @@ TEST_F(CliProcessTest, HugeRepliesOnEveryConnectionCostNoMemory) {
     ++cut;
   }
   EXPECT_EQ(cut, 16u) << out;
+}
+#endif
+
+#ifndef _WIN32
+TEST_F(CliProcessTest, WithoutProxyOptionTheEnvironmentsProxyIsUsedAsCurlReadsIt) {
+  test::LoopbackProxy proxy(test::ProxyKind::kHttp);
+  FakeBaiduApi api(100);
+  const std::string apiAddress = "127.0.0.1:" + std::to_string(api.Server().Port());
+  const std::string links = File("links.txt", LinkLines(0, 1));
+  const struct {
+    const char* noProxy;
+    bool proxied;
+  } cases[] = {{"", true}, {"127.0.0.1", false}};
+  for (const auto& c : cases) {
+    const std::size_t before = proxy.Destinations().size();
+    {
+      const test::ScopedEnvironment environment{
+          {"http_proxy", proxy.Url()}, {"no_proxy", c.noProxy}, {"NO_PROXY", c.noProxy}};
+      const Child child = Start({"--links", links, "--api", api.Api(), "--db", Db(), "--force"},
+                                "environment");
+      EXPECT_EQ(Wait(child), kExitOk) << c.noProxy << Log("environment");
+    }
+    const std::vector<std::string> destinations = proxy.Destinations();
+    EXPECT_EQ(destinations.size() - before, c.proxied ? 1u : 0u) << c.noProxy;
+    if (c.proxied && !destinations.empty()) {
+      EXPECT_EQ(destinations.back(), apiAddress);
+    }
+  }
+  EXPECT_EQ(api.AcceptedLinks(), 2u);
 }
 #endif
 
