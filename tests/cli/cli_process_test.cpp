@@ -275,8 +275,8 @@ TEST_F(CliProcessTest, WithoutProxyOptionTheEnvironmentsProxyIsUsedAsCurlReadsIt
     {
       const test::ScopedEnvironment environment{
           {"http_proxy", proxy.Url()}, {"no_proxy", c.noProxy}, {"NO_PROXY", c.noProxy}};
-      const Child child = Start({"--links", links, "--api", api.Api(), "--db", Db(), "--force"},
-                                "environment");
+      const Child child =
+          Start({"--links", links, "--api", api.Api(), "--db", Db(), "--force"}, "environment");
       EXPECT_EQ(Wait(child), kExitOk) << c.noProxy << Log("environment");
     }
     const std::vector<std::string> destinations = proxy.Destinations();
