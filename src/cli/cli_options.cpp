@@ -162,7 +162,7 @@ Settings
                          out of process lists and shell history; "none": send to IndexNow only
   --header LINE          extra request header line for the API (repeatable)
   --timeout SECONDS      time-out of each wait for a server (default 30)
-  --cacert FILE          for the submissions, also trust the certificates in this PEM file (for
+  --cacert FILE          for every request, also trust the certificates in this PEM file (for
                          tests and benchmarks against an https server of one's own)
   --proxy URL            send every request of the run through this proxy (http://, https://,
                          socks5:// or socks5h://HOST:PORT); without it, https_proxy, http_proxy,
@@ -172,7 +172,9 @@ IndexNow (Bing, Yandex, Seznam, Naver and others)
   --indexnow-key KEY     send to IndexNow with this key (default: $QUORVEL_INDEXNOW_KEY); the
                          site serves it as KEY.txt at its root ("quorvel-push indexnow-key" makes one)
   --indexnow-key-location URL
-                         where the key file is, when not at the root
+                         where the key file is, when not at the root; before the first request
+                         for a host its key file is fetched, and nothing goes for that host
+                         unless it answers with the key as its first line
   --indexnow-endpoint URL
                          default https://api.indexnow.org/indexnow
 
