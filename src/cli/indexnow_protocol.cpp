@@ -111,8 +111,11 @@ std::string IndexNowKeyFileUrl(std::string_view link, std::string_view key) {
       authority.rfind('@') == std::string_view::npos ? 0 : authority.rfind('@') + 1);
   const std::size_t close = authority.rfind(']');
   const std::size_t colon = authority.rfind(':');
+  // An https link's port is where its site serves https; an http link's is not.
+  const bool secure = Utf8AsciiLower(link.substr(0, 8)) == "https://";
   std::string port;
-  if (colon != std::string_view::npos && (close == std::string_view::npos || colon > close)) {
+  if (secure && colon != std::string_view::npos &&
+      (close == std::string_view::npos || colon > close)) {
     port = std::string(authority.substr(colon));
   }
   return "https://" + host + port + "/" + std::string(key) + ".txt";

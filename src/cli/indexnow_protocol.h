@@ -27,7 +27,7 @@ std::string IndexNowBody(const std::string& host, const std::string& key,
                          const std::string& keyLocation, std::span<const Link> links);
 
 // Where the key file of the site `link` is when no location is given: "https://HOST/KEY.txt",
-// with the port the link names, if any. Empty when the link has no http or https host.
+// with the port an https link names, if any. Empty when the link has no http or https host.
 std::string IndexNowKeyFileUrl(std::string_view link, std::string_view key);
 
 // What a fetched key file says against `key`: empty when it answered 2xx with the key as its first

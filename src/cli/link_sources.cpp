@@ -94,7 +94,8 @@ class Collector {
 
   void Page(const SourceSpec& spec) {
     SourceReport report{.name = "page " + Shown(spec.location)};
-    const CollectedLinks collected = CollectPageLinks(spec.location, spec.rule, spec.domain);
+    const CollectedLinks collected =
+        CollectPageLinks(spec.location, spec.rule, spec.domain, {}, &options_.proxy);
     const int code = collected.fetch.httpStatus;
     if (code < 200 || code >= 300) {
       report.error = HttpFailure(code, collected.fetch.status);

@@ -131,5 +131,39 @@ TEST(IndexNowTest, EachStatusHasItsOutcome) {
   EXPECT_EQ(none.links.front().outcome, Outcome::Failed);
 }
 
+TEST(IndexNowTest, KeyFileAddressAndWhatAKeyFileSays) {
+  const struct {
+    std::string link;
+    std::string url;
+  } addresses[] = {
+      {"http://WWW.Example.com/a", "https://www.example.com/k1234567.txt"},
+      {"http://www.example.com:8080/a", "https://www.example.com/k1234567.txt"},
+      {"https://blog.example.com:8443/a?b", "https://blog.example.com:8443/k1234567.txt"},
+      {"https://user:pw@h.example.com/a", "https://h.example.com/k1234567.txt"},
+      {"https://[::1]:8443/a", "https://[::1]:8443/k1234567.txt"},
+      {"ftp://h.example.com/a", ""},
+  };
+  for (const auto& a : addresses) {
+    EXPECT_EQ(IndexNowKeyFileUrl(a.link, "k1234567"), a.url) << a.link;
+  }
+  const struct {
+    int status;
+    std::string body;
+    std::string problem;
+  } files[] = {
+      {200, "k1234567", ""},
+      {204, "k1234567\r\nanything", ""},
+      {200, "\xEF\xBB\xBFk1234567 \n", ""},
+      {200, " k1234567", "holds \" k1234567\" instead of the key"},
+      {200, "K1234567", "holds \"K1234567\" instead of the key"},
+      {301, "k1234567", "answered HTTP 301"},
+      {200, "\n", "holds no key (its first line is empty)"},
+      {200, std::string("k\0\x7f", 3), "holds \"k??\" instead of the key"},
+  };
+  for (const auto& f : files) {
+    EXPECT_EQ(KeyFileProblem(f.status, f.body, "k1234567"), f.problem) << f.body;
+  }
+}
+
 }  // namespace
 }  // namespace quorvel::cli

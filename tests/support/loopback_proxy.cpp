@@ -1,7 +1,8 @@
 #include "support/loopback_proxy.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstdint>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "support/sockets.h"
