@@ -42,8 +42,8 @@ std::optional<SendResult> IndexNowTarget::KeyFileVerdict(const std::string& host
               .timeoutSeconds = options_.timeoutSeconds,
               .status = &status,
               .responseBytes = &body,
-              .caFile = options_.caFile,
               .proxyRule = ProxyRule::kUrlOrEnvironment,
+              .caFile = options_.caFile,
               .keepBodyBytes = kKeyFileBytes,
               .report = &report});
   const int httpStatus = HttpStatusCode(headers);

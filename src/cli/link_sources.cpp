@@ -70,8 +70,8 @@ Fetched Fetch(const std::string& location, const CollectOptions& options) {
               .timeoutSeconds = options.timeoutSeconds,
               .status = &status,
               .responseBytes = &out.bytes,
-              .caFile = options.caFile,
-              .proxyRule = ProxyRule::kUrlOrEnvironment});
+              .proxyRule = ProxyRule::kUrlOrEnvironment,
+              .caFile = options.caFile});
   const int code = HttpStatusCode(headers);
   if (code < 200 || code >= 300) {
     out.error = HttpFailure(code, status);

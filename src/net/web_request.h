@@ -42,6 +42,9 @@ struct WebRequestOptions {
   bool addDefaultHeaders = true;
   Bytes bodyBytes;
   bool normalizeHeaders = true;
+  // quorvel-push's rules (the defaults are the window's): see RedirectRule and ProxyRule.
+  RedirectRule redirects = RedirectRule::kBrowser;
+  ProxyRule proxyRule = ProxyRule::kGivenOnly;
   // A stop request cancels the call within about a second (libcurl's progress callback): it then
   // fails with "712 服务器未响应!" and nothing of a half-done exchange is delivered.
   std::stop_token stop;
@@ -51,9 +54,6 @@ struct WebRequestOptions {
   // A PEM file of certificates trusted besides the system's (tests and benchmarks against an
   // https server of their own); empty: the system's alone.
   Text caFile;
-  // quorvel-push's rules (the defaults are the window's): see RedirectRule and ProxyRule.
-  RedirectRule redirects = RedirectRule::kBrowser;
-  ProxyRule proxyRule = ProxyRule::kGivenOnly;
   // When not 0, at most this many bytes of body are kept and the transfer ends there: a longer
   // reply counts as received, cut (report->bodyCut), instead of failing at the body limit.
   std::uint64_t keepBodyBytes = 0;

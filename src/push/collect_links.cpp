@@ -16,8 +16,8 @@ PageFetch FetchCollectionPage(const Text& url, std::stop_token stop, const Text*
        .responseHeaders = &headers,
        .proxy = runProxy != nullptr ? *runProxy : Text(),
        .status = &fetch.status,
-       .stop = std::move(stop),
-       .proxyRule = runProxy != nullptr ? ProxyRule::kUrlOrEnvironment : ProxyRule::kGivenOnly});
+       .proxyRule = runProxy != nullptr ? ProxyRule::kUrlOrEnvironment : ProxyRule::kGivenOnly,
+       .stop = std::move(stop)});
   fetch.httpStatus = HttpStatusCode(headers);
   return fetch;
 }

@@ -21,11 +21,11 @@ SubmitReply SubmitRequest(const SubmitRequestOptions& options) {
        .timeoutSeconds = options.timeoutSeconds,
        .status = &reply.status,
        .responseBytes = &reply.body,
+       .redirects = options.windowRules ? RedirectRule::kBrowser : RedirectRule::kSubmission,
+       .proxyRule = options.windowRules ? ProxyRule::kGivenOnly : ProxyRule::kUrlOrEnvironment,
        .stop = options.stop,
        .connection = options.connection,
        .caFile = options.caFile,
-       .redirects = options.windowRules ? RedirectRule::kBrowser : RedirectRule::kSubmission,
-       .proxyRule = options.windowRules ? ProxyRule::kGivenOnly : ProxyRule::kUrlOrEnvironment,
        .keepBodyBytes = options.windowRules ? 0 : kKeptReplyBytes,
        .report = &reply.report});
   reply.httpStatus = HttpStatusCode(reply.headers);
