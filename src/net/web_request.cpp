@@ -99,7 +99,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   const std::size_t n = size * count;
   ex->lastMove = Clock::now();
   if (ex->keepBodyBytes > 0 && ex->body.size() + n > ex->keepBodyBytes) {
-    ex->body.append(data, ex->keepBodyBytes - ex->body.size());
+    ex->body.append(data, static_cast<std::size_t>(ex->keepBodyBytes - ex->body.size()));
     ex->bodyCut = true;
     return 0;  // ends the transfer: the rest is not wanted
   }
