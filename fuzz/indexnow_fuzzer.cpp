@@ -2,7 +2,8 @@
 // collected link goes under. Never a throw; one verdict per link; only 200 and 202 accept, only
 // 429, 5xx and no reply retry; a wait is never negative; a host is lower-case, holds nothing that
 // ends a host, and reads back the same from "http://<host>/"; a body always parses back with
-// every link and, for UTF-8 input, the host.
+// every link and, for UTF-8 input, the host; the key file's address and what a fetched key file
+// says.
 #include <algorithm>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -62,5 +63,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(body.is_object() && body["urlList"].size() == count);
   // Collected links are UTF-8; other bytes are replaced in the body, as JSON wants.
   FUZZ_CHECK(body["host"] == host || !IsUtf8(host));
+
+  // The key file: its address is https at the link's host; a key is let through only by a 2xx
+  // whose first line is the key; anything else is said in at most a short line of printable ASCII.
+  const std::string keyFile = IndexNowKeyFileUrl(link, "abcd1234");
+  FUZZ_CHECK(keyFile.empty() == host.empty());
+  if (!keyFile.empty()) {
+    FUZZ_CHECK(keyFile.starts_with("https://" + host) && keyFile.ends_with("/abcd1234.txt"));
+  }
+  const std::string_view file = in.Text(0);
+  const std::string problem = KeyFileProblem(status, file, "abcd1234");
+  if (problem.empty()) {
+    // A byte order mark may stand before the key.
+    FUZZ_CHECK(status >= 200 && status < 300 && file.find("abcd1234") <= 3);
+  }
+  FUZZ_CHECK(problem.size() <= 100);
+  FUZZ_CHECK(
+      std::all_of(problem.begin(), problem.end(), [](char c) { return c >= 0x20 && c < 0x7F; }));
+  FUZZ_CHECK(KeyFileProblem(200, "abcd1234\r\n" + std::string(file), "abcd1234").empty());
   return 0;
 }

@@ -36,9 +36,11 @@ bool Contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
-RequestVerdict AllLinks(std::size_t count, Outcome outcome, const std::string& message) {
+RequestVerdict AllLinks(std::size_t count, Outcome outcome, const std::string& message,
+                        const std::string& reason = {}) {
   RequestVerdict verdict;
-  verdict.links.assign(count, LinkVerdict{.outcome = outcome, .message = message});
+  verdict.links.assign(count,
+                       LinkVerdict{.outcome = outcome, .message = message, .reason = reason});
   verdict.message = message;
   return verdict;
 }
@@ -93,16 +95,12 @@ ApiReply ParseApiReply(std::string_view body) {
 }
 
 RequestVerdict JudgeReply(int httpStatus, const Text& transportStatus, std::string_view body,
-                          std::span<const std::string> links) {
-  if (httpStatus == 0) {
-    RequestVerdict verdict = AllLinks(links.size(), Outcome::Failed, Cp936ToUtf8(transportStatus));
-    verdict.retry = true;
-    return verdict;
-  }
+                          std::span<const std::string> links, const ReplyContext& context) {
+  if (httpStatus == 0) return NoReplyVerdict(transportStatus, context, links.size());
   const ApiReply reply = ParseApiReply(body);
   if (httpStatus >= 500 || httpStatus == 429) {
-    RequestVerdict verdict =
-        AllLinks(links.size(), Outcome::Failed, StatusMessage(httpStatus, reply));
+    RequestVerdict verdict = AllLinks(links.size(), Outcome::Failed,
+                                      StatusMessage(httpStatus, reply), std::string(kReasonHttp));
     verdict.retry = true;
     return verdict;
   }
@@ -123,10 +121,12 @@ RequestVerdict JudgeReply(int httpStatus, const Text& transportStatus, std::stri
     return verdict;
   }
   if (httpStatus < 200 || httpStatus >= 300) {
-    return AllLinks(links.size(), Outcome::Failed, "unexpected HTTP " + std::to_string(httpStatus));
+    return AllLinks(links.size(), Outcome::Failed, "unexpected HTTP " + std::to_string(httpStatus),
+                    std::string(kReasonHttp));
   }
   if (!reply.isObject || !reply.success) {
-    return AllLinks(links.size(), Outcome::Failed, "unreadable reply");
+    return AllLinks(links.size(), Outcome::Failed, UnreadableWords(context),
+                    UnreadableReason(context));
   }
 
   RequestVerdict verdict;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/failure_reason.h"
 #include "cli/link_outcome.h"
 
 namespace quorvel::cli {
@@ -33,6 +34,7 @@ ApiReply ParseApiReply(std::string_view body);
 struct LinkVerdict {
   Outcome outcome = Outcome::Failed;
   std::string message;
+  std::string reason;  // why it failed (failure_reason.h); empty when the engine said why
   bool operator==(const LinkVerdict&) const = default;
 };
 
@@ -47,8 +49,8 @@ struct RequestVerdict {
 };
 
 // `transportStatus` is WebRequest's status text (CP936) for a request without reply; `links`
-// are the shown forms of the links sent.
+// are the shown forms of the links sent; `context` tells why no reply came, or that it was cut.
 RequestVerdict JudgeReply(int httpStatus, const Text& transportStatus, std::string_view body,
-                          std::span<const std::string> links);
+                          std::span<const std::string> links, const ReplyContext& context = {});
 
 }  // namespace quorvel::cli

@@ -13,7 +13,8 @@ namespace {
 SendResult Judge(const SubmitReply& reply, std::span<const std::string> shown,
                  const BaiduTargetOptions& options) {
   return {.httpStatus = reply.httpStatus,
-          .verdict = JudgeReply(reply.httpStatus, reply.status, reply.body, shown),
+          .verdict = JudgeReply(reply.httpStatus, reply.status, reply.body, shown,
+                                {.report = reply.report, .host = HostOf(options.api)}),
           .retryAfter = RetryAfter(reply.headers, SecondsNow(options.now))};
 }
 
@@ -53,7 +54,8 @@ SendResult BaiduTarget::Send(std::span<const Link> links, KeptConnection* connec
                                 .extraHeaders = options_.extraHeaders,
                                 .timeoutSeconds = options_.timeoutSeconds,
                                 .connection = connection,
-                                .caFile = options_.caFile}),
+                                .caFile = options_.caFile,
+                                .proxy = options_.proxy}),
                  shown, options_);
   }
   Text body;
@@ -69,7 +71,8 @@ SendResult BaiduTarget::Send(std::span<const Link> links, KeptConnection* connec
                               .extraHeaders = headers,
                               .timeoutSeconds = options_.timeoutSeconds,
                               .connection = connection,
-                              .caFile = options_.caFile}),
+                              .caFile = options_.caFile,
+                              .proxy = options_.proxy}),
                shown, options_);
 }
 
@@ -80,7 +83,8 @@ SendResult BaiduTarget::QueryQuota() const {
                               .body = "*",
                               .extraHeaders = options_.extraHeaders,
                               .timeoutSeconds = options_.timeoutSeconds,
-                              .caFile = options_.caFile}),
+                              .caFile = options_.caFile,
+                              .proxy = options_.proxy}),
                star, options_);
 }
 

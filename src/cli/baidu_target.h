@@ -20,6 +20,7 @@ struct BaiduTargetOptions {
   std::size_t batch = 0;              // 0: one request per link; else links per request (1..2000)
   int timeoutSeconds = 0;             // < 1: WebRequest's default
   Text caFile;                        // certificates trusted besides the system's
+  Text proxy;                         // a proxy URL; empty: the environment's
   std::function<std::int64_t()> now;  // for Retry-After dates; empty: the system clock
 };
 

@@ -94,6 +94,7 @@ const std::vector<OptionSpec>& Specs() {
       {"--indexnow-endpoint", true, false, false, true,
        [](O& o, V v) { return o.indexNowEndpoint = v, std::string(); }},
       {"--cacert", true, false, false, true, [](O& o, V v) { return o.caFile = v, std::string(); }},
+      {"--proxy", true, false, false, true, [](O& o, V v) { return o.proxy = v, std::string(); }},
       {"--csv", false, true, false, false, [](O& o, V) { return o.csv = true, std::string(); }},
       {"--help", true, true, true, false,
        [](O& o, V) { return o.command = Command::Help, std::string(); }},
@@ -169,14 +170,19 @@ Settings
                          out of process lists and shell history; "none": send to IndexNow only
   --header LINE          extra request header line for the API (repeatable)
   --timeout SECONDS      time-out of each wait for a server (default 30)
-  --cacert FILE          for the submissions, also trust the certificates in this PEM file (for
+  --cacert FILE          for every request, also trust the certificates in this PEM file (for
                          tests and benchmarks against an https server of one's own)
+  --proxy URL            send every request of the run through this proxy (http://, https://,
+                         socks5:// or socks5h://HOST:PORT); without it, https_proxy, http_proxy,
+                         all_proxy and no_proxy apply as curl reads them
 
 IndexNow (Bing, Yandex, Seznam, Naver and others)
   --indexnow-key KEY     send to IndexNow with this key (default: $QUORVEL_INDEXNOW_KEY); the
                          site serves it as KEY.txt at its root ("quorvel-push indexnow-key" makes one)
   --indexnow-key-location URL
-                         where the key file is, when not at the root
+                         where the key file is, when not at the root; before the first request
+                         for a host its key file is fetched, and nothing goes for that host
+                         unless it answers with the key as its first line
   --indexnow-endpoint URL
                          default https://api.indexnow.org/indexnow
 
@@ -242,9 +248,15 @@ with --indexnow-key KEY or QUORVEL_INDEXNOW_KEY=KEY.
 std::string HistoryHelpText() {
   return R"(Usage: quorvel-push history [--db PATH] [--config PATH] [--csv]
 
-Lists every attempt in the history database: time (UTC), outcome, HTTP status, engine ("baidu",
-"indexnow"), API site, link and the API's message. --csv writes them as CSV with a header line
-(time, site, link, http_status, outcome, message, engine).
+Lists every attempt in the history database: time (UTC), outcome with the reason of a failure
+in brackets, HTTP status, engine ("baidu", "indexnow"), API site, link and the API's message.
+--csv writes them as CSV with a header line (time, site, link, http_status, outcome, message,
+engine, reason).
+
+Reasons: dns (host not found), connect (refused or unreachable), timeout, certificate (not
+trusted, expired or for another name), tls (another handshake failure), reset (the connection
+dropped), redirected (the engine redirected the submission away), http (a status or reply the
+engine does not document), too_large (a reply over 1 MiB that could not be read), proxy.
 )";
 }
 

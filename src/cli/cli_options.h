@@ -37,6 +37,7 @@ struct CliOptions {
   std::optional<std::string> indexNowKeyLocation;
   std::optional<std::string> indexNowEndpoint;
   std::optional<std::string> caFile;  // certificates trusted besides the system's (tests)
+  std::optional<std::string> proxy;   // every request of the run goes through it
   bool csv = false;                   // history
 };
 

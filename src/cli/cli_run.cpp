@@ -20,6 +20,7 @@
 #include "cli/report.h"
 #include "cli/submitter.h"
 #include "cli/target_run.h"
+#include "net/url.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
 #include "text/encoding.h"
@@ -48,6 +49,7 @@ struct Setup {
   std::string indexNowKey;  // empty: no IndexNow
   Text indexNowEndpoint;
   Text caFile;
+  Text proxy;  // empty: the environment's
 };
 
 // Reads info.ini. A missing default file is no error (every value may come from flags); a file
@@ -85,11 +87,6 @@ std::vector<SourceSpec> Sources(const Setup& s) {
     specs.push_back({.kind = SourceKind::LinksFile, .location = file});
   }
   return specs;
-}
-
-bool IsHttpUrl(std::string_view url) {
-  const std::string scheme = AsciiLower(url.substr(0, 8));
-  return scheme.starts_with("http://") || scheme.starts_with("https://");
 }
 
 // The key from --indexnow-key or the environment, checked, and the addresses IndexNow needs.
@@ -193,6 +190,7 @@ std::vector<std::unique_ptr<Target>> Targets(const Setup& s, const CliContext& c
                                                          .batch = static_cast<std::size_t>(o.batch),
                                                          .timeoutSeconds = o.timeoutSeconds,
                                                          .caFile = s.caFile,
+                                                         .proxy = s.proxy,
                                                          .now = ctx.now}));
   }
   if (!s.indexNowKey.empty()) {
@@ -202,7 +200,9 @@ std::vector<std::unique_ptr<Target>> Targets(const Setup& s, const CliContext& c
                               .keyLocation = o.indexNowKeyLocation.value_or(""),
                               .timeoutSeconds = o.timeoutSeconds,
                               .caFile = s.caFile,
-                              .now = ctx.now}));
+                              .proxy = s.proxy,
+                              .now = ctx.now,
+                              .keyFileAddress = ctx.keyFileAddress}));
   }
   return targets;
 }
@@ -247,8 +247,10 @@ int RunPush(Setup& s, CliContext& ctx) {
                      .terminal = ctx.errIsTerminal,
                      .dryRun = o.dryRun,
                      .severalTargets = targets.size() > 1});
-  const Collection collection =
-      CollectLinks(specs, {.timeoutSeconds = o.timeoutSeconds, .standardInput = &ctx.in});
+  const Collection collection = CollectLinks(specs, {.timeoutSeconds = o.timeoutSeconds,
+                                                     .standardInput = &ctx.in,
+                                                     .proxy = s.proxy,
+                                                     .caFile = s.caFile});
   reporter.Sources(collection);
   if (collection.links.empty()) {
     reporter.Error("no link could be collected");
@@ -318,6 +320,14 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
     s.extraHeaders += (s.extraHeaders.empty() ? "" : "\r\n") + FromArgument(line);
   }
   if (s.options.caFile) s.caFile = *s.options.caFile;
+  if (s.options.proxy) {
+    if (!IsProxyUrl(*s.options.proxy)) {
+      return Fail(ctx,
+                  "--proxy wants http://, https://, socks5:// or socks5h:// and a host, not \"" +
+                      *s.options.proxy + "\"");
+    }
+    s.proxy = *s.options.proxy;
+  }
   if (!ReadIndexNowSettings(s, environment, error)) return Fail(ctx, error);
   if (s.options.quota) {
     if (s.api.empty()) return Fail(ctx, "--quota needs an API address");
@@ -325,6 +335,7 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
                                  .extraHeaders = s.extraHeaders,
                                  .timeoutSeconds = s.options.timeoutSeconds,
                                  .caFile = s.caFile,
+                                 .proxy = s.proxy,
                                  .now = ctx.now}),
                     s, ctx);
   }

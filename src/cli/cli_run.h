@@ -23,6 +23,8 @@ struct CliContext {
   std::function<std::int64_t()> now;
   std::function<void(std::chrono::milliseconds)> sleep;         // called from the sending threads
   std::function<std::chrono::milliseconds(int retry)> backoff;  // empty: DefaultBackoff
+  // Where an IndexNow key file is fetched from, given its address; empty: that address.
+  std::function<std::string(const std::string& keyFileUrl)> keyFileAddress;
 };
 
 // `args` without the program name. Returns the exit code.

@@ -27,13 +27,15 @@ CREATE INDEX IF NOT EXISTS attempts_accepted ON attempts (site, link, time)
   WHERE outcome = 'accepted';
 )sql";
 
-// Version 1 names the engine of each attempt. The column is added, never the table rebuilt, so an
-// earlier quorvel-push still reads and writes the file (its rows are Baidu's, the default).
-// Version 2 adds what is remembered of each engine and site between runs, in a table of its own
-// that earlier versions never look at.
-constexpr int kSchemaVersion = 2;
+// Version 1 names the engine of each attempt; version 2 keeps why an attempt failed. Columns are
+// added, never the table rebuilt, so an earlier quorvel-push still reads and writes the file (its
+// rows are Baidu's, the default, and tell no reason). Version 3 adds what is remembered of each
+// engine and site between runs, in a table of its own that earlier versions never look at.
+constexpr int kSchemaVersion = 3;
 constexpr const char* kAddEngine =
     "ALTER TABLE attempts ADD COLUMN engine TEXT NOT NULL DEFAULT 'baidu'";
+constexpr const char* kAddReason =
+    "ALTER TABLE attempts ADD COLUMN reason TEXT NOT NULL DEFAULT ''";
 constexpr const char* kAddEngineState = R"sql(
 CREATE TABLE IF NOT EXISTS engine_state (
   engine TEXT NOT NULL,
@@ -102,6 +104,9 @@ bool Migrate(sqlite3* db, std::string& error) {
   bool hasEngine = false;
   if (!HasColumn(db, "engine", hasEngine, error)) return false;
   if (!hasEngine && !Exec(db, kAddEngine, error)) return false;
+  bool hasReason = false;
+  if (!HasColumn(db, "reason", hasReason, error)) return false;
+  if (!hasReason && !Exec(db, kAddReason, error)) return false;
   if (!Exec(db, kAddEngineState, error)) return false;
   const Statement query = Prepare(db, "PRAGMA user_version", error);
   if (!query) return false;
@@ -252,10 +257,11 @@ bool History::WriteEngineState(const std::string& engine, const std::string& sit
 bool History::Record(std::span<const AttemptRecord> attempts, std::string& error) {
   if (attempts.empty()) return true;
   if (!Exec(db_.get(), "BEGIN IMMEDIATE", error)) return false;
-  const Statement insert = Prepare(db_.get(),
-                                   "INSERT INTO attempts (time, site, link, http_status, outcome, "
-                                   "message, engine) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-                                   error);
+  const Statement insert =
+      Prepare(db_.get(),
+              "INSERT INTO attempts (time, site, link, http_status, outcome, "
+              "message, engine, reason) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+              error);
   bool ok = insert != nullptr;
   for (const AttemptRecord& a : attempts) {
     if (!ok) break;
@@ -266,6 +272,7 @@ bool History::Record(std::span<const AttemptRecord> attempts, std::string& error
     BindText(insert.get(), 5, a.outcome);
     BindText(insert.get(), 6, a.message);
     BindText(insert.get(), 7, a.engine);
+    BindText(insert.get(), 8, a.reason);
     ok = sqlite3_step(insert.get()) == SQLITE_DONE;
     if (!ok) error = Why(db_.get(), "writing the history");
     sqlite3_reset(insert.get());
@@ -276,11 +283,11 @@ bool History::Record(std::span<const AttemptRecord> attempts, std::string& error
 }
 
 bool History::ForEach(const std::function<bool(const AttemptRecord&)>& visit, std::string& error) {
-  const Statement query =
-      Prepare(db_.get(),
-              "SELECT time, site, link, http_status, outcome, message, engine FROM attempts "
-              "ORDER BY id",
-              error);
+  const Statement query = Prepare(
+      db_.get(),
+      "SELECT time, site, link, http_status, outcome, message, engine, reason FROM attempts "
+      "ORDER BY id",
+      error);
   if (!query) return false;
   int step = SQLITE_ROW;
   while ((step = sqlite3_step(query.get())) == SQLITE_ROW) {
@@ -290,7 +297,8 @@ bool History::ForEach(const std::function<bool(const AttemptRecord&)>& visit, st
                                .httpStatus = sqlite3_column_int(query.get(), 3),
                                .outcome = Column(query.get(), 4),
                                .message = Column(query.get(), 5),
-                               .engine = Column(query.get(), 6)};
+                               .engine = Column(query.get(), 6),
+                               .reason = Column(query.get(), 7)};
     if (!visit(record)) return true;
   }
   if (step != SQLITE_DONE) {

@@ -26,6 +26,7 @@ struct AttemptRecord {
   std::string outcome;           // OutcomeName
   std::string message;           // the API's message, or the failure
   std::string engine = "baidu";  // Target::Engine; databases from before engines were kept say so
+  std::string reason;            // why it failed (failure_reason.h); empty before reasons were kept
   bool operator==(const AttemptRecord&) const = default;
 };
 

@@ -33,18 +33,19 @@ std::string UtcTime(std::int64_t secondsSince1970) {
 }
 
 bool WriteHistory(History& history, bool csv, std::ostream& out, std::string& error) {
-  // The engine comes last in CSV, so scripts that read the columns before it by place still work.
-  if (csv) out << "time,site,link,http_status,outcome,message,engine\r\n";
+  // New columns come last in CSV, so scripts that read the columns before them by place still work.
+  if (csv) out << "time,site,link,http_status,outcome,message,engine,reason\r\n";
   return history.ForEach(
       [&](const AttemptRecord& a) {
         const std::string status = std::to_string(a.httpStatus);
         if (csv) {
           out << UtcTime(a.time) << ',' << CsvField(a.site) << ',' << CsvField(a.link) << ','
               << status << ',' << a.outcome << ',' << CsvField(a.message) << ','
-              << CsvField(a.engine) << "\r\n";
+              << CsvField(a.engine) << ',' << CsvField(a.reason) << "\r\n";
         } else {
-          out << UtcTime(a.time) << "  " << a.outcome << "  " << status << "  " << a.engine << "  "
-              << a.site << "  " << a.link;
+          out << UtcTime(a.time) << "  " << a.outcome;
+          if (!a.reason.empty()) out << " [" << a.reason << "]";
+          out << "  " << status << "  " << a.engine << "  " << a.site << "  " << a.link;
           if (!a.message.empty()) out << "  (" << a.message << ")";
           out << "\n";
         }

@@ -4,14 +4,17 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "net/url.h"
 #include "text/encoding.h"
 
 namespace quorvel::cli {
 namespace {
 
-RequestVerdict AllLinks(std::size_t count, Outcome outcome, std::string message) {
+RequestVerdict AllLinks(std::size_t count, Outcome outcome, std::string message,
+                        const std::string& reason = {}) {
   RequestVerdict verdict;
-  verdict.links.assign(count, LinkVerdict{.outcome = outcome, .message = message});
+  verdict.links.assign(count,
+                       LinkVerdict{.outcome = outcome, .message = message, .reason = reason});
   verdict.message = std::move(message);
   return verdict;
 }
@@ -55,21 +58,23 @@ std::string StatusMessage(int httpStatus, std::string_view body) {
 }  // namespace
 
 RequestVerdict JudgeIndexNowReply(int httpStatus, const Text& transportStatus,
-                                  std::string_view body, std::size_t links) {
-  if (httpStatus == 0) {
-    RequestVerdict verdict = AllLinks(links, Outcome::Failed, Cp936ToUtf8(transportStatus));
-    verdict.retry = true;
-    return verdict;
-  }
+                                  std::string_view body, std::size_t links,
+                                  const ReplyContext& context) {
+  if (httpStatus == 0) return NoReplyVerdict(transportStatus, context, links);
   if (httpStatus == 200) return AllLinks(links, Outcome::Accepted, "");
   if (httpStatus == 202) return AllLinks(links, Outcome::Accepted, Meaning(202));
   if (httpStatus == 429 || httpStatus >= 500) {
-    RequestVerdict verdict = AllLinks(links, Outcome::Failed, StatusMessage(httpStatus, body));
+    RequestVerdict verdict =
+        AllLinks(links, Outcome::Failed, StatusMessage(httpStatus, body), std::string(kReasonHttp));
     verdict.retry = true;
     return verdict;
   }
-  if (httpStatus >= 400) return AllLinks(links, Outcome::Refused, StatusMessage(httpStatus, body));
-  return AllLinks(links, Outcome::Failed, "unexpected HTTP " + std::to_string(httpStatus));
+  if (httpStatus >= 400) {
+    return AllLinks(links, Outcome::Refused, StatusMessage(httpStatus, body),
+                    Meaning(httpStatus).empty() ? std::string(kReasonHttp) : std::string());
+  }
+  return AllLinks(links, Outcome::Failed, "unexpected HTTP " + std::to_string(httpStatus),
+                  std::string(kReasonHttp));
 }
 
 bool IsIndexNowKey(std::string_view key) {
@@ -80,15 +85,8 @@ bool IsIndexNowKey(std::string_view key) {
 }
 
 std::string IndexNowHost(std::string_view link) {
-  const std::string lower = Utf8AsciiLower(link.substr(0, 8));
-  std::size_t start = 0;
-  if (lower.starts_with("http://")) {
-    start = 7;
-  } else if (lower.starts_with("https://")) {
-    start = 8;
-  } else {
-    return {};
-  }
+  if (!IsHttpUrl(link)) return {};
+  const std::size_t start = link.find("://") + 3;
   std::string_view authority = link.substr(start);
   authority = authority.substr(0, authority.find_first_of("/?#\\"));
   if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
@@ -102,6 +100,41 @@ std::string IndexNowHost(std::string_view link) {
   }
   if (host.find_first_of(" \t\r\n\"") != std::string_view::npos) return {};
   return Utf8AsciiLower(host);
+}
+
+std::string IndexNowKeyFileUrl(std::string_view link, std::string_view key) {
+  const std::string host = IndexNowHost(link);
+  if (host.empty()) return {};
+  std::string_view authority = link.substr(link.find("://") + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#\\"));
+  authority.remove_prefix(
+      authority.rfind('@') == std::string_view::npos ? 0 : authority.rfind('@') + 1);
+  const std::size_t close = authority.rfind(']');
+  const std::size_t colon = authority.rfind(':');
+  // An https link's port is where its site serves https; an http link's is not.
+  const bool secure = Utf8AsciiLower(link.substr(0, 8)) == "https://";
+  std::string port;
+  if (secure && colon != std::string_view::npos &&
+      (close == std::string_view::npos || colon > close)) {
+    port = std::string(authority.substr(colon));
+  }
+  return "https://" + host + port + "/" + std::string(key) + ".txt";
+}
+
+std::string KeyFileProblem(int httpStatus, std::string_view body, std::string_view key) {
+  if (httpStatus < 200 || httpStatus >= 300) return "answered HTTP " + std::to_string(httpStatus);
+  std::string_view line = body.substr(0, body.find('\n'));
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
+    line.remove_suffix(1);
+  }
+  if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);  // a byte order mark
+  if (line == key) return {};
+  if (line.empty()) return "holds no key (its first line is empty)";
+  constexpr std::size_t kShown = 40;
+  std::string shown;
+  for (const char c : line.substr(0, kShown)) shown += c >= 0x20 && c < 0x7F ? c : '?';
+  if (line.size() > kShown) shown += "...";
+  return "holds \"" + shown + "\" instead of the key";
 }
 
 std::string IndexNowBody(const std::string& host, const std::string& key,

@@ -26,9 +26,19 @@ std::string IndexNowHost(std::string_view link);
 std::string IndexNowBody(const std::string& host, const std::string& key,
                          const std::string& keyLocation, std::span<const Link> links);
 
+// Where the key file of the site `link` is when no location is given: "https://HOST/KEY.txt",
+// with the port an https link names, if any. Empty when the link has no http or https host.
+std::string IndexNowKeyFileUrl(std::string_view link, std::string_view key);
+
+// What a fetched key file says against `key`: empty when it answered 2xx with the key as its first
+// line (blanks at its end aside); otherwise what was found instead, in words: the status, or the
+// first line cut short with every byte outside printable ASCII shown as "?".
+std::string KeyFileProblem(int httpStatus, std::string_view body, std::string_view key);
+
 // `transportStatus` is WebRequest's status text (CP936) for a request without reply; `links` is
 // how many links the request carried.
 RequestVerdict JudgeIndexNowReply(int httpStatus, const Text& transportStatus,
-                                  std::string_view body, std::size_t links);
+                                  std::string_view body, std::size_t links,
+                                  const ReplyContext& context = {});
 
 }  // namespace quorvel::cli

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "net/curl_handles.h"
+#include "net/url.h"
 #include "net/web_request.h"
 #include "platform/path_text.h"
 #include "push/collect_links.h"
@@ -19,10 +20,6 @@
 
 namespace quorvel::cli {
 namespace {
-
-bool IsHttpUrl(std::string_view text) {
-  return StartsWithText(text, "http://", true) || StartsWithText(text, "https://", true);
-}
 
 std::string Shown(const Text& bytes) { return IsUtf8(bytes) ? bytes : Cp936ToUtf8(bytes); }
 
@@ -69,9 +66,12 @@ Fetched Fetch(const std::string& location, const CollectOptions& options) {
   Text headers;
   WebRequest({.url = location,
               .responseHeaders = &headers,
+              .proxy = options.proxy,
               .timeoutSeconds = options.timeoutSeconds,
               .status = &status,
-              .responseBytes = &out.bytes});
+              .responseBytes = &out.bytes,
+              .proxyRule = ProxyRule::kUrlOrEnvironment,
+              .caFile = options.caFile});
   const int code = HttpStatusCode(headers);
   if (code < 200 || code >= 300) {
     out.error = HttpFailure(code, status);
@@ -94,7 +94,8 @@ class Collector {
 
   void Page(const SourceSpec& spec) {
     SourceReport report{.name = "page " + Shown(spec.location)};
-    const CollectedLinks collected = CollectPageLinks(spec.location, spec.rule, spec.domain);
+    const CollectedLinks collected =
+        CollectPageLinks(spec.location, spec.rule, spec.domain, {}, &options_.proxy);
     const int code = collected.fetch.httpStatus;
     if (code < 200 || code >= 300) {
       report.error = HttpFailure(code, collected.fetch.status);

@@ -38,6 +38,8 @@ struct Collection {
 struct CollectOptions {
   int timeoutSeconds = 0;                 // for every fetch; < 1: WebRequest's default
   std::istream* standardInput = nullptr;  // for a links file "-"
+  Text proxy;                             // for every fetch; empty: the environment's
+  Text caFile;                            // certificates trusted besides the system's
   std::size_t maxSitemaps = 1000;  // documents fetched per --sitemap, index children included
   std::size_t maxIndexDepth = 3;   // index → index → sitemap
   std::size_t maxFileBytes = std::size_t{256} << 20;

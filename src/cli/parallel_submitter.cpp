@@ -176,7 +176,8 @@ SubmitSummary SubmitOverConnections(const Target& target, std::span<const Link> 
         callbacks.onResult(link.front(), {.outcome = v.outcome,
                                           .httpStatus = result.httpStatus,
                                           .message = v.message,
-                                          .attempts = static_cast<int>(attempts.size())});
+                                          .attempts = static_cast<int>(attempts.size()),
+                                          .reason = v.reason});
       }
       if (verdict.remain) {
         // Replies may reach the server out of order: the least told is the latest.

@@ -79,7 +79,8 @@ void Reporter::Result(const Link& link, const LinkResult& result) {
                  {"outcome", OutcomeName(result.outcome)},
                  {"http_status", result.httpStatus},
                  {"message", result.message},
-                 {"attempts", result.attempts}};
+                 {"attempts", result.attempts},
+                 {"reason", result.reason}};
     if (link.date) line["date"] = FormatLinkDate(*link.date);
     if (!engine_.empty()) line["engine"] = engine_;
     o_.out << Dump(line) << "\n";

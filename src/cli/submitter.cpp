@@ -107,7 +107,8 @@ SubmitSummary SubmitAll(const Target& target, std::span<const Link> links,
         callbacks.onResult(chunk[i], {.outcome = v.outcome,
                                       .httpStatus = result.httpStatus,
                                       .message = v.message,
-                                      .attempts = attempts});
+                                      .attempts = attempts,
+                                      .reason = v.reason});
       }
     }
     next += size;

@@ -140,7 +140,8 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
                                .httpStatus = result.httpStatus,
                                .outcome = std::string(OutcomeName(v.outcome)),
                                .message = v.message,
-                               .engine = engine});
+                               .engine = engine,
+                               .reason = v.reason});
              }
              return history->Record(rows, historyError);
            },

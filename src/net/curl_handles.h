@@ -29,4 +29,24 @@ using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
 using CurlUrl = std::unique_ptr<CURLU, CurlUrlDeleter>;
 using CurlText = std::unique_ptr<char, CurlTextDeleter>;  // a string curl allocated
 
+// Collects the first failing setopt of a group.
+class OptionSetter {
+ public:
+  explicit OptionSetter(CURL* handle) : handle_(handle) {}
+  template <typename T>
+  OptionSetter& Set(CURLoption option, T value) {
+    if (result_ == CURLE_OK) result_ = curl_easy_setopt(handle_, option, value);
+    return *this;
+  }
+  bool Failed() {
+    const bool failed = result_ != CURLE_OK;
+    result_ = CURLE_OK;
+    return failed;
+  }
+
+ private:
+  CURL* handle_;
+  CURLcode result_ = CURLE_OK;
+};
+
 }  // namespace quorvel

@@ -64,4 +64,19 @@ Text UrlPath(std::string_view url) {
   return slash == kNotFound ? Text("/") : Text(url.substr(slash));
 }
 
+bool IsHttpUrl(std::string_view url) {
+  return StartsWithText(url, kHttp, true) || StartsWithText(url, kHttps, true);
+}
+
+bool IsProxyUrl(std::string_view url) {
+  for (const std::string_view scheme : {"http://", "https://", "socks5://", "socks5h://"}) {
+    if (StartsWithText(url, scheme, true)) {
+      const std::string_view rest = url.substr(scheme.size());
+      return !rest.empty() && rest.front() != '/' && rest.front() != ':' &&
+             rest.find_first_of(" \t\r\n") == std::string_view::npos;
+    }
+  }
+  return false;
+}
+
 }  // namespace quorvel

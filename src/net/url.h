@@ -14,4 +14,10 @@ int UrlPort(std::string_view url);
 // From the first "/" after the scheme to the end (query and fragment included); "/" if none.
 Text UrlPath(std::string_view url);
 
+// Starts with "http://" or "https://", in any letter case.
+bool IsHttpUrl(std::string_view url);
+// A proxy address libcurl takes: "http://", "https://", "socks5://" or "socks5h://" (any letter
+// case) and a host.
+bool IsProxyUrl(std::string_view url);
+
 }  // namespace quorvel

@@ -75,6 +75,7 @@ bool HttpSupported() {
 // What one request/response exchange (one redirect hop) brought back. The callbacks fill it.
 struct Exchange {
   std::uint64_t maxBodyBytes = 0;
+  std::uint64_t keepBodyBytes = 0;  // 0: a longer body fails at maxBodyBytes
   Clock::duration silenceLimit{};
   std::stop_token stop;
   bool cancelled = false;  // ended because the caller asked to stop
@@ -87,7 +88,8 @@ struct Exchange {
   bool headersComplete = false;  // a final (non-1xx) header section has ended
   bool connected = false;        // connection, TLS and proxy tunnel are up
   bool bodyTooLarge = false;
-  bool silent = false;  // ended because nothing moved for the time-out
+  bool bodyCut = false;  // the first keepBodyBytes were kept, the rest not read
+  bool silent = false;   // ended because nothing moved for the time-out
   Clock::time_point lastMove{};
   curl_off_t lastUploaded = -1;
 };
@@ -96,6 +98,11 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* ex = static_cast<Exchange*>(user);
   const std::size_t n = size * count;
   ex->lastMove = Clock::now();
+  if (ex->keepBodyBytes > 0 && ex->body.size() + n > ex->keepBodyBytes) {
+    ex->body.append(data, static_cast<std::size_t>(ex->keepBodyBytes - ex->body.size()));
+    ex->bodyCut = true;
+    return 0;  // ends the transfer: the rest is not wanted
+  }
   if (ex->body.size() + n > ex->maxBodyBytes) {
     ex->bodyTooLarge = true;
     return 0;  // ends the transfer with a write error
@@ -161,26 +168,6 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t upload
   }
   return 0;
 }
-
-// Collects the first failing setopt of a group.
-class OptionSetter {
- public:
-  explicit OptionSetter(CURL* handle) : handle_(handle) {}
-  template <typename T>
-  OptionSetter& Set(CURLoption option, T value) {
-    if (result_ == CURLE_OK) result_ = curl_easy_setopt(handle_, option, value);
-    return *this;
-  }
-  bool Failed() {
-    const bool failed = result_ != CURLE_OK;
-    result_ = CURLE_OK;
-    return failed;
-  }
-
- private:
-  CURL* handle_;
-  CURLcode result_ = CURLE_OK;
-};
 
 // One request of the call: the first one, or one that follows a redirect.
 struct Hop {
@@ -268,7 +255,10 @@ std::optional<Failure> ConfigureHop(CURL* handle, const Hop& hop, const CallSett
   // The proxy serves the first hop's scheme only, so an http call that is redirected to https
   // goes there directly; an https call can only stay on https.
   const bool useProxy = !o.proxy.empty() && (call.firstSecure || !hop.secure);
-  if (SetGivenProxy(handle, useProxy ? o.proxy.c_str() : "") != CURLE_OK) return Failure::kSession;
+  const CURLcode proxySet = o.proxyRule == ProxyRule::kUrlOrEnvironment
+                                ? SetProxyUrlOrEnvironment(handle, o.proxy.c_str())
+                                : SetGivenProxy(handle, useProxy ? o.proxy.c_str() : "");
+  if (proxySet != CURLE_OK) return Failure::kSession;
 
   set.Set(CURLOPT_URL, hop.url.c_str())
       .Set(CURLOPT_REQUEST_TARGET, hop.target.empty() ? nullptr : hop.target.c_str());
@@ -294,8 +284,9 @@ std::optional<Failure> ConfigureHop(CURL* handle, const Hop& hop, const CallSett
   }
   // The limit is about bodies received, so it does not apply to the length a HEAD answer
   // announces (libcurl would refuse the answer as too large).
-  set.Set(CURLOPT_MAXFILESIZE_LARGE,
-          static_cast<curl_off_t>(hop.verb == "HEAD" ? 0 : call.maxBodyBytes));
+  set.Set(
+      CURLOPT_MAXFILESIZE_LARGE,
+      static_cast<curl_off_t>(hop.verb == "HEAD" || o.keepBodyBytes > 0 ? 0 : call.maxBodyBytes));
   if (set.Failed()) return Failure::kRequest;
 
   // Basic credentials go out with the first request, and only to the first hop's origin.
@@ -358,32 +349,6 @@ Failure TransferFailure(CURL* handle, CURLcode code, const Exchange& ex, bool fi
     return uploaded < static_cast<curl_off_t>(bodySize) ? Failure::kSend : Failure::kNoResponse;
   }
   return Failure::kNoResponse;
-}
-
-struct Origin {
-  std::string scheme;
-  std::string host;
-  std::string port;
-  bool operator==(const Origin&) const = default;
-};
-
-std::optional<Origin> OriginOf(const Text& url) {
-  const CurlUrl parsed(curl_url());
-  if (parsed == nullptr || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
-    return std::nullopt;
-  }
-  Origin origin;
-  for (auto [part, out] :
-       {std::pair{CURLUPART_SCHEME, &origin.scheme}, std::pair{CURLUPART_HOST, &origin.host},
-        std::pair{CURLUPART_PORT, &origin.port}}) {
-    char* value = nullptr;
-    if (curl_url_get(parsed.get(), part, &value, CURLU_DEFAULT_PORT) != CURLUE_OK) {
-      return std::nullopt;
-    }
-    const CurlText owner(value);
-    *out = AsciiLower(value);
-  }
-  return origin;
 }
 
 // The response side once the final response is in: status text, headers, cookies, location,
@@ -464,11 +429,15 @@ Text WebRequestWithBodyLimit(const WebRequestOptions& options, std::uint64_t max
   };
 
   const Text target = RequestTarget(url->objectName);
-  // A plain request through a proxy names the whole URL; through a tunnel, the path only.
+  // A plain request through a proxy names the whole URL; through a tunnel, the path only. Under
+  // quorvel-push's rule the proxy may come from the environment, so libcurl forms the target.
+  const bool proxyRuleOfRun = options.proxyRule == ProxyRule::kUrlOrEnvironment;
   const bool viaProxy = !options.proxy.empty() && !url->secure;
   Hop hop{
       .url = AbsoluteUrl(*url, target.substr(0, target.find('#'))),
-      .target = viaProxy ? AbsoluteUrl(*url, target) : target,
+      .target = proxyRuleOfRun ? Text()
+                : viaProxy     ? AbsoluteUrl(*url, target)
+                               : target,
       .first = true,
       .secure = url->secure,
       .sameOrigin = true,
@@ -478,13 +447,34 @@ Text WebRequestWithBodyLimit(const WebRequestOptions& options, std::uint64_t max
   const Text firstUrl = hop.url;
 
   char errorBuffer[CURL_ERROR_SIZE] = {};
+  // Notes why the call failed; the status text stays the window's.
+  const auto failBecause = [&](Failure failure, NetFault fault, std::string detail) {
+    if (options.report != nullptr) {
+      options.report->fault = fault;
+      options.report->detail = detail.empty() ? std::string(errorBuffer) : std::move(detail);
+    }
+    return fail(failure);
+  };
+  const auto transferFault = [&](CURLcode code, const Exchange& ex) {
+    if (ex.silent) return NetFault::kTimeout;
+    long connectCode = 0;
+    curl_easy_getinfo(handle.get(), CURLINFO_HTTP_CONNECTCODE, &connectCode);
+    if (connectCode != 0 && (connectCode < 200 || connectCode >= 300)) return NetFault::kProxy;
+    const bool proxied = proxyRuleOfRun
+                             ? !options.proxy.empty() || EnvironmentNamesProxy(url->secure)
+                             : !options.proxy.empty();
+    const NetFault fault = NetFaultOf(code, proxied);
+    return fault == NetFault::kNone ? NetFault::kReset : fault;
+  };
   Exchange ex;
   if (const std::optional<Failure> failure = ConfigureCall(handle.get(), call, ex, errorBuffer)) {
     return fail(*failure);
   }
   CurlList headerList;
+  NetFault brokenOff = NetFault::kNone;  // how the delivered body broke off
   for (int redirects = 0;; ++redirects) {
     ex = Exchange{.maxBodyBytes = maxBodyBytes,
+                  .keepBodyBytes = options.keepBodyBytes,
                   .silenceLimit = std::chrono::milliseconds(call.timeoutMs),
                   .stop = options.stop};
     if (options.stop.stop_requested()) return fail(Failure::kNoResponse);
@@ -496,23 +486,33 @@ Text WebRequestWithBodyLimit(const WebRequestOptions& options, std::uint64_t max
     if (ex.cancelled) return fail(Failure::kNoResponse);
 
     // Past the body limit the call fails as a read failure, never as a truncated success.
-    if (ex.bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED) return fail(Failure::kRead);
+    if (ex.bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+      return failBecause(Failure::kRead, NetFault::kTooLarge, "");
+    }
     if (!ex.headersComplete) {
-      return fail(TransferFailure(handle.get(), code, ex, redirects == 0, body.size()));
+      return failBecause(TransferFailure(handle.get(), code, ex, redirects == 0, body.size()),
+                         transferFault(code, ex), "");
     }
     // A body that breaks off after the headers arrived is delivered as far as it came; the
-    // status text then stands where the read failure was noted.
-    const bool bodyComplete = code == CURLE_OK || (ex.headOnly && code == CURLE_WRITE_ERROR);
+    // status text then stands where the read failure was noted. A body cut on purpose is
+    // complete as far as the caller wants it.
+    const bool bodyComplete =
+        code == CURLE_OK || ex.bodyCut || (ex.headOnly && code == CURLE_WRITE_ERROR);
+    brokenOff = bodyComplete ? NetFault::kNone : transferFault(code, ex);
 
     if (options.noRedirect) break;
     char* next = nullptr;
     if (curl_easy_getinfo(handle.get(), CURLINFO_REDIRECT_URL, &next) != CURLE_OK) next = nullptr;
     const Text nextUrl = next != nullptr ? Text(next) : Text();
-    const RedirectPlan plan =
-        PlanRedirect(ex.statusCode, nextUrl, hop.secure, redirects, hop.verb, hop.sendBody);
+    const RedirectPlan plan = PlanRedirectUnder(options.redirects, ex.statusCode, nextUrl, firstUrl,
+                                                hop.secure, redirects, hop.verb, hop.sendBody);
     if (plan.action == RedirectAction::kDeliver) break;
+    if (plan.action == RedirectAction::kRefuse || plan.action == RedirectAction::kFail) {
+      return failBecause(Failure::kNoResponse, NetFault::kRedirected,
+                         std::to_string(ex.statusCode) + " to " + nextUrl);
+    }
     // A redirect whose own body broke off fails as a failed receive.
-    if (plan.action == RedirectAction::kFail || !bodyComplete) return fail(Failure::kNoResponse);
+    if (!bodyComplete) return failBecause(Failure::kNoResponse, brokenOff, "");
     hop.bodyDropped = hop.bodyDropped || plan.verb != hop.verb || (hop.sendBody && !plan.sendBody);
     hop.verb = plan.verb;
     hop.sendBody = plan.sendBody;
@@ -522,8 +522,12 @@ Text WebRequestWithBodyLimit(const WebRequestOptions& options, std::uint64_t max
     hop.secure = StartsWithText(nextUrl, "https://", true);
     // Once a redirect has left the first origin, coming back does not bring the credentials
     // back: the other host chose where they would go.
-    const std::optional<Origin> firstOrigin = OriginOf(firstUrl);
-    hop.sameOrigin = hop.sameOrigin && firstOrigin.has_value() && OriginOf(nextUrl) == firstOrigin;
+    hop.sameOrigin = hop.sameOrigin && SameOrigin(firstUrl, nextUrl);
+  }
+  if (options.report != nullptr) {
+    options.report->bodyCut = ex.bodyCut;
+    options.report->fault = brokenOff;
+    if (brokenOff != NetFault::kNone) options.report->detail = errorBuffer;
   }
   return Deliver(options, ex);
 }

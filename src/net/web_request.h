@@ -7,11 +7,19 @@
 #include <stop_token>
 #include <string_view>
 
+#include "net/net_fault.h"
+#include "net/web_request_redirect.h"
 #include "text/text.h"
 
 namespace quorvel {
 
 class KeptConnection;
+
+enum class ProxyRule : unsigned char {
+  kGivenOnly,         // the window's: `proxy` ("host:port", an HTTP proxy) or none, whatever
+                      // the environment says
+  kUrlOrEnvironment,  // quorvel-push's: `proxy` is a proxy URL; empty: the environment's
+};
 
 struct WebRequestOptions {
   Text url;                 // http or https
@@ -35,6 +43,9 @@ struct WebRequestOptions {
   bool addDefaultHeaders = true;
   Bytes bodyBytes;
   bool normalizeHeaders = true;
+  // quorvel-push's rules (the defaults are the window's): see RedirectRule and ProxyRule.
+  RedirectRule redirects = RedirectRule::kBrowser;
+  ProxyRule proxyRule = ProxyRule::kGivenOnly;
   // A stop request cancels the call within about a second (libcurl's progress callback): it then
   // fails with "712 服务器未响应!" and nothing of a half-done exchange is delivered.
   std::stop_token stop;
@@ -44,6 +55,10 @@ struct WebRequestOptions {
   // A PEM file of certificates trusted besides the system's (tests and benchmarks against an
   // https server of their own); empty: the system's alone.
   Text caFile;
+  // When not 0, at most this many bytes of body are kept and the transfer ends there: a longer
+  // reply counts as received, cut (report->bodyCut), instead of failing at the body limit.
+  std::uint64_t keepBodyBytes = 0;
+  NetReport* report = nullptr;  // out: why a call failed, and whether the body was cut
 };
 
 // Largest response body kept; a longer one ends the call as a read failure. Pages are far

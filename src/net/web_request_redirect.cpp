@@ -1,7 +1,10 @@
 #include "net/web_request_redirect.h"
 
 #include <initializer_list>
+#include <optional>
+#include <string>
 
+#include "net/curl_handles.h"
 #include "text/text_search.h"
 
 namespace quorvel {
@@ -16,7 +19,54 @@ bool NameIsOneOf(std::string_view line, std::initializer_list<std::string_view> 
   return false;
 }
 
+struct Origin {
+  std::string scheme;
+  std::string host;
+  std::string port;
+  bool operator==(const Origin&) const = default;
+};
+
+std::optional<Origin> OriginOf(std::string_view url) {
+  const CurlUrl parsed(curl_url());
+  if (parsed == nullptr ||
+      curl_url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  Origin origin;
+  for (auto [part, out] :
+       {std::pair{CURLUPART_SCHEME, &origin.scheme}, std::pair{CURLUPART_HOST, &origin.host},
+        std::pair{CURLUPART_PORT, &origin.port}}) {
+    char* value = nullptr;
+    if (curl_url_get(parsed.get(), part, &value, CURLU_DEFAULT_PORT) != CURLUE_OK) {
+      return std::nullopt;
+    }
+    const CurlText owner(value);
+    *out = AsciiLower(value);
+  }
+  return origin;
+}
+
 }  // namespace
+
+bool SameOrigin(std::string_view a, std::string_view b) {
+  const std::optional<Origin> first = OriginOf(a);
+  return first.has_value() && OriginOf(b) == first;
+}
+
+RedirectPlan PlanRedirectUnder(RedirectRule rule, int statusCode, std::string_view nextUrl,
+                               std::string_view firstUrl, bool fromSecure, int redirectsSoFar,
+                               std::string_view verb, bool sendBody) {
+  const RedirectPlan plan =
+      PlanRedirect(statusCode, nextUrl, fromSecure, redirectsSoFar, verb, sendBody);
+  if (rule == RedirectRule::kBrowser) return plan;
+  const bool redirect = statusCode == 301 || statusCode == 302 || statusCode == 303 ||
+                        statusCode == 307 || statusCode == 308;
+  if (!redirect || nextUrl.empty()) return {};
+  const bool keepsRequest = statusCode == 307 || statusCode == 308;
+  if (!keepsRequest || !SameOrigin(firstUrl, nextUrl)) return {RedirectAction::kRefuse};
+  if (plan.action != RedirectAction::kFollow) return {RedirectAction::kFail};
+  return {RedirectAction::kFollow, verb, sendBody};
+}
 
 bool IsOriginBoundLine(std::string_view line) {
   return NameIsOneOf(line, {"Authorization", "Proxy-Authorization", "Cookie"});

@@ -8,11 +8,16 @@
 
 namespace quorvel {
 
-PageFetch FetchCollectionPage(const Text& url, std::stop_token stop) {
+PageFetch FetchCollectionPage(const Text& url, std::stop_token stop, const Text* runProxy) {
   PageFetch fetch;
   Text headers;
   fetch.page = WebRequest(
-      {.url = url, .responseHeaders = &headers, .status = &fetch.status, .stop = std::move(stop)});
+      {.url = url,
+       .responseHeaders = &headers,
+       .proxy = runProxy != nullptr ? *runProxy : Text(),
+       .status = &fetch.status,
+       .proxyRule = runProxy != nullptr ? ProxyRule::kUrlOrEnvironment : ProxyRule::kGivenOnly,
+       .stop = std::move(stop)});
   fetch.httpStatus = HttpStatusCode(headers);
   return fetch;
 }
@@ -29,9 +34,9 @@ Captures CaptureLinks(const Text& rule, const Text& page, std::stop_token stop) 
 }
 
 CollectedLinks CollectPageLinks(const Text& url, const Text& rule, const Text& domain,
-                                const std::stop_token& stop) {
+                                const std::stop_token& stop, const Text* runProxy) {
   CollectedLinks out;
-  out.fetch = FetchCollectionPage(url, stop);
+  out.fetch = FetchCollectionPage(url, stop, runProxy);
   out.captures = CaptureLinks(rule, out.fetch.page, stop);
   out.links.reserve(out.captures.captured.size());
   for (const Text& captured : out.captures.captured) out.links.push_back(domain + captured);

@@ -16,7 +16,9 @@ struct PageFetch {
 };
 
 // GET `url` with every other WebRequest parameter at its default; a stop request cancels it.
-PageFetch FetchCollectionPage(const Text& url, std::stop_token stop = {});
+// quorvel-push names `runProxy`: its run's proxy URL, or empty for the environment's.
+PageFetch FetchCollectionPage(const Text& url, std::stop_token stop = {},
+                              const Text* runProxy = nullptr);
 
 struct Captures {
   std::vector<Text> captured;  // the first capture group of each match, in match order
@@ -35,6 +37,6 @@ struct CollectedLinks {
 // The whole collection for callers that read url, rule and domain once (the window reads the
 // rule after the fetch and the domain per item, so it calls the two steps itself).
 CollectedLinks CollectPageLinks(const Text& url, const Text& rule, const Text& domain,
-                                const std::stop_token& stop = {});
+                                const std::stop_token& stop = {}, const Text* runProxy = nullptr);
 
 }  // namespace quorvel

@@ -133,7 +133,8 @@ void LinkPush::SubmitLinks(const std::stop_token& stop) {
                                              .body = link,
                                              .extraHeaders = extraHeaders,
                                              .stop = stop,
-                                             .connection = &connection});
+                                             .connection = &connection,
+                                             .windowRules = true});
     if (stop.stop_requested()) return;
     rt_.ListSetText(kList, index, kResultColumn, reply.status);
     if (!reply.body.empty()) rt_.Append(MainCtl::PageLog, LogText(reply.body));

@@ -11,17 +11,23 @@ constexpr int kPostMethod = 1;
 
 SubmitReply SubmitRequest(const SubmitRequestOptions& options) {
   SubmitReply reply;
-  WebRequest({.url = options.api,
-              .method = kPostMethod,
-              .body = options.body,
-              .headers = options.extraHeaders,
-              .responseHeaders = &reply.headers,
-              .timeoutSeconds = options.timeoutSeconds,
-              .status = &reply.status,
-              .responseBytes = &reply.body,
-              .stop = options.stop,
-              .connection = options.connection,
-              .caFile = options.caFile});
+  WebRequest(
+      {.url = options.api,
+       .method = kPostMethod,
+       .body = options.body,
+       .headers = options.extraHeaders,
+       .responseHeaders = &reply.headers,
+       .proxy = options.windowRules ? Text() : options.proxy,
+       .timeoutSeconds = options.timeoutSeconds,
+       .status = &reply.status,
+       .responseBytes = &reply.body,
+       .redirects = options.windowRules ? RedirectRule::kBrowser : RedirectRule::kSubmission,
+       .proxyRule = options.windowRules ? ProxyRule::kGivenOnly : ProxyRule::kUrlOrEnvironment,
+       .stop = options.stop,
+       .connection = options.connection,
+       .caFile = options.caFile,
+       .keepBodyBytes = options.windowRules ? 0 : kKeptReplyBytes,
+       .report = &reply.report});
   reply.httpStatus = HttpStatusCode(reply.headers);
   return reply;
 }

@@ -36,8 +36,12 @@ std::vector<std::string> CliResult::Outcomes() const {
 CliTest::CliTest()
     : site_([this](const test::RecordedRequest& r) {
         std::lock_guard lock(mutex_);
+        const bool keyFile = r.target.starts_with("/key-files/");
+        if (keyFile) keyFilesAsked_.push_back(r.target.substr(11));
         const auto it = pages_.find(r.target);
-        return it != pages_.end() ? it->second : test::Reply::Http("404 Not Found", "missing");
+        if (it != pages_.end()) return it->second;
+        if (keyFile) return test::Reply::Ok(siteKey_ + "\r\n");
+        return test::Reply::Http("404 Not Found", "missing");
       }) {
   // A folder of its own: the same test may run in another build's suite at the same time.
   dir_ = test::MakeTempDir("quorvel-cli-");
@@ -72,6 +76,9 @@ CliResult CliTest::Run(const std::vector<std::string>& args, const std::string& 
             result.sleeps.push_back(wait);
           },
   };
+  if (keyFilesOnSite_) {
+    context.keyFileAddress = [this](const std::string& url) { return site_.Url(KeyFilePath(url)); };
+  }
   result.code = RunCli(args, context);
   result.out = out.str();
   result.err = err.str();
@@ -88,6 +95,16 @@ std::string CliTest::File(const std::string& name, const std::string& content) c
   const fs::path path = dir_ / name;
   std::ofstream(path, std::ios::binary) << content;
   return path.string();
+}
+
+std::vector<std::string> CliTest::KeyFilesAsked() const {
+  std::lock_guard lock(mutex_);
+  return keyFilesAsked_;
+}
+
+void CliTest::ClearKeyFilesAsked() {
+  std::lock_guard lock(mutex_);
+  keyFilesAsked_.clear();
 }
 
 std::string LinkLines(int from, int to) {

@@ -46,11 +46,22 @@ class CliTest : public ::testing::Test {
   std::filesystem::path dir_;
   std::map<std::string, std::string> env_;
   std::int64_t now_ = 1'700'000'000;
+  // Every site's IndexNow key file is fetched from the site server, at "/key-files/<its address>",
+  // where it holds `siteKey_` unless a test serves something else there. Clear `keyFilesOnSite_`
+  // to fetch key files from their own addresses.
+  std::string siteKey_ = "0123456789abcdef0123456789abcdef";
+  bool keyFilesOnSite_ = true;
+  std::string KeyFilePath(const std::string& keyFileUrl) const {
+    return "/key-files/" + keyFileUrl;
+  }
+  std::vector<std::string> KeyFilesAsked() const;
+  void ClearKeyFilesAsked();
   bool terminal_ = false;  // stderr is a terminal
 
  private:
   mutable std::mutex mutex_;
   std::map<std::string, test::Reply> pages_;
+  std::vector<std::string> keyFilesAsked_;
   test::LoopbackServer site_;
 };
 

@@ -254,6 +254,62 @@ TEST_F(CliIndexNowTest, BothEnginesInOneRunEachWithItsOwnOutcomesHistoryAndSumma
       << table.err;
 }
 
+TEST_F(CliIndexNowTest, NothingGoesToAHostWhoseKeyFileDoesNotHoldTheKey) {
+  const std::string www = std::string("https://www.example.com/") + kKey + ".txt";
+  const std::string blog = std::string("https://blog.example.com:8443/") + kKey + ".txt";
+  const struct {
+    std::string name;
+    int status;
+    std::string body;   // of www's key file; blog's holds the key
+    std::string found;  // what the message says was found; empty: the key was there
+  } cases[] = {
+      {"the key", 200, std::string(kKey) + "\r\n", ""},
+      {"the key, blanks after it", 200, std::string(kKey) + " \t\nmore", ""},
+      {"missing", 404, "not here", "answered HTTP 404"},
+      {"server error", 503, kKey, "answered HTTP 503"},
+      {"another key", 200, "abcdefabcdef\n", "holds \"abcdefabcdef\" instead of the key"},
+      {"empty", 200, "", "holds no key (its first line is empty)"},
+      {"a page, cut and made safe", 200, "<html>\x1b[31m\xe4\xbd\xa0" + std::string(60, 'x'),
+       // The first 40 bytes: 14 of markup, escape and one Chinese character, then 26 of "x".
+       "holds \"<html>?[31m???" + std::string(26, 'x') + "...\" instead of the key"},
+  };
+  for (const auto& c : cases) {
+    FakeIndexNow api;
+    Serve(KeyFilePath(www), c.body, c.status);
+    const CliResult r = Run(IndexNowArgs(api, Db() + c.name),
+                            "http://www.example.com/1\nhttps://blog.example.com:8443/2\n");
+    // Each host's file at its root, asked once before its first request.
+    EXPECT_EQ(KeyFilesAsked(), (std::vector<std::string>{www, blog})) << c.name;
+    ASSERT_EQ(r.Links().size(), 2u) << c.name << r.err;
+    EXPECT_EQ(r.Links()[1]["outcome"], "accepted") << c.name;
+    if (c.found.empty()) {
+      EXPECT_EQ(r.Links()[0]["outcome"], "accepted") << c.name;
+      EXPECT_EQ(api.Bodies().size(), 2u) << c.name;
+    } else {
+      EXPECT_EQ(r.Links()[0]["outcome"], "refused") << c.name;
+      EXPECT_EQ(r.Links()[0]["message"],
+                "the key file " + www + " " + c.found + "; nothing was sent for www.example.com")
+          << c.name;
+      ASSERT_EQ(api.Bodies().size(), 1u) << c.name;
+      EXPECT_EQ(api.Bodies()[0]["host"], "blog.example.com") << c.name;
+      EXPECT_EQ(r.code, kExitRefused) << c.name;
+    }
+    ClearKeyFilesAsked();
+  }
+}
+
+TEST_F(CliIndexNowTest, AKeyLocationGivenIsWhereTheKeyIsChecked) {
+  FakeIndexNow api;
+  const std::string location = "https://www.example.com/keys/key.txt";
+  std::vector<std::string> args = IndexNowArgs(api, Db());
+  args.insert(args.end(), {"--indexnow-key-location", location});
+  Serve(KeyFilePath(location), "wrong-key-here");
+  const CliResult r = Run(args, "http://www.example.com/1\n");
+  EXPECT_EQ(KeyFilesAsked(), std::vector<std::string>{location});
+  EXPECT_EQ(r.Outcomes(), Outcomes{"refused"});
+  EXPECT_EQ(api.Server().RequestCount(), 0u);
+}
+
 TEST_F(CliIndexNowTest, TheKeyComesFromTheEnvironmentAndIsChecked) {
   FakeIndexNow api;
   env_["QUORVEL_INDEXNOW_KEY"] = kKey;

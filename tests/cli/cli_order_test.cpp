@@ -111,6 +111,7 @@ TEST_F(CliOrderTest, DryRunShowsTheOrderEachDateAndWhy) {
                                              {"http_status", 0},
                                              {"message", ""},
                                              {"attempts", 0},
+                                             {"reason", ""},
                                              {"date", "2024-01-01T00:00:00Z"},
                                              {"engine", "baidu"}}));
   EXPECT_EQ(json.Links()[3], (nlohmann::json{{"link", "http://www.example.com/p4"},

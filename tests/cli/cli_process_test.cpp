@@ -11,6 +11,8 @@
 #include "cli/cli_fixture.h"
 #include "cli/link_outcome.h"
 #include "platform/path_text.h"
+#include "support/loopback_proxy.h"
+#include "support/scoped_environment.h"
 #include "text/encoding.h"
 
 #ifdef _WIN32
@@ -21,6 +23,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -224,6 +227,67 @@ TEST_F(CliProcessTest, KilledMidRunKeepsEveryFinishedAttempt) {
     EXPECT_EQ(Inspect().outcomes, (std::map<std::string, int>{{"accepted", 20}}));
   }
 }
+
+#ifndef _WIN32
+TEST_F(CliProcessTest, HugeRepliesOnEveryConnectionCostNoMemory) {
+  // Every request is answered by a 200 MB body; eight of them are read at once.
+  constexpr std::uint64_t kBody = std::uint64_t{200} << 20;
+  test::LoopbackServer api([](const test::RecordedRequest&) {
+    return test::Reply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kBody) +
+                                "\r\nConnection: close\r\n\r\n",
+                       .fill = kBody};
+  });
+  const std::string links = File("links.txt", LinkLines(0, 16));
+  const Child child =
+      Start({"--links", links, "--api", api.Url("/urls?site=www.example.com&token=good"), "--db",
+             Db(), "--connections", "8", "--retries", "0", "--json"},
+            "huge");
+  int status = 0;
+  rusage usage{};
+  ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kExitRefused) << Log("huge");
+  // ru_maxrss is in KiB: the run's peak stays far below a single reply.
+  EXPECT_LT(usage.ru_maxrss, 60 * 1024) << "peak RSS KiB";
+  EXPECT_EQ(api.RequestCount(), 16u);
+  EXPECT_GE(api.FillBytesSent(), std::uint64_t{16} << 20);  // at least what was kept of each
+  const std::string out = Output("huge");
+  std::size_t cut = 0;
+  for (std::size_t at = out.find(R"("reason":"too_large")"); at != std::string::npos;
+       at = out.find(R"("reason":"too_large")", at + 1)) {
+    ++cut;
+  }
+  EXPECT_EQ(cut, 16u) << out;
+}
+#endif
+
+#ifndef _WIN32
+TEST_F(CliProcessTest, WithoutProxyOptionTheEnvironmentsProxyIsUsedAsCurlReadsIt) {
+  test::LoopbackProxy proxy(test::ProxyKind::kHttp);
+  FakeBaiduApi api(100);
+  const std::string apiAddress = "127.0.0.1:" + std::to_string(api.Server().Port());
+  const std::string links = File("links.txt", LinkLines(0, 1));
+  const struct {
+    const char* noProxy;
+    bool proxied;
+  } cases[] = {{"", true}, {"127.0.0.1", false}};
+  for (const auto& c : cases) {
+    const std::size_t before = proxy.Destinations().size();
+    {
+      const test::ScopedEnvironment environment{
+          {"http_proxy", proxy.Url()}, {"no_proxy", c.noProxy}, {"NO_PROXY", c.noProxy}};
+      const Child child =
+          Start({"--links", links, "--api", api.Api(), "--db", Db(), "--force"}, "environment");
+      EXPECT_EQ(Wait(child), kExitOk) << c.noProxy << Log("environment");
+    }
+    const std::vector<std::string> destinations = proxy.Destinations();
+    EXPECT_EQ(destinations.size() - before, c.proxied ? 1u : 0u) << c.noProxy;
+    if (c.proxied && !destinations.empty()) {
+      EXPECT_EQ(destinations.back(), apiAddress);
+    }
+  }
+  EXPECT_EQ(api.AcceptedLinks(), 2u);
+}
+#endif
 
 TEST_F(CliProcessTest, TwoRunsAtOnceOnOneDatabaseBothFinish) {
   FakeBaiduApi api(10000);

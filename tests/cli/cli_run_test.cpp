@@ -218,7 +218,7 @@ TEST_F(CliRunTest, HistorySkipsRecentAcceptsUnlessForcedOrOlder) {
   EXPECT_EQ(csv.code, kExitOk);
   EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 1 + 4 + 1 + 4 + 4 + 1 + 4 + 4 + 1);
   EXPECT_NE(csv.out.find(",127.0.0.1/urls?site=www.example.com,http://www.example.com/p0,200,"
-                         "accepted,,baidu\r\n"),
+                         "accepted,,baidu,\r\n"),
             std::string::npos)
       << csv.out;
   EXPECT_EQ(csv.out.find("token"), std::string::npos);  // the token never reaches the history

@@ -161,7 +161,7 @@ TEST_F(HistoryTest, EarlierDatabasesGainTheEngineStateAndKeepTheirRows) {
     ASSERT_EQ(sqlite3_prepare_v2(db.get(), "PRAGMA user_version", -1, &statement, nullptr),
               SQLITE_OK);
     ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(statement, 0), 2);
+    EXPECT_EQ(sqlite3_column_int(statement, 0), 3);
     sqlite3_finalize(statement);
   }
 }
@@ -181,6 +181,57 @@ TEST_F(HistoryTest, LastAcceptedIsEachLinksLatestAcceptance) {
   std::unordered_map<std::string, std::int64_t> accepted;
   ASSERT_TRUE(history->LastAccepted("baidu", "s", accepted, error)) << error;
   EXPECT_EQ(accepted, (std::unordered_map<std::string, std::int64_t>{{"http://a/1", 300}}));
+}
+
+TEST_F(HistoryTest, AVersionOneDatabaseGetsTheReasonColumnAndAnOlderWriterStillWorks) {
+  const std::string path = (dir_ / "v1.db").string();
+  const auto exec = [&path](const char* sql) {
+    sqlite3* raw = nullptr;
+    EXPECT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, &sqlite3_close);
+    EXPECT_EQ(sqlite3_exec(db.get(), sql, nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db.get());
+  };
+  // The tables of version 1 (engines, no reasons), with one failed row.
+  exec(
+      "PRAGMA journal_mode=WAL;"
+      "CREATE TABLE attempts (id INTEGER PRIMARY KEY, time INTEGER NOT NULL,"
+      " site TEXT NOT NULL, link TEXT NOT NULL, http_status INTEGER NOT NULL,"
+      " outcome TEXT NOT NULL, message TEXT NOT NULL, engine TEXT NOT NULL DEFAULT 'baidu');"
+      "INSERT INTO attempts (time, site, link, http_status, outcome, message, engine)"
+      " VALUES (100, 's', 'http://a/1', 0, 'failed', '711', 'indexnow');"
+      "PRAGMA user_version=1;");
+  std::string error;
+  {
+    auto history = History::Open(path, error);
+    ASSERT_TRUE(history) << error;
+    ASSERT_TRUE(history->Record(std::vector<AttemptRecord>{{200, "s", "http://a/2", 0, "failed",
+                                                            "host not found: x", "baidu", "dns"}},
+                                error))
+        << error;
+  }
+  // A version-1 writer names no reason; its rows read as telling none.
+  exec(
+      "INSERT INTO attempts (time, site, link, http_status, outcome, message, engine)"
+      " VALUES (300, 's', 'http://a/3', 0, 'failed', '711', 'baidu')");
+  auto history = History::Open(path, error);
+  ASSERT_TRUE(history) << error;
+  std::vector<AttemptRecord> read;
+  ASSERT_TRUE(history->ForEach(
+      [&](const AttemptRecord& a) {
+        read.push_back(a);
+        return true;
+      },
+      error));
+  EXPECT_EQ(read, (std::vector<AttemptRecord>{
+                      {100, "s", "http://a/1", 0, "failed", "711", "indexnow", ""},
+                      {200, "s", "http://a/2", 0, "failed", "host not found: x", "baidu", "dns"},
+                      {300, "s", "http://a/3", 0, "failed", "711", "baidu", ""}}));
+  std::ostringstream table;
+  ASSERT_TRUE(WriteHistory(*history, false, table, error));
+  EXPECT_NE(table.str().find("failed [dns]  0  baidu  s  http://a/2  (host not found: x)\n"),
+            std::string::npos)
+      << table.str();
 }
 
 TEST_F(HistoryTest, ABrokenOrUnreachableFileIsAnErrorNotACrash) {
@@ -204,10 +255,10 @@ TEST_F(HistoryTest, ExportsCsvAndATable) {
   std::ostringstream csv;
   ASSERT_TRUE(WriteHistory(*history, true, csv, error));
   EXPECT_EQ(csv.str(),
-            "time,site,link,http_status,outcome,message,engine\r\n"
-            "2024-05-01T02:03:04Z,s,\"http://a/1,2\",200,accepted,,baidu\r\n"
+            "time,site,link,http_status,outcome,message,engine,reason\r\n"
+            "2024-05-01T02:03:04Z,s,\"http://a/1,2\",200,accepted,,baidu,\r\n"
             "1970-01-01T00:00:00Z,s,\"http://a/\"\"q\"\"\",401,refused,"
-            "\"HTTP 401: token is not valid\nmore\",indexnow\r\n");
+            "\"HTTP 401: token is not valid\nmore\",indexnow,\r\n");
   std::ostringstream table;
   ASSERT_TRUE(WriteHistory(*history, false, table, error));
   EXPECT_EQ(table.str().substr(0, table.str().find('\n')),

@@ -103,23 +103,25 @@ TEST(IndexNowTest, EachStatusHasItsOutcome) {
     Outcome outcome;
     bool retry;
     std::string message;
+    std::string reason;  // "http": a status IndexNow does not document, or one that failed
   } cases[] = {
-      {200, Outcome::Accepted, false, ""},
-      {202, Outcome::Accepted, false, "received; the key is yet to be checked"},
-      {400, Outcome::Refused, false, "HTTP 400: bad request (the list is empty)"},
-      {403, Outcome::Refused, false, "HTTP 403: the key is not valid (the list is empty)"},
+      {200, Outcome::Accepted, false, "", ""},
+      {202, Outcome::Accepted, false, "received; the key is yet to be checked", ""},
+      {400, Outcome::Refused, false, "HTTP 400: bad request (the list is empty)", ""},
+      {403, Outcome::Refused, false, "HTTP 403: the key is not valid (the list is empty)", ""},
       {422, Outcome::Refused, false,
-       "HTTP 422: the links do not match the host or the key (the list is empty)"},
-      {429, Outcome::Failed, true, "HTTP 429: too many requests (the list is empty)"},
-      {503, Outcome::Failed, true, "HTTP 503 (the list is empty)"},
-      {404, Outcome::Refused, false, "HTTP 404 (the list is empty)"},
-      {204, Outcome::Failed, false, "unexpected HTTP 204"},
-      {301, Outcome::Failed, false, "unexpected HTTP 301"},
+       "HTTP 422: the links do not match the host or the key (the list is empty)", ""},
+      {429, Outcome::Failed, true, "HTTP 429: too many requests (the list is empty)", "http"},
+      {503, Outcome::Failed, true, "HTTP 503 (the list is empty)", "http"},
+      {404, Outcome::Refused, false, "HTTP 404 (the list is empty)", "http"},
+      {204, Outcome::Failed, false, "unexpected HTTP 204", "http"},
+      {301, Outcome::Failed, false, "unexpected HTTP 301", "http"},
   };
   for (const auto& c : cases) {
     const RequestVerdict v =
         JudgeIndexNowReply(c.status, "", R"({"message": "the list is empty"})", 2);
-    EXPECT_EQ(v.links, std::vector<LinkVerdict>(2, {.outcome = c.outcome, .message = c.message}))
+    EXPECT_EQ(v.links, std::vector<LinkVerdict>(
+                           2, {.outcome = c.outcome, .message = c.message, .reason = c.reason}))
         << c.status;
     EXPECT_EQ(v.retry, c.retry) << c.status;
     EXPECT_FALSE(v.quotaExhausted || v.stopRun) << c.status;
@@ -127,6 +129,40 @@ TEST(IndexNowTest, EachStatusHasItsOutcome) {
   const RequestVerdict none = JudgeIndexNowReply(0, "712 x", "", 1);
   EXPECT_TRUE(none.retry);
   EXPECT_EQ(none.links.front().outcome, Outcome::Failed);
+}
+
+TEST(IndexNowTest, KeyFileAddressAndWhatAKeyFileSays) {
+  const struct {
+    std::string link;
+    std::string url;
+  } addresses[] = {
+      {"http://WWW.Example.com/a", "https://www.example.com/k1234567.txt"},
+      {"http://www.example.com:8080/a", "https://www.example.com/k1234567.txt"},
+      {"https://blog.example.com:8443/a?b", "https://blog.example.com:8443/k1234567.txt"},
+      {"https://user:pw@h.example.com/a", "https://h.example.com/k1234567.txt"},
+      {"https://[::1]:8443/a", "https://[::1]:8443/k1234567.txt"},
+      {"ftp://h.example.com/a", ""},
+  };
+  for (const auto& a : addresses) {
+    EXPECT_EQ(IndexNowKeyFileUrl(a.link, "k1234567"), a.url) << a.link;
+  }
+  const struct {
+    int status;
+    std::string body;
+    std::string problem;
+  } files[] = {
+      {200, "k1234567", ""},
+      {204, "k1234567\r\nanything", ""},
+      {200, "\xEF\xBB\xBFk1234567 \n", ""},
+      {200, " k1234567", "holds \" k1234567\" instead of the key"},
+      {200, "K1234567", "holds \"K1234567\" instead of the key"},
+      {301, "k1234567", "answered HTTP 301"},
+      {200, "\n", "holds no key (its first line is empty)"},
+      {200, std::string("k\0\x7f", 3), "holds \"k??\" instead of the key"},
+  };
+  for (const auto& f : files) {
+    EXPECT_EQ(KeyFileProblem(f.status, f.body, "k1234567"), f.problem) << f.body;
+  }
 }
 
 }  // namespace

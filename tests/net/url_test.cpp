@@ -90,5 +90,30 @@ TEST(UrlPath, Table) {
   for (const auto& c : cases) EXPECT_EQ(UrlPath(c.url), c.expected) << c.url;
 }
 
+TEST(UrlSchemes, HttpAndProxyAddresses) {
+  const struct {
+    std::string url;
+    bool http;
+    bool proxy;
+  } cases[] = {
+      {"http://h/", true, true},
+      {"HTTPS://h", true, true},
+      {"https://", true, false},
+      {"http:/h", false, false},
+      {"ftp://h/", false, false},
+      {"h/x", false, false},
+      {"", false, false},
+      {"socks5://127.0.0.1:1080", false, true},
+      {"SOCKS5H://proxy.lan:1080", false, true},
+      {"socks4://h:1080", false, false},
+      {"http://:8080", true, false},
+      {"http://h ost:1", true, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsHttpUrl(c.url), c.http) << c.url;
+    EXPECT_EQ(IsProxyUrl(c.url), c.proxy) << c.url;
+  }
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -47,6 +47,46 @@ TEST(PlanRedirect, Table) {
   }
 }
 
+TEST(PlanRedirectUnder, ASubmissionStaysWhereItWasSent) {
+  using enum RedirectAction;
+  const std::string first = "https://api.example.com/urls?token=t";
+  const struct {
+    int status;
+    std::string next;
+    RedirectAction action;
+  } cases[] = {
+      {200, "https://api.example.com/x", kDeliver},
+      {302, "", kDeliver},  // no Location: the response itself is the reply
+      {300, "https://api.example.com/x", kDeliver},
+      {301, "https://api.example.com/x", kRefuse},
+      {302, "https://api.example.com/x", kRefuse},
+      {303, "https://api.example.com/x", kRefuse},
+      {307, "https://api.example.com/x", kFollow},
+      {308, "HTTPS://API.example.com:443/x", kFollow},  // the same origin, written otherwise
+      {307, "https://other.example.com/x", kRefuse},
+      {308, "http://api.example.com/x", kRefuse},        // another scheme
+      {307, "https://api.example.com:8443/x", kRefuse},  // another port
+      {307, "not a url", kRefuse},
+  };
+  for (const auto& c : cases) {
+    const RedirectPlan plan = PlanRedirectUnder(RedirectRule::kSubmission, c.status, c.next, first,
+                                                true, 0, "POST", true);
+    EXPECT_EQ(plan.action, c.action) << c.status << " " << c.next;
+    if (plan.action != kFollow) continue;
+    EXPECT_EQ(plan.verb, "POST") << c.status;
+    EXPECT_TRUE(plan.sendBody) << c.status;
+  }
+  // The tenth redirect is the last, as for the window.
+  EXPECT_EQ(PlanRedirectUnder(RedirectRule::kSubmission, 307, first, first, true, 10, "POST", true)
+                .action,
+            kFail);
+  // The window's rule is PlanRedirect's.
+  EXPECT_EQ(
+      PlanRedirectUnder(RedirectRule::kBrowser, 302, "https://other/", first, true, 0, "POST", true)
+          .verb,
+      "GET");
+}
+
 TEST(RedirectLines, OriginBoundAndBodyLines) {
   const struct {
     std::string line;

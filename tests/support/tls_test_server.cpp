@@ -20,13 +20,14 @@ struct CertFree {
   void operator()(X509* cert) const { X509_free(cert); }
 };
 
-std::unique_ptr<X509, CertFree> SelfSigned(EVP_PKEY* key) {
+std::unique_ptr<X509, CertFree> SelfSigned(EVP_PKEY* key, bool expired) {
   std::unique_ptr<X509, CertFree> cert(X509_new());
   if (cert == nullptr) throw std::runtime_error("X509_new failed");
   X509_set_version(cert.get(), 2);
   ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 1);
-  X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 24L * 3600);
+  constexpr long kDay = 24L * 3600;
+  X509_gmtime_adj(X509_getm_notBefore(cert.get()), expired ? -2 * kDay : -3600);
+  X509_gmtime_adj(X509_getm_notAfter(cert.get()), expired ? -kDay : kDay);
   X509_set_pubkey(cert.get(), key);
   X509_NAME* name = X509_get_subject_name(cert.get());
   const unsigned char cn[] = "127.0.0.1";
@@ -55,10 +56,10 @@ struct TlsTestServer::State {
   std::string certificatePem;
 };
 
-TlsTestServer::TlsTestServer(TlsHandler handler) : state_(std::make_unique<State>()) {
+TlsTestServer::TlsTestServer(TlsHandler handler, bool expired) : state_(std::make_unique<State>()) {
   const std::unique_ptr<EVP_PKEY, KeyFree> key(EVP_EC_gen("P-256"));
   if (key == nullptr) throw std::runtime_error("key generation failed");
-  const auto cert = SelfSigned(key.get());
+  const auto cert = SelfSigned(key.get(), expired);
   {
     const std::unique_ptr<BIO, decltype(&BIO_free)> pem(BIO_new(BIO_s_mem()), &BIO_free);
     if (pem == nullptr || PEM_write_bio_X509(pem.get(), cert.get()) != 1) {
@@ -71,8 +72,8 @@ TlsTestServer::TlsTestServer(TlsHandler handler) : state_(std::make_unique<State
   // The server takes its own references to the certificate and the key.
   state_->server = std::make_unique<httplib::SSLServer>(cert.get(), key.get());
   if (!state_->server->is_valid()) throw std::runtime_error("TLS server setup failed");
-  state_->server->Get(".*", [this, handler = std::move(handler)](const httplib::Request& req,
-                                                                 httplib::Response& res) {
+  const auto answer = [this, handler = std::move(handler)](const httplib::Request& req,
+                                                           httplib::Response& res) {
     ++state_->requests;
     if (!handler) {
       res.set_content("secure", "text/plain");
@@ -82,7 +83,9 @@ TlsTestServer::TlsTestServer(TlsHandler handler) : state_(std::make_unique<State
     res.status = reply.status;
     if (!reply.location.empty()) res.set_header("Location", reply.location);
     res.set_content(reply.body, "text/plain");
-  });
+  };
+  state_->server->Get(".*", answer);
+  state_->server->Post(".*", answer);
   state_->port = state_->server->bind_to_any_port("127.0.0.1");
   if (state_->port <= 0) throw std::runtime_error("TLS server bind failed");
   state_->thread = std::thread([this] { state_->server->listen_after_bind(); });

@@ -1,6 +1,7 @@
 #pragma once
 // An https server on 127.0.0.1 with a self-signed certificate made at start-up, for tests of
-// certificate checks. Without a handler every request gets "200 OK" with the body "secure".
+// certificate checks. Without a handler every request (GET or POST) gets "200 OK" with the body
+// "secure". An expired server's certificate ended yesterday.
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,7 +18,7 @@ using TlsHandler = std::function<TlsReply(const std::string& path)>;
 
 class TlsTestServer {
  public:
-  explicit TlsTestServer(TlsHandler handler = {});
+  explicit TlsTestServer(TlsHandler handler = {}, bool expired = false);
   ~TlsTestServer();
   TlsTestServer(const TlsTestServer&) = delete;
   TlsTestServer& operator=(const TlsTestServer&) = delete;

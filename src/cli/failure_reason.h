@@ -1,0 +1,43 @@
+#pragma once
+// Why a link failed, as a code for scripts and the history ("dns", "connect", "timeout",
+// "certificate", "tls", "reset", "redirected", "http", "too_large", "proxy") and in words for
+// people, naming the host. Every user-facing text of these reasons is here.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "net/net_fault.h"
+#include "text/text.h"
+
+namespace quorvel::cli {
+
+// The engine answered with a status it does not document, or a reply it does not describe.
+inline constexpr std::string_view kReasonHttp = "http";
+
+struct RequestVerdict;
+
+// What the targets know of a request beyond its status: where it went and how it failed.
+struct ReplyContext {
+  NetReport report;
+  std::string host;  // the engine's host (and port), for the words
+};
+
+// The reason in words, with the host: "host not found: api.example.com".
+std::string ReasonWords(std::string_view reason, std::string_view host, std::string_view detail);
+
+// The verdict on a request that got no reply to believe: every link failed with the transport's
+// reason (retried later), or refused when the engine redirected the submission away (the run
+// stops: every request would be redirected alike). `transportStatus` is WebRequest's text
+// (CP936), used when the transport named no reason.
+RequestVerdict NoReplyVerdict(const Text& transportStatus, const ReplyContext& context,
+                              std::size_t links);
+
+// The reason of a reply that could not be read: the body was cut at the size kept, the
+// connection dropped in the middle of it, or the engine answered something it does not describe.
+std::string UnreadableReason(const ReplyContext& context);
+std::string UnreadableWords(const ReplyContext& context);
+
+// The host and port of an http or https address, for the words; the address itself otherwise.
+std::string HostOf(std::string_view url);
+
+}  // namespace quorvel::cli

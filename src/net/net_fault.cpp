@@ -1,0 +1,71 @@
+#include "net/net_fault.h"
+
+namespace quorvel {
+
+std::string_view NetFaultCode(NetFault fault) {
+  switch (fault) {
+    case NetFault::kNone:
+      return "";
+    case NetFault::kDns:
+      return "dns";
+    case NetFault::kConnect:
+      return "connect";
+    case NetFault::kTimeout:
+      return "timeout";
+    case NetFault::kCertificate:
+      return "certificate";
+    case NetFault::kTls:
+      return "tls";
+    case NetFault::kReset:
+      return "reset";
+    case NetFault::kRedirected:
+      return "redirected";
+    case NetFault::kTooLarge:
+      return "too_large";
+    case NetFault::kProxy:
+      return "proxy";
+  }
+  return "";
+}
+
+NetFault NetFaultOf(CURLcode code, bool viaProxy) {
+  switch (code) {
+    case CURLE_OK:
+      return NetFault::kNone;
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return viaProxy ? NetFault::kProxy : NetFault::kDns;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_PROXY:
+      return NetFault::kProxy;
+    case CURLE_COULDNT_CONNECT:
+      return viaProxy ? NetFault::kProxy : NetFault::kConnect;
+    case CURLE_OPERATION_TIMEDOUT:
+      return NetFault::kTimeout;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+      return NetFault::kCertificate;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_USE_SSL_FAILED:
+      return NetFault::kTls;
+    case CURLE_FILESIZE_EXCEEDED:
+      return NetFault::kTooLarge;
+    case CURLE_TOO_MANY_REDIRECTS:
+      return NetFault::kRedirected;
+    default:
+      // Sending or receiving broke off (CURLE_SEND_ERROR, CURLE_RECV_ERROR, CURLE_GOT_NOTHING,
+      // CURLE_PARTIAL_FILE ...): the connection went away under the request.
+      return NetFault::kReset;
+  }
+}
+
+}  // namespace quorvel

@@ -1,0 +1,39 @@
+#pragma once
+// Why a request brought back no usable reply, in words a user can act on: the name did not
+// resolve, nothing listened, the certificate was not trusted, the connection dropped ...
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quorvel {
+
+enum class NetFault : std::uint8_t {
+  kNone,
+  kDns,          // the host name was not found
+  kConnect,      // refused or unreachable
+  kTimeout,      // nothing moved for the time-out
+  kCertificate,  // the server's certificate is not trusted, expired or for another name
+  kTls,          // another failure of the TLS handshake
+  kReset,        // the connection dropped
+  kRedirected,   // a redirect that a submission does not follow
+  kTooLarge,     // the reply was larger than the client keeps
+  kProxy,        // the proxy could not be reached or would not carry the request
+};
+
+// The code in output and history: "dns", "connect", ... ("" for kNone).
+std::string_view NetFaultCode(NetFault fault);
+
+// What a request that went wrong tells besides its status text.
+struct NetReport {
+  NetFault fault = NetFault::kNone;
+  std::string detail;    // libcurl's own words, or the address a redirect pointed to
+  bool bodyCut = false;  // the reply was longer than kept: its body is the first part only
+};
+
+// The fault a transfer that ended with `code` stands for. `viaProxy`: a proxy was named for it,
+// so failing to connect is the proxy's failure.
+NetFault NetFaultOf(CURLcode code, bool viaProxy);
+
+}  // namespace quorvel
