@@ -19,6 +19,7 @@
 #include "cli/link_sources.h"
 #include "cli/report.h"
 #include "cli/submitter.h"
+#include "cli/visible_text.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
 #include "text/encoding.h"
@@ -58,11 +59,11 @@ bool ReadSettings(Setup& s, const CliContext& ctx, std::string& error) {
   const platform::FileRead file = platform::ReadWholeFile(s.configPath);
   if (file.status == platform::ReadStatus::Missing && !s.options.config) return true;
   if (file.status != platform::ReadStatus::Ok) {
-    error = "cannot read the settings file " + platform::Utf8FromPath(s.configPath);
+    error = Tr("cannot read the settings file {}", platform::Utf8FromPath(s.configPath));
     return false;
   }
   if (file.bytes.size() > kMaxSettingsBytes) {
-    error = "the settings file " + platform::Utf8FromPath(s.configPath) + " is larger than 1 MiB";
+    error = Tr("the settings file {} is larger than 1 MiB", platform::Utf8FromPath(s.configPath));
     return false;
   }
   s.ini = ParseSettingsText(DecodeSettingsFile(file.bytes).text);
@@ -102,28 +103,28 @@ bool ReadIndexNowSettings(Setup& s,
   s.indexNowEndpoint = std::string(o.indexNowEndpoint.value_or(std::string(kIndexNowEndpoint)));
   if (!key) {
     if (o.indexNowKeyLocation || o.indexNowEndpoint) {
-      error =
+      error = Tr(
           "--indexnow-key-location and --indexnow-endpoint need an IndexNow key: give "
-          "--indexnow-key or set QUORVEL_INDEXNOW_KEY";
+          "--indexnow-key or set QUORVEL_INDEXNOW_KEY");
       return false;
     }
     return true;
   }
   const char* from = o.indexNowKey ? "--indexnow-key" : "QUORVEL_INDEXNOW_KEY";
   if (!IsIndexNowKey(*key)) {
-    error = std::string("the IndexNow key of ") + from +
-            " must be 8 to 128 characters of a-z, A-Z, 0-9 and \"-\" (\"quorvel-push "
-            "indexnow-key\" makes one)";
+    error = Tr("the IndexNow key of {} must be 8 to 128 characters of a-z, A-Z, 0-9 and \"-\" "
+               "(\"quorvel-push indexnow-key\" makes one)",
+               from);
     return false;
   }
   if (!IsHttpUrl(s.indexNowEndpoint)) {
-    error = "--indexnow-endpoint wants an http or https address, not \"" +
-            std::string(s.indexNowEndpoint) + "\"";
+    error = Tr("--indexnow-endpoint wants an http or https address, not \"{}\"",
+               std::string(s.indexNowEndpoint));
     return false;
   }
   if (o.indexNowKeyLocation && !IsHttpUrl(*o.indexNowKeyLocation)) {
-    error = "--indexnow-key-location wants an http or https address, not \"" +
-            *o.indexNowKeyLocation + "\"";
+    error = Tr("--indexnow-key-location wants an http or https address, not \"{}\"",
+               *o.indexNowKeyLocation);
     return false;
   }
   s.indexNowKey = *key;
@@ -133,7 +134,7 @@ bool ReadIndexNowSettings(Setup& s,
 int RunIndexNowKey(const CliOptions& o, CliContext& ctx) {
   const std::optional<std::string> key = NewIndexNowKey();
   if (!key) {
-    ctx.err << "quorvel-push: no random source to make a key from\n";
+    ctx.err << "quorvel-push: " << Tr("no random source to make a key from") << "\n";
     return kExitUsage;
   }
   const std::string file = IndexNowKeyFileName(*key);
@@ -141,19 +142,19 @@ int RunIndexNowKey(const CliOptions& o, CliContext& ctx) {
     ctx.out << nlohmann::json{{"key", *key}, {"key_file", file}, {"content", *key}}.dump() << "\n";
     return kExitOk;
   }
-  ctx.out << "key:       " << *key << "\n"
-          << "key file:  " << file << "\n"
-          << "content:   " << *key << "\n"
-          << "Serve the key file at the root of every site you submit (https://<host>/" << file
-          << "),\nthen run quorvel-push with --indexnow-key " << *key
-          << " or QUORVEL_INDEXNOW_KEY=" << *key << ".\n";
+  ctx.out << Tr("key:       {}\n"
+                "key file:  {}\n"
+                "content:   {}\n"
+                "Serve the key file at the root of every site you submit (https://<host>/{}),\n"
+                "then run quorvel-push with --indexnow-key {} or QUORVEL_INDEXNOW_KEY={}.\n",
+                *key, file, *key, file, *key, *key);
   return kExitOk;
 }
 
 // Said after every failure to open the history.
-constexpr const char* kOtherDatabase = " (another file: --db PATH)";
+std::string OtherDatabase() { return Tr(" (another file: --db PATH)"); }
 
-int Fail(CliContext& ctx, const std::string& message) {
+ExitCode Fail(CliContext& ctx, const std::string& message) {
   ctx.err << "quorvel-push: " << message << "\n";
   return kExitUsage;
 }
@@ -161,8 +162,11 @@ int Fail(CliContext& ctx, const std::string& message) {
 int RunHistory(const Setup& s, CliContext& ctx) {
   std::string error;
   const std::unique_ptr<History> history = History::Open(platform::Utf8FromPath(s.dbPath), error);
-  if (!history) return Fail(ctx, error + kOtherDatabase);
-  if (!WriteHistory(*history, s.options.csv, ctx.out, error)) return Fail(ctx, error);
+  if (!history) return Fail(ctx, error + OtherDatabase());
+  const std::function<ZoneAt(std::int64_t)> zoneAt = ctx.zoneAt ? ctx.zoneAt : SystemZoneAt;
+  if (!WriteHistory(*history, {.csv = s.options.csv, .zoneAt = zoneAt}, ctx.out, error)) {
+    return Fail(ctx, error);
+  }
   return kExitOk;
 }
 
@@ -175,12 +179,14 @@ int RunQuota(const BaiduTarget& target, const Setup& s, CliContext& ctx) {
                             {"message", result.verdict.message}};
     ctx.out << reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
   } else if (remain) {
-    ctx.out << "remaining quota: " << *remain << "\n";
+    ctx.out << Tr("remaining quota: {}", *remain) << "\n";
   }
   if (remain) return kExitOk;
-  ctx.err << "quorvel-push: the API told no quota";
-  if (!result.verdict.message.empty()) ctx.err << ": " << result.verdict.message;
-  ctx.err << "\n";
+  ctx.err << "quorvel-push: "
+          << (result.verdict.message.empty()
+                  ? Tr("the API told no quota")
+                  : Tr("the API told no quota: {}", Visible(result.verdict.message)))
+          << "\n";
   return kExitRefused;
 }
 
@@ -211,23 +217,23 @@ std::vector<std::unique_ptr<Target>> Targets(const Setup& s, const CliContext& c
 }
 
 struct TargetRun {
-  int exitCode = kExitOk;
+  ExitCode exitCode = kExitOk;
   bool aborted = false;  // the history could not be written
 };
 
 // One engine's part of the run: its own skips, sending, history rows and summary.
 TargetRun RunTarget(const Target& target, const std::vector<Link>& links, History* history,
-                    Reporter& reporter, const Setup& s, CliContext& ctx) {
+                    Reporter& reporter, const Setup& s, CliContext& ctx, const RunStop& stop) {
   const CliOptions& o = s.options;
   const std::string engine = target.Engine();
   const std::string site = target.Site();
-  const int sourceExit = reporter.SourceErrors() > 0 ? kExitRefused : kExitOk;
+  const ExitCode sourceExit = reporter.SourceErrors() > 0 ? kExitRefused : kExitOk;
   std::unordered_set<std::string> recent;
   std::string error;
   if (history && !o.force && o.resubmitAfterDays > 0 && !site.empty() &&
       !history->AcceptedSince(engine, site, ctx.now() - o.resubmitAfterDays * kSecondsPerDay,
                               recent, error)) {
-    reporter.Error(error + kOtherDatabase);
+    reporter.Error(error + OtherDatabase());
     return {.exitCode = kExitUsage, .aborted = true};
   }
   std::vector<Link> toSend;
@@ -246,8 +252,10 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
   }
 
   std::string historyError;
+  std::size_t unrecordedAccepted = 0;  // accepted by the engine, missing from the history
   const SubmitSummary summary = SubmitOverConnections(
-      target, toSend, {.retries = o.retries, .backoff = ctx.backoff, .sleep = ctx.sleep},
+      target, toSend,
+      {.retries = o.retries, .backoff = ctx.backoff, .sleep = ctx.sleep, .stop = &stop},
       {.onAttempt =
            [&](std::span<const Link> sent, const SendResult& result) {
              std::vector<AttemptRecord> rows;
@@ -264,42 +272,56 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
                                .message = v.message,
                                .engine = engine});
              }
-             return history->Record(rows, historyError);
+             if (historyError.empty() && history->Record(rows, historyError)) return true;
+             // Once a write failed (a full disk), no later one is tried; the user is told which
+             // accepted links the history lacks.
+             unrecordedAccepted += static_cast<std::size_t>(std::count_if(
+                 rows.begin(), rows.end(),
+                 [](const AttemptRecord& r) { return r.outcome == OutcomeName(Outcome::Accepted); }));
+             return false;
            },
        .onResult = [&](const Link& link, const LinkResult& r) { reporter.Result(link, r); }},
       o.connections);
 
-  int exitCode = sourceExit;
+  ExitCode exitCode = sourceExit;
   const std::size_t sent = toSend.size() - reporter.Count(Outcome::NotSent);
   if (summary.aborted) {
-    reporter.Error(historyError + kOtherDatabase);
+    reporter.Error(Tr("the history could not be written: {}{}", historyError, OtherDatabase()));
+    if (unrecordedAccepted > 0) {
+      reporter.Error(Tr("{} accepted links are reported above but missing from the history; the "
+                        "next run sends them again",
+                        unrecordedAccepted));
+    }
+    reporter.HistoryError(historyError, unrecordedAccepted);
     exitCode = kExitUsage;
   } else if (summary.quotaExhausted) {
     exitCode = kExitQuota;
   } else if (reporter.Count(Outcome::Accepted) < sent || reporter.Count(Outcome::NotSent) > 0) {
     exitCode = kExitRefused;
   }
+  if (summary.stopCause == StopCause::Interrupt) exitCode = kExitInterrupted;
+  if (summary.stopCause == StopCause::Terminate) exitCode = kExitTerminated;
   reporter.Finish(summary.remain, summary.stopReason, exitCode);
   return {.exitCode = exitCode, .aborted = summary.aborted};
 }
 
-int RunPush(Setup& s, CliContext& ctx) {
+ExitCode RunPush(Setup& s, CliContext& ctx, const RunStop& stop) {
   const CliOptions& o = s.options;
   const std::vector<SourceSpec> specs = Sources(s);
   for (const SourceSpec& spec : specs) {
     if (spec.kind == SourceKind::Page && spec.location.empty()) {
       return Fail(ctx,
-                  "nothing to collect: give --page, --sitemap or --links, or set the collection "
-                  "URL in the window (info.ini " +
-                      platform::Utf8FromPath(s.configPath) + ")");
+                  Tr("nothing to collect: give --page, --sitemap or --links, or set the collection "
+                     "URL in the window (info.ini {})",
+                     platform::Utf8FromPath(s.configPath)));
     }
   }
   std::vector<std::unique_ptr<Target>> targets = Targets(s, ctx);
   if (targets.empty()) {
     if (!o.dryRun) {
       return Fail(ctx,
-                  "no API address: give --api, set QUORVEL_API, or set the webmaster-tools "
-                  "address in the window; or give --indexnow-key");
+                  Tr("no API address: give --api, set QUORVEL_API, or set the webmaster-tools "
+                     "address in the window; or give --indexnow-key"));
     }
     // A dry run without any engine lists every link.
     targets.push_back(std::make_unique<BaiduTarget>(BaiduTargetOptions{}));
@@ -314,7 +336,7 @@ int RunPush(Setup& s, CliContext& ctx) {
     // nothing is sent that could not be remembered.
     if (!s.options.db && !MakeHistoryFolder(s.dbPath, error)) return Fail(ctx, error);
     history = History::Open(platform::Utf8FromPath(s.dbPath), error);
-    if (!history) return Fail(ctx, error + kOtherDatabase);
+    if (!history) return Fail(ctx, error + OtherDatabase());
   }
 
   Reporter reporter({.out = ctx.out,
@@ -323,20 +345,33 @@ int RunPush(Setup& s, CliContext& ctx) {
                      .terminal = ctx.errIsTerminal,
                      .dryRun = o.dryRun,
                      .severalTargets = targets.size() > 1});
+  const std::int64_t started = ctx.now();
   const Collection collection =
       CollectLinks(specs, {.timeoutSeconds = o.timeoutSeconds, .standardInput = &ctx.in});
+  if (!ctx.errIsTerminal) {
+    // A log (cron's mail, the journal) tells when the run began and what it was about.
+    const std::function<ZoneAt(std::int64_t)> zoneAt = ctx.zoneAt ? ctx.zoneAt : SystemZoneAt;
+    std::string engines;
+    for (const std::unique_ptr<Target>& target : targets) {
+      engines += (engines.empty() ? "" : ", ") + target->Engine();
+    }
+    ctx.err << Tr("quorvel-push {}: {}; {} links", LocalTimeText(started, zoneAt(started)),
+                  o.dryRun ? Tr("dry run") : engines, collection.links.size())
+            << "\n";
+  }
   reporter.Sources(collection);
   if (collection.links.empty()) {
-    reporter.Error("no link could be collected");
+    reporter.Error(Tr("no link could be collected"));
     reporter.Finish(std::nullopt, "", kExitNoLinks);
     return kExitNoLinks;
   }
 
   // Each engine in turn; one whose quota runs out or that refuses the run leaves the next one
   // its turn. Only a history that cannot be written ends the run.
-  int exitCode = kExitOk;
+  ExitCode exitCode = kExitOk;
   for (const std::unique_ptr<Target>& target : targets) {
-    const TargetRun run = RunTarget(*target, collection.links, history.get(), reporter, s, ctx);
+    const TargetRun run =
+        RunTarget(*target, collection.links, history.get(), reporter, s, ctx, stop);
     exitCode = std::max(exitCode, run.exitCode);
     if (run.aborted) break;
   }
@@ -346,9 +381,10 @@ int RunPush(Setup& s, CliContext& ctx) {
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
+  SetMessageLanguage(ctx.language);
   const ParsedCommandLine parsed = ParseCommandLine(args);
   if (!parsed.error.empty()) {
-    ctx.err << "quorvel-push: " << parsed.error << "\nTry \"quorvel-push --help\".\n";
+    ctx.err << "quorvel-push: " << parsed.error << "\n" << Tr("Try \"quorvel-push --help\".") << "\n";
     return kExitUsage;
   }
   Setup s{.options = parsed.options};
@@ -362,7 +398,7 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
     case Command::IndexNowKey:
       return RunIndexNowKey(s.options, ctx);
     case Command::Version:
-      ctx.out << "quorvel-push " << ProgramVersion() << "\n";
+      ctx.out << "quorvel-push " << ProgramVersion() << "\n";  // NOLINT: no words to translate
       return kExitOk;
     case Command::Push:
     case Command::History:
@@ -395,7 +431,7 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
   if (s.options.caFile) s.caFile = *s.options.caFile;
   if (!ReadIndexNowSettings(s, environment, error)) return Fail(ctx, error);
   if (s.options.quota) {
-    if (s.api.empty()) return Fail(ctx, "--quota needs an API address");
+    if (s.api.empty()) return Fail(ctx, Tr("--quota needs an API address"));
     return RunQuota(BaiduTarget({.api = s.api,
                                  .extraHeaders = s.extraHeaders,
                                  .timeoutSeconds = s.options.timeoutSeconds,
@@ -403,7 +439,18 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
                                  .now = ctx.now}),
                     s, ctx);
   }
-  return RunPush(s, ctx);
+  RunStop ownStop;
+  RunStop& stop = ctx.stop != nullptr ? *ctx.stop : ownStop;
+  if (s.options.deadline) stop.SetDeadline(*s.options.deadline);
+  const ExitCode code = RunPush(s, ctx, stop);
+  // Ended from outside: scripts and service managers read it from the code.
+  switch (stop.Cause()) {
+    case StopCause::Interrupt: return kExitInterrupted;
+    case StopCause::Terminate: return kExitTerminated;
+    case StopCause::Deadline:
+    case StopCause::None: break;
+  }
+  return code;
 }
 
 }  // namespace quorvel::cli

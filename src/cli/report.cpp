@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "cli/messages.h"
+#include "cli/visible_text.h"
+
 namespace quorvel::cli {
 namespace {
 
@@ -26,7 +29,7 @@ std::string Duration(double seconds) {
 }
 
 struct Row {
-  const char* label;
+  MessageKey label;
   Outcome outcome;
 };
 constexpr Row kRows[] = {
@@ -35,6 +38,17 @@ constexpr Row kRows[] = {
     {"not sent", Outcome::NotSent},   {"over quota", Outcome::QuotaExhausted},
     {"refused", Outcome::Refused},    {"failed", Outcome::Failed},
 };
+
+// A label padded to `width` columns as a terminal shows it: a CJK character takes two.
+std::string Padded(const std::string& label, std::size_t width) {
+  std::size_t columns = 0;
+  for (std::size_t i = 0; i < label.size(); ++i) {
+    const auto c = static_cast<unsigned char>(label[i]);
+    if ((c & 0xC0) == 0x80) continue;
+    columns += c >= 0xE0 ? 2 : 1;
+  }
+  return label + std::string(columns < width ? width - columns : 0, ' ');
+}
 
 }  // namespace
 
@@ -48,11 +62,16 @@ void Reporter::Sources(const Collection& collection) {
   for (const SourceReport& s : collection.sources) {
     if (!s.error.empty()) {
       sourceErrors_.push_back(s.name + ": " + s.error);
-      Error(sourceErrors_.back());
+      Error(Visible(sourceErrors_.back()));
     } else if (!s.note.empty()) {
-      Error(s.name + ": " + s.note);
+      Error(Visible(s.name + ": " + s.note));
     }
   }
+}
+
+void Reporter::HistoryError(std::string error, std::size_t acceptedNotRecorded) {
+  historyError_ = std::move(error);
+  unrecordedAccepted_ = acceptedNotRecorded;
 }
 
 void Reporter::Begin(std::size_t toSend, std::string engine, std::string site) {
@@ -62,6 +81,8 @@ void Reporter::Begin(std::size_t toSend, std::string engine, std::string site) {
   progressShown_ = false;
   engine_ = std::move(engine);
   site_ = std::move(site);
+  historyError_.clear();
+  unrecordedAccepted_ = 0;
   start_ = o_.clock();
 }
 
@@ -81,10 +102,10 @@ void Reporter::Result(const Link& link, const LinkResult& result) {
     if (!engine_.empty()) line["engine"] = engine_;
     o_.out << Dump(line) << "\n";
   } else if (result.outcome == Outcome::WouldSend) {
-    o_.out << Label() << link.shown << "\n";
+    o_.out << Label() << Visible(link.shown) << "\n";
   } else if (!o_.terminal) {
-    o_.err << Label() << OutcomeName(result.outcome) << " " << link.shown;
-    if (!result.message.empty()) o_.err << " (" << result.message << ")";
+    o_.err << Label() << OutcomeName(result.outcome) << " " << Visible(link.shown);
+    if (!result.message.empty()) o_.err << " (" << Visible(result.message) << ")";
     o_.err << "\n";
   }
   if (o_.terminal && result.outcome != Outcome::Skipped) Progress(done_ == total_);
@@ -110,7 +131,7 @@ void Reporter::Progress(bool last) {
 void Reporter::Finish(std::optional<std::int64_t> remain, const std::string& stopReason,
                       int exitCode) {
   if (progressShown_) o_.err << "\n";
-  if (!stopReason.empty()) Error(Label() + "stopped: " + stopReason);
+  if (!stopReason.empty()) Error(Label() + Tr("stopped: {}", Visible(stopReason)));
   if (o_.json) {
     Json summary = Json::object();
     for (const Row& row : kRows)
@@ -120,6 +141,10 @@ void Reporter::Finish(std::optional<std::int64_t> remain, const std::string& sto
     summary["source_errors"] = sourceErrors_;
     summary["stop_reason"] = stopReason;
     summary["exit_code"] = exitCode;
+    if (!historyError_.empty()) {
+      summary["history_error"] = historyError_;
+      summary["accepted_not_in_history"] = unrecordedAccepted_;
+    }
     if (!engine_.empty()) {
       summary["engine"] = engine_;
       summary["site"] = site_;
@@ -128,19 +153,28 @@ void Reporter::Finish(std::optional<std::int64_t> remain, const std::string& sto
     return;
   }
   if (o_.dryRun) {
-    o_.err << Label() << Count(Outcome::WouldSend) << " to send, " << Count(Outcome::Skipped)
-           << " skipped (already sent)\n";
+    o_.err << Label()
+           << Tr("{} to send, {} skipped (already sent)", Count(Outcome::WouldSend),
+                 Count(Outcome::Skipped))
+           << "\n";
     return;
   }
-  if (o_.severalTargets && !engine_.empty()) o_.out << engine_ << " (" << site_ << ")\n";
-  char line[80];
-  for (const Row& row : kRows) {
-    (void)std::snprintf(line, sizeof line, "%-24s %8zu\n", row.label, Count(row.outcome));
-    o_.out << line;
+  if (o_.severalTargets && !engine_.empty()) {
+    o_.out << engine_ << " (" << Visible(site_) << ")\n";
   }
-  (void)std::snprintf(line, sizeof line, "%-24s %8s\n", "remaining quota",
-                      remain ? std::to_string(*remain).c_str() : "unknown");
-  o_.out << line;
+  char count[32];
+  for (const Row& row : kRows) {
+    (void)std::snprintf(count, sizeof count, " %8zu\n", Count(row.outcome));
+    o_.out << Padded(Tr(row.label), 24) << count;
+  }
+  (void)std::snprintf(count, sizeof count, " %8s\n",
+                      remain ? std::to_string(*remain).c_str() : Tr("unknown").c_str());
+  o_.out << Padded(Tr("remaining quota"), 24) << count;
+  if (!historyError_.empty()) {
+    o_.out << Tr("history not written: {} ({} accepted links missing from it)",
+                 Visible(historyError_), unrecordedAccepted_)
+           << "\n";
+  }
 }
 
 }  // namespace quorvel::cli

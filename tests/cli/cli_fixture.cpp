@@ -71,6 +71,9 @@ CliResult CliTest::Run(const std::vector<std::string>& args, const std::string& 
             std::lock_guard lock(sleepMutex);
             result.sleeps.push_back(wait);
           },
+      .stop = stop_,
+      .language = language_,
+      .zoneAt = zoneAt_,
   };
   result.code = RunCli(args, context);
   result.out = out.str();

@@ -161,6 +161,7 @@ TEST(SubmitterTest, BatchesFollowTheLastRemain) {
   EXPECT_EQ(o.outcomes.size(), 20u);
 }
 
+// A full disk: what went keeps the outcome the engine gave it; nothing more is sent.
 TEST(SubmitterTest, AHistoryFailureEndsTheRun) {
   ScriptedTarget target(1);
   std::vector<Outcome> outcomes;
@@ -170,7 +171,8 @@ TEST(SubmitterTest, AHistoryFailureEndsTheRun) {
        .onResult = [&](const Link&, const LinkResult& r) { outcomes.push_back(r.outcome); }});
   EXPECT_TRUE(summary.aborted);
   EXPECT_EQ(target.sizes.size(), 1u);
-  EXPECT_EQ(outcomes, std::vector<Outcome>(3, Outcome::NotSent));
+  EXPECT_EQ(outcomes,
+            (std::vector<Outcome>{Outcome::Accepted, Outcome::NotSent, Outcome::NotSent}));
 }
 
 }  // namespace
