@@ -299,6 +299,7 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
   } else if (reporter.Count(Outcome::Accepted) < sent || reporter.Count(Outcome::NotSent) > 0) {
     exitCode = kExitRefused;
   }
+  // Links left unsent because the run was ended from outside: the code says by what.
   if (summary.stopCause == StopCause::Interrupt) exitCode = kExitInterrupted;
   if (summary.stopCause == StopCause::Terminate) exitCode = kExitTerminated;
   reporter.Finish(summary.remain, summary.stopReason, exitCode);
@@ -442,15 +443,7 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
   RunStop ownStop;
   RunStop& stop = ctx.stop != nullptr ? *ctx.stop : ownStop;
   if (s.options.deadline) stop.SetDeadline(*s.options.deadline);
-  const ExitCode code = RunPush(s, ctx, stop);
-  // Ended from outside: scripts and service managers read it from the code.
-  switch (stop.Cause()) {
-    case StopCause::Interrupt: return kExitInterrupted;
-    case StopCause::Terminate: return kExitTerminated;
-    case StopCause::Deadline:
-    case StopCause::None: break;
-  }
-  return code;
+  return RunPush(s, ctx, stop);
 }
 
 }  // namespace quorvel::cli
