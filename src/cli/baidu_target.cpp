@@ -93,7 +93,9 @@ bool IsAlnum(char c) {
 
 // What a host, port and path are made of. Anything else ("&", ";", "=", "%", a space) may be a
 // mistyped query with the token in it.
-bool IsPlain(char c) { return IsAlnum(c) || std::string_view("-._~/:[]@").find(c) != std::string_view::npos; }
+bool IsPlain(char c) {
+  return IsAlnum(c) || std::string_view("-._~/:[]@").find(c) != std::string_view::npos;
+}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';

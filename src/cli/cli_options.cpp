@@ -85,7 +85,8 @@ const std::vector<OptionSpec>& Specs() {
       {"--page", "URL", Sources, kPush,
        "a page whose links the rule picks (default: info.ini's collection URL)",
        [](O& o, V v) { return o.page = v, std::string(); }},
-      {"--rule", "REGEX", Sources, kPush, "the rule; its first group is the address (default: info.ini's)",
+      {"--rule", "REGEX", Sources, kPush,
+       "the rule; its first group is the address (default: info.ini's)",
        [](O& o, V v) { return o.rule = v, std::string(); }},
       {"--domain", "TEXT", Sources, kPush,
        "put before every captured address (default: info.ini's main domain)",
@@ -121,7 +122,8 @@ const std::vector<OptionSpec>& Specs() {
                                 "days), not \"{}\"",
                                 v);
        }},
-      {"--quota", nullptr, Submission, kPush, "only ask how much of today's quota is left (spends none)",
+      {"--quota", nullptr, Submission, kPush,
+       "only ask how much of today's quota is left (spends none)",
        [](O& o, V) { return o.quota = true, std::string(); }},
       {"--dry-run", nullptr, Submission, kPush, "list what would be sent; send nothing",
        [](O& o, V) { return o.dryRun = true, std::string(); }},
@@ -174,12 +176,18 @@ std::string OptionLines(const OptionSpec& spec) {
 
 std::string SectionTitle(Section section) {
   switch (section) {
-    case Section::Settings: return Tr("Settings");
-    case Section::IndexNow: return Tr("IndexNow (Bing, Yandex, Seznam, Naver and others)");
-    case Section::Sources: return Tr("Sources (any number; each --sitemap and --links may be repeated)");
-    case Section::Submission: return Tr("Submission");
-    case Section::HistorySection: return Tr("History");
-    case Section::Output: return Tr("Output");
+    case Section::Settings:
+      return Tr("Settings");
+    case Section::IndexNow:
+      return Tr("IndexNow (Bing, Yandex, Seznam, Naver and others)");
+    case Section::Sources:
+      return Tr("Sources (any number; each --sitemap and --links may be repeated)");
+    case Section::Submission:
+      return Tr("Submission");
+    case Section::HistorySection:
+      return Tr("History");
+    case Section::Output:
+      return Tr("Output");
   }
   return {};
 }
@@ -278,8 +286,10 @@ std::string HelpText() {
             "       quorvel-push indexnow-key [--json]\n"
             "\n"
             "Collects links (from a page and a rule, sitemaps and feeds, or files of links) and\n"
-            "submits them to Baidu's link-submission API and to IndexNow. Without a source option it\n"
-            "collects the page of info.ini with its rule and domain, as the window does, and posts to\n"
+            "submits them to Baidu's link-submission API and to IndexNow. Without a source option "
+            "it\n"
+            "collects the page of info.ini with its rule and domain, as the window does, and posts "
+            "to\n"
             "its webmaster-tools API address. Each engine gets the same links and has its own\n"
             "outcomes, history and summary.\n") +
          OptionsHelp(Command::Push, true) +
@@ -302,8 +312,10 @@ std::string HelpText() {
 std::string IndexNowKeyHelpText() {
   return Tr("Usage: quorvel-push indexnow-key [--json]\n"
             "\n"
-            "Makes a new random IndexNow key (32 hex digits) and prints it with the name and content\n"
-            "of the key file. Serve that file at the root of every site whose links you submit, then\n"
+            "Makes a new random IndexNow key (32 hex digits) and prints it with the name and "
+            "content\n"
+            "of the key file. Serve that file at the root of every site whose links you submit, "
+            "then\n"
             "run quorvel-push with --indexnow-key KEY or QUORVEL_INDEXNOW_KEY=KEY.\n") +
          "\n" + OptionsHelp(Command::IndexNowKey, false);
 }

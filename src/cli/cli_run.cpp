@@ -103,18 +103,19 @@ bool ReadIndexNowSettings(Setup& s,
   s.indexNowEndpoint = std::string(o.indexNowEndpoint.value_or(std::string(kIndexNowEndpoint)));
   if (!key) {
     if (o.indexNowKeyLocation || o.indexNowEndpoint) {
-      error = Tr(
-          "--indexnow-key-location and --indexnow-endpoint need an IndexNow key: give "
-          "--indexnow-key or set QUORVEL_INDEXNOW_KEY");
+      error =
+          Tr("--indexnow-key-location and --indexnow-endpoint need an IndexNow key: give "
+             "--indexnow-key or set QUORVEL_INDEXNOW_KEY");
       return false;
     }
     return true;
   }
   const char* from = o.indexNowKey ? "--indexnow-key" : "QUORVEL_INDEXNOW_KEY";
   if (!IsIndexNowKey(*key)) {
-    error = Tr("the IndexNow key of {} must be 8 to 128 characters of a-z, A-Z, 0-9 and \"-\" "
-               "(\"quorvel-push indexnow-key\" makes one)",
-               from);
+    error =
+        Tr("the IndexNow key of {} must be 8 to 128 characters of a-z, A-Z, 0-9 and \"-\" "
+           "(\"quorvel-push indexnow-key\" makes one)",
+           from);
     return false;
   }
   if (!IsHttpUrl(s.indexNowEndpoint)) {
@@ -142,12 +143,13 @@ int RunIndexNowKey(const CliOptions& o, CliContext& ctx) {
     ctx.out << nlohmann::json{{"key", *key}, {"key_file", file}, {"content", *key}}.dump() << "\n";
     return kExitOk;
   }
-  ctx.out << Tr("key:       {}\n"
-                "key file:  {}\n"
-                "content:   {}\n"
-                "Serve the key file at the root of every site you submit (https://<host>/{}),\n"
-                "then run quorvel-push with --indexnow-key {} or QUORVEL_INDEXNOW_KEY={}.\n",
-                *key, file, *key, file, *key, *key);
+  ctx.out << Tr(
+      "key:       {}\n"
+      "key file:  {}\n"
+      "content:   {}\n"
+      "Serve the key file at the root of every site you submit (https://<host>/{}),\n"
+      "then run quorvel-push with --indexnow-key {} or QUORVEL_INDEXNOW_KEY={}.\n",
+      *key, file, *key, file, *key, *key);
   return kExitOk;
 }
 
@@ -275,9 +277,10 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
              if (historyError.empty() && history->Record(rows, historyError)) return true;
              // Once a write failed (a full disk), no later one is tried; the user is told which
              // accepted links the history lacks.
-             unrecordedAccepted += static_cast<std::size_t>(std::count_if(
-                 rows.begin(), rows.end(),
-                 [](const AttemptRecord& r) { return r.outcome == OutcomeName(Outcome::Accepted); }));
+             unrecordedAccepted += static_cast<std::size_t>(
+                 std::count_if(rows.begin(), rows.end(), [](const AttemptRecord& r) {
+                   return r.outcome == OutcomeName(Outcome::Accepted);
+                 }));
              return false;
            },
        .onResult = [&](const Link& link, const LinkResult& r) { reporter.Result(link, r); }},
@@ -288,9 +291,10 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
   if (summary.aborted) {
     reporter.Error(Tr("the history could not be written: {}{}", historyError, OtherDatabase()));
     if (unrecordedAccepted > 0) {
-      reporter.Error(Tr("{} accepted links are reported above but missing from the history; the "
-                        "next run sends them again",
-                        unrecordedAccepted));
+      reporter.Error(
+          Tr("{} accepted links are reported above but missing from the history; the "
+             "next run sends them again",
+             unrecordedAccepted));
     }
     reporter.HistoryError(historyError, unrecordedAccepted);
     exitCode = kExitUsage;
@@ -320,9 +324,8 @@ ExitCode RunPush(Setup& s, CliContext& ctx, const RunStop& stop) {
   std::vector<std::unique_ptr<Target>> targets = Targets(s, ctx);
   if (targets.empty()) {
     if (!o.dryRun) {
-      return Fail(ctx,
-                  Tr("no API address: give --api, set QUORVEL_API, or set the webmaster-tools "
-                     "address in the window; or give --indexnow-key"));
+      return Fail(ctx, Tr("no API address: give --api, set QUORVEL_API, or set the webmaster-tools "
+                          "address in the window; or give --indexnow-key"));
     }
     // A dry run without any engine lists every link.
     targets.push_back(std::make_unique<BaiduTarget>(BaiduTargetOptions{}));
@@ -385,7 +388,8 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
   SetMessageLanguage(ctx.language);
   const ParsedCommandLine parsed = ParseCommandLine(args);
   if (!parsed.error.empty()) {
-    ctx.err << "quorvel-push: " << parsed.error << "\n" << Tr("Try \"quorvel-push --help\".") << "\n";
+    ctx.err << "quorvel-push: " << parsed.error << "\n"
+            << Tr("Try \"quorvel-push --help\".") << "\n";
     return kExitUsage;
   }
   Setup s{.options = parsed.options};

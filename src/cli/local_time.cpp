@@ -27,7 +27,9 @@ Parts Split(std::int64_t seconds) {
   const sys_days day = floor<days>(time);
   const year_month_day date{day};
   const hh_mm_ss clock{time - day};
-  return {int(date.year()), unsigned(date.month()), unsigned(date.day()),
+  return {int(date.year()),
+          unsigned(date.month()),
+          unsigned(date.day()),
           static_cast<long long>(clock.hours().count()),
           static_cast<long long>(clock.minutes().count()),
           static_cast<long long>(clock.seconds().count())};

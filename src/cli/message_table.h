@@ -11,7 +11,8 @@ struct Message {
 
 inline constexpr Message kMessages[] = {
     // The command line and its help.
-    {"{} wants a whole number from {} to {}, not \"{}\"", "{} 需要 {} 到 {} 之间的整数，而不是“{}”"},
+    {"{} wants a whole number from {} to {}, not \"{}\"",
+     "{} 需要 {} 到 {} 之间的整数，而不是“{}”"},
     {"--deadline wants a duration such as 90s, 30m or 2h (at most 7 days), not \"{}\"",
      "--deadline 需要一个时长，例如 90s、30m 或 2h（最多 7 天），而不是“{}”"},
     {"unknown option \"{}\" for history", "history 不认识选项“{}”"},

@@ -53,10 +53,7 @@ std::string_view MessageText(std::size_t index, Language language);
 namespace detail {
 inline std::string AsText(std::string_view text) { return std::string(text); }
 template <typename T>
-  requires std::is_arithmetic_v<T>
-std::string AsText(T number) {
-  return std::to_string(number);
-}
+requires std::is_arithmetic_v<T> std::string AsText(T number) { return std::to_string(number); }
 }  // namespace detail
 
 template <typename... Values>

@@ -29,12 +29,13 @@ struct Shared {
   // request, as one at a time. After that, no more links on their way than the quota the API
   // last told can take.
   bool MayHandOut(std::size_t total, std::size_t limit) const {
-    return !stop && !(runStop != nullptr && runStop->Stopped()) && handedOut < total && handedOut < limit && (handedOut == 0 || answered > 0) &&
+    return !stop && !(runStop != nullptr && runStop->Stopped()) && handedOut < total &&
+           handedOut < limit && (handedOut == 0 || answered > 0) &&
            (!remain || static_cast<std::int64_t>(handedOut - answered) < *remain);
   }
   const RunStop* runStop = nullptr;  // from outside: once it says stop, nothing new starts
   bool stop = false;                 // send nothing more
-  bool closing = false;  // the threads end
+  bool closing = false;              // the threads end
 
   // Mutex held. The queue is the tail of what was handed out, so dropping it keeps that a prefix.
   void Stop() {

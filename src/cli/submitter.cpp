@@ -31,10 +31,14 @@ SendResult SendWithRetries(const Target& target, std::span<const Link> chunk,
 
 std::string StopReason(StopCause cause) {
   switch (cause) {
-    case StopCause::Deadline: return Tr("the deadline (--deadline) passed");
-    case StopCause::Interrupt: return Tr("ended by Ctrl-C (SIGINT)");
-    case StopCause::Terminate: return Tr("ended from outside (SIGTERM)");
-    case StopCause::None: break;
+    case StopCause::Deadline:
+      return Tr("the deadline (--deadline) passed");
+    case StopCause::Interrupt:
+      return Tr("ended by Ctrl-C (SIGINT)");
+    case StopCause::Terminate:
+      return Tr("ended from outside (SIGTERM)");
+    case StopCause::None:
+      break;
   }
   return {};
 }

@@ -56,9 +56,9 @@ struct SubmitCallbacks {
 struct SubmitSummary {
   std::optional<std::int64_t> remain;  // the last quota the API told
   bool quotaExhausted = false;
-  bool aborted = false;    // onAttempt said stop
+  bool aborted = false;                   // onAttempt said stop
   StopCause stopCause = StopCause::None;  // the run was stopped from outside or by its deadline
-  std::string stopReason;  // why links were left unsent; empty when all went
+  std::string stopReason;                 // why links were left unsent; empty when all went
 };
 
 // One request at a time, over `connection` when one is given.

@@ -50,9 +50,9 @@ TEST_F(CliProcessTest, ASignalMidRunEndsItCleanly) {
     EXPECT_EQ(summary["accepted"], sent);
     EXPECT_EQ(summary["not_sent"], 20 - sent);
     EXPECT_EQ(summary["exit_code"], c.code);
-    EXPECT_NE(summary["stop_reason"].get<std::string>().find(c.signal == SIGINT ? "SIGINT"
-                                                                                : "SIGTERM"),
-              std::string::npos);
+    EXPECT_NE(
+        summary["stop_reason"].get<std::string>().find(c.signal == SIGINT ? "SIGINT" : "SIGTERM"),
+        std::string::npos);
     EXPECT_EQ(Inspect().outcomes, (std::map<std::string, int>{{"accepted", int(sent)}}));
   }
 }
@@ -66,14 +66,12 @@ TEST_F(CliProcessTest, AFullDiskNeverHidesAnAcceptedLink) {
     FakeBaiduApi api(1000);
     // The database exists; the limit then leaves room for a few of the next run's writes.
     const std::string first = File("first.txt", LinkLines(100, 101));
-    ASSERT_EQ(Wait(Start({"--links", first, "--api", api.Api(), "--db", Db()}, "first")),
-              kExitOk);
+    ASSERT_EQ(Wait(Start({"--links", first, "--api", api.Api(), "--db", Db()}, "first")), kExitOk);
     const std::string links = File("links.txt", LinkLines(0, 40));
-    const Child child =
-        Start({"--links", links, "--api", api.Api(), "--db", Db(), "--json", "--connections",
-               connections},
-              "full",
-              {.wrapper = {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 64; exec \"$@\"", "sh"}});
+    const Child child = Start(
+        {"--links", links, "--api", api.Api(), "--db", Db(), "--json", "--connections",
+         connections},
+        "full", {.wrapper = {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 64; exec \"$@\"", "sh"}});
     EXPECT_EQ(Wait(child), kExitUsage) << Log("full");
     const CliResult result{.out = Output("full")};
     const nlohmann::json summary = result.Summary();
@@ -86,7 +84,8 @@ TEST_F(CliProcessTest, AFullDiskNeverHidesAnAcceptedLink) {
     EXPECT_GT(summary["accepted_not_in_history"].get<std::size_t>(), 0u);
     EXPECT_FALSE(summary["history_error"].get<std::string>().empty());
     std::size_t acceptedLines = 0;
-    for (const nlohmann::json& link : result.Links()) acceptedLines += link["outcome"] == "accepted";
+    for (const nlohmann::json& link : result.Links())
+      acceptedLines += link["outcome"] == "accepted";
     EXPECT_EQ(acceptedLines, accepted);
     EXPECT_NE(Log("full").find("missing from the history"), std::string::npos) << Log("full");
     const DbState state = Inspect();
@@ -151,10 +150,9 @@ TEST_F(CliProcessTest, TheDeadlineLeavesTheRestNotSent) {
   FakeBaiduApi api(100);
   api.DelayReplies(milliseconds(300));  // 20 links would take 6 s
   const std::string links = File("links.txt", LinkLines(0, 20));
-  const Child child =
-      Start({"--links", links, "--api", api.Api(), "--db", Db(), "--json", "--deadline", "2s",
-             "--connections", "1"},
-            "deadline");
+  const Child child = Start({"--links", links, "--api", api.Api(), "--db", Db(), "--json",
+                             "--deadline", "2s", "--connections", "1"},
+                            "deadline");
   EXPECT_EQ(Wait(child), kExitRefused) << Log("deadline");
   const CliResult result{.out = Output("deadline")};
   const nlohmann::json summary = result.Summary();

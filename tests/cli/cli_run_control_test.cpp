@@ -99,8 +99,7 @@ TEST_F(CliRunControlTest, ALogStartsWithWhenAndWhat) {
             "quorvel-push 2023-11-15 06:13:20 CST (UTC+08:00): dry run; 3 links")
       << dry.err;
   env_.clear();
-  const CliResult logged =
-      Run({"--links", "-", "--api", api.Api(), "--db", Db()}, LinkLines(0, 3));
+  const CliResult logged = Run({"--links", "-", "--api", api.Api(), "--db", Db()}, LinkLines(0, 3));
   EXPECT_EQ(logged.err.substr(0, logged.err.find('\n')),
             "quorvel-push 2023-11-15 06:13:20 CST (UTC+08:00): baidu; 3 links")
       << logged.err;

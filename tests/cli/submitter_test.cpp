@@ -173,11 +173,9 @@ TEST(SubmitterTest, AStopHoldsBackRetriesAndNewRequests) {
       return ScriptedTarget::Reply(503, Outcome::Failed, n, true);
     });
     std::vector<Outcome> outcomes;
-    const SubmitSummary summary =
-        SubmitAll(target, Links(4), {.sleep = [](milliseconds) {}, .stop = &stop},
-                  {.onResult = [&](const Link&, const LinkResult& r) {
-                    outcomes.push_back(r.outcome);
-                  }});
+    const SubmitSummary summary = SubmitAll(
+        target, Links(4), {.sleep = [](milliseconds) {}, .stop = &stop},
+        {.onResult = [&](const Link&, const LinkResult& r) { outcomes.push_back(r.outcome); }});
     EXPECT_EQ(target.sizes.size(), 1u);
     EXPECT_EQ(summary.stopCause, StopCause::Terminate);
     std::vector<Outcome> expected(4, Outcome::NotSent);

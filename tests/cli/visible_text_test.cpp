@@ -15,12 +15,14 @@ TEST(VisibleTextTest, ControlCharactersBecomeEscapes) {
       {"line\nnext\rover\ttab", "line\\x0anext\\x0dover\\x09tab"},
       {std::string("nul\0end", 7), "nul\\x00end"},
       {"del\x7f", "del\\x7f"},
-      {"csi \xc2\x9b" "31m", "csi \\u009b31m"},       // U+009B, a C1 control
-      {"nbsp \xc2\xa0.", "nbsp \xc2\xa0."},           // U+00A0 is text
-      {"bad \x9b byte", "bad \\x9b byte"},             // no UTF-8
-      {"cut \xe4\xb8", "cut \\xe4\\xb8"},               // a sequence cut short
-      {"over \xc0\xaf", "over \\xc0\\xaf"},             // an overlong form
-      {"sur \xed\xa0\x80", "sur \\xed\\xa0\\x80"},      // a surrogate
+      {"csi \xc2\x9b"
+       "31m",
+       "csi \\u009b31m"},                           // U+009B, a C1 control
+      {"nbsp \xc2\xa0.", "nbsp \xc2\xa0."},         // U+00A0 is text
+      {"bad \x9b byte", "bad \\x9b byte"},          // no UTF-8
+      {"cut \xe4\xb8", "cut \\xe4\\xb8"},           // a sequence cut short
+      {"over \xc0\xaf", "over \\xc0\\xaf"},         // an overlong form
+      {"sur \xed\xa0\x80", "sur \\xed\\xa0\\x80"},  // a surrogate
       {"emoji \xf0\x9f\x98\x80", "emoji \xf0\x9f\x98\x80"},
       {"back\\slash", "back\\slash"},
       {"", ""},
