@@ -45,7 +45,7 @@ quorvel::cli::Language UserLanguage(
 
 // Arguments and environment values reach the program as UTF-8.
 int Run(const std::vector<std::string>& args, bool errIsTerminal,
-        std::function<std::optional<std::string>(const char*)> environment) {
+        const std::function<std::optional<std::string>(const char*)>& environment) {
   // Before any other thread starts. Static: a console handler's thread may still look at it
   // while the program ends.
   static quorvel::cli::RunStop stop;

@@ -23,7 +23,7 @@ std::optional<std::chrono::seconds> ParseDuration(std::string_view text) {
   const std::string_view digits = text.substr(0, text.size() - 1);
   std::int64_t count = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
-  constexpr std::int64_t kMaxSeconds = 7 * 24 * 3600;
+  constexpr std::int64_t kMaxSeconds = std::int64_t{7} * 24 * 3600;
   if (ec != std::errc() || end != digits.data() + digits.size() || count < 1 ||
       count > kMaxSeconds / unit) {
     return std::nullopt;
