@@ -39,15 +39,24 @@ constexpr Row kRows[] = {
     {"refused", Outcome::Refused},    {"failed", Outcome::Failed},
 };
 
-// A label padded to `width` columns as a terminal shows it: a CJK character takes two.
-std::string Padded(const std::string& label, std::size_t width) {
+// How many columns a terminal gives `text`: a CJK character takes two.
+std::size_t Columns(const std::string& text) {
   std::size_t columns = 0;
-  for (std::size_t i = 0; i < label.size(); ++i) {
-    const auto c = static_cast<unsigned char>(label[i]);
-    if ((c & 0xC0) == 0x80) continue;
-    columns += c >= 0xE0 ? 2 : 1;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) columns += byte >= 0xE0 ? 2 : 1;
   }
-  return label + std::string(columns < width ? width - columns : 0, ' ');
+  return columns;
+}
+
+// A label padded to `width` columns, then a value right-aligned in 9 more.
+std::string TableLine(const std::string& label, const std::string& value) {
+  constexpr std::size_t kLabel = 24;
+  constexpr std::size_t kValue = 9;
+  const std::size_t labelColumns = Columns(label);
+  const std::size_t valueColumns = Columns(value);
+  return label + std::string(labelColumns < kLabel ? kLabel - labelColumns : 0, ' ') +
+         std::string(valueColumns < kValue ? kValue - valueColumns : 0, ' ') + value + "\n";
 }
 
 }  // namespace
@@ -162,14 +171,9 @@ void Reporter::Finish(std::optional<std::int64_t> remain, const std::string& sto
   if (o_.severalTargets && !engine_.empty()) {
     o_.out << engine_ << " (" << Visible(site_) << ")\n";
   }
-  char count[32];
-  for (const Row& row : kRows) {
-    (void)std::snprintf(count, sizeof count, " %8zu\n", Count(row.outcome));
-    o_.out << Padded(Tr(row.label), 24) << count;
-  }
-  (void)std::snprintf(count, sizeof count, " %8s\n",
-                      remain ? std::to_string(*remain).c_str() : Tr("unknown").c_str());
-  o_.out << Padded(Tr("remaining quota"), 24) << count;
+  for (const Row& row : kRows)
+    o_.out << TableLine(Tr(row.label), std::to_string(Count(row.outcome)));
+  o_.out << TableLine(Tr("remaining quota"), remain ? std::to_string(*remain) : Tr("unknown"));
   if (!historyError_.empty()) {
     o_.out << Tr("history not written: {} ({} accepted links missing from it)",
                  Visible(historyError_), unrecordedAccepted_)

@@ -80,6 +80,7 @@ class CliProcessTest : public CliTest {
     const std::filesystem::path out = dir_ / (name + ".out");
     const std::filesystem::path err = dir_ / (name + ".err");
 #ifdef _WIN32
+    (void)setup;  // the runs that need one are POSIX-only
     std::wstring commandLine = Quoted(QUORVEL_PUSH_EXE);
     for (const std::string& a : args) commandLine += L" " + Quoted(a);
     HANDLE in = OpenForChild(L"NUL", false);
