@@ -44,6 +44,11 @@ void RunStop::Request(StopCause cause) {
   changed_.notify_all();
 }
 
+void RunStop::NoteFromSignalHandler(StopCause cause) noexcept {
+  StopCause none = StopCause::None;
+  cause_.compare_exchange_strong(none, cause);
+}
+
 void RunStop::SetDeadline(std::chrono::steady_clock::duration fromNow) {
   deadline_ = clock_() + fromNow;
 }

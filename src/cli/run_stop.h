@@ -26,6 +26,9 @@ class RunStop {
 
   // Any thread (never a signal handler: it takes a lock). The first cause stays.
   void Request(StopCause cause);
+  // From a signal handler: only the lock-free cause is set, so the next request already sees
+  // it; a Request from a thread must follow to end the waits.
+  void NoteFromSignalHandler(StopCause cause) noexcept;
   void SetDeadline(std::chrono::steady_clock::duration fromNow);
   // None while the run may go on.
   StopCause Cause() const;
@@ -36,6 +39,7 @@ class RunStop {
  private:
   Clock clock_;
   std::atomic<StopCause> cause_{StopCause::None};
+  static_assert(std::atomic<StopCause>::is_always_lock_free, "set from a signal handler");
   std::optional<std::chrono::steady_clock::time_point> deadline_;  // set before any thread starts
   mutable std::mutex mutex_;
   std::condition_variable changed_;

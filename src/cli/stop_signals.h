@@ -1,7 +1,8 @@
 #pragma once
 // Turns the ways a run is ended from outside into a RunStop request: SIGINT and SIGTERM on POSIX
 // systems; Ctrl-C, Ctrl-Break and closing the console on Windows. The handler itself only notes
-// the signal (a byte down a pipe); a watching thread of this object's makes the request. A second
+// the signal (the stop's lock-free cause, and a byte down a pipe); a watching thread of this
+// object's then makes the request, which ends the waits. A second
 // signal ends the program at once. One object at a time, for the program's main run.
 #include <memory>
 

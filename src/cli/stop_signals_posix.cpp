@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <thread>
 
@@ -13,10 +14,15 @@ namespace {
 // Shared with the handler, which may only use async-signal-safe calls.
 int gWriteEnd = -1;
 volatile sig_atomic_t gSignalled = 0;
+std::atomic<RunStop*> gStop{nullptr};
 
 extern "C" void OnStopSignal(int signal) {
   if (gSignalled != 0) _exit(128 + signal);  // asked twice: the user wants out now
   gSignalled = 1;
+  // Seen by the next request at once, whenever the watching thread gets its turn.
+  if (RunStop* stop = gStop.load(); stop != nullptr) {
+    stop->NoteFromSignalHandler(signal == SIGINT ? StopCause::Interrupt : StopCause::Terminate);
+  }
   const int saved = errno;
   const auto byte = static_cast<unsigned char>(signal);
   (void)!write(gWriteEnd, &byte, 1);
@@ -40,6 +46,7 @@ StopSignals::StopSignals(RunStop& stop) : state_(std::make_unique<State>()) {
   (void)fcntl(s.pipe[1], F_SETFL, O_NONBLOCK);  // the handler never blocks
   gWriteEnd = s.pipe[1];
   gSignalled = 0;
+  gStop = &stop;
   s.watcher = std::jthread([&stop, readEnd = s.pipe[0]] {
     for (;;) {
       unsigned char byte = 0;
@@ -65,6 +72,7 @@ StopSignals::~StopSignals() {
   }
   s.watcher = {};  // joins
   gWriteEnd = -1;
+  gStop = nullptr;
   for (const int fd : s.pipe) close(fd);
 }
 
