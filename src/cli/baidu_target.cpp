@@ -1,5 +1,6 @@
 #include "cli/baidu_target.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -88,16 +89,60 @@ SendResult BaiduTarget::QueryQuota() const {
                star, options_);
 }
 
+namespace {
+
+bool IsAlnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// What a host, port and path are made of. Anything else ("&", ";", "=", "%", a space) may be a
+// mistyped query with the token in it.
+bool IsPlain(char c) {
+  return IsAlnum(c) || std::string_view("-._~/:[]@").find(c) != std::string_view::npos;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A site or appid value kept in the key: a plain address or number, percent-encoded or not,
+// never one that hides further parameters.
+bool IsPlainValue(std::string_view value) {
+  if (value.empty()) return false;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    char c = value[i];
+    if (c == '%') {
+      if (i + 2 >= value.size()) return false;
+      const int high = HexValue(value[i + 1]);
+      const int low = HexValue(value[i + 2]);
+      if (high < 0 || low < 0) return false;
+      c = static_cast<char>(high * 16 + low);
+      i += 2;
+    }
+    if (c == '@' || c == '[' || c == ']' || !IsPlain(c)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string ApiSite(const Text& api) {
   std::string_view rest = api;
   const std::size_t scheme = rest.find("://");
   if (scheme != std::string_view::npos) rest.remove_prefix(scheme + 3);
   rest = rest.substr(0, rest.find('#'));
   const std::size_t question = rest.find('?');
-  std::string site(rest.substr(0, question));
-  if (const std::size_t at = site.rfind('@', site.find('/')); at != std::string::npos) {
-    site.erase(0, at + 1);  // user information is no part of the key
+  std::string_view place = rest.substr(0, question);
+  if (const std::size_t at = place.rfind('@', place.find('/')); at != std::string_view::npos) {
+    place.remove_prefix(at + 1);  // user information is no part of the key
   }
+  // An address that does not read cleanly keeps its plain start and no query at all.
+  const auto odd = std::find_if_not(place.begin(), place.end(), IsPlain);
+  const bool clean = odd == place.end();
+  std::string site(place.substr(0, static_cast<std::size_t>(odd - place.begin())));
   // The host without its port: the key names the site at the API, not a way to reach it.
   const std::size_t slash = site.find('/');
   std::string host = AsciiLower(site.substr(0, slash));
@@ -106,11 +151,12 @@ std::string ApiSite(const Text& api) {
     host.resize(colon);
   }
   site = host + (slash == std::string::npos ? "" : site.substr(slash));
-  if (question == std::string_view::npos) return site;
+  if (!clean || question == std::string_view::npos) return site;
   const std::string_view query = rest.substr(question + 1);
   for (const std::string_view name : {"site", "appid"}) {
-    if (const auto value = Parameter(query, name))
-      return site + "?" + std::string(name) + "=" + *value;
+    if (const auto value = Parameter(query, name)) {
+      return IsPlainValue(*value) ? site + "?" + std::string(name) + "=" + *value : site;
+    }
   }
   return site;
 }

@@ -4,7 +4,9 @@
 #include <functional>
 
 #include "cli/baidu_target.h"
+#include "cli/messages.h"
 #include "cli/order_messages.h"
+#include "cli/run_stop.h"
 
 namespace quorvel::cli {
 namespace {
@@ -26,23 +28,25 @@ std::optional<int> ParseNumber(const std::string& text, Number range) {
   return value;
 }
 
+enum CommandMask : unsigned { kPush = 1, kHistory = 2, kKey = 4 };
+
+using Apply = std::function<std::string(CliOptions&, const std::string&)>;  // error, or empty
+
 struct OptionSpec {
   const char* name;
-  bool push;     // allowed for a push run
-  bool history;  // allowed for "history"
-  bool key;      // allowed for "indexnow-key"
-  bool takesValue;
-  std::function<std::string(CliOptions&, const std::string&)> apply;  // error text, or empty
+  const char* argument;  // what the value is called in the help; nullptr: the option takes none
+  Section section;
+  unsigned commands;  // CommandMask: where the option is allowed
+  MessageKey help;    // lines after the first start the help's second column
+  Apply apply;
 };
 
-std::function<std::string(CliOptions&, const std::string&)> NumberInto(int CliOptions::*field,
-                                                                       const char* name,
-                                                                       Number range) {
+Apply NumberInto(int CliOptions::*field, const char* name, Number range) {
   return [field, name, range](CliOptions& o, const std::string& value) -> std::string {
     const std::optional<int> n = ParseNumber(value, range);
     if (!n) {
-      return std::string(name) + " wants a whole number from " + std::to_string(range.min) +
-             " to " + std::to_string(range.max) + ", not \"" + value + "\"";
+      return Tr("{} wants a whole number from {} to {}, not \"{}\"", name, range.min, range.max,
+                value);
     }
     o.*field = *n;
     return {};
@@ -52,56 +56,187 @@ std::function<std::string(CliOptions&, const std::string&)> NumberInto(int CliOp
 const std::vector<OptionSpec>& Specs() {
   using O = CliOptions;
   using V = const std::string&;
+  using enum Section;
   static const std::vector<OptionSpec> specs = {
-      {"--config", true, true, false, true, [](O& o, V v) { return o.config = v, std::string(); }},
-      {"--page", true, false, false, true, [](O& o, V v) { return o.page = v, std::string(); }},
-      {"--rule", true, false, false, true, [](O& o, V v) { return o.rule = v, std::string(); }},
-      {"--domain", true, false, false, true, [](O& o, V v) { return o.domain = v, std::string(); }},
-      {"--sitemap", true, false, false, true,
-       [](O& o, V v) { return o.sitemaps.push_back(v), std::string(); }},
-      {"--links", true, false, false, true,
-       [](O& o, V v) { return o.linkFiles.push_back(v), std::string(); }},
-      {"--api", true, false, false, true, [](O& o, V v) { return o.api = v, std::string(); }},
-      {"--header", true, false, false, true,
+      {"--config", "PATH", Settings, kPush | kHistory,
+       "info.ini to read (default: the one beside this program)",
+       [](O& o, V v) { return o.config = v, std::string(); }},
+      {"--api", "URL", Settings, kPush,
+       "submission address with its token (default: $QUORVEL_API, else the\n"
+       "webmaster-tools address of info.ini); the environment keeps the token\n"
+       "out of process lists and shell history; \"none\": send to IndexNow only",
+       [](O& o, V v) { return o.api = v, std::string(); }},
+      {"--header", "LINE", Settings, kPush, "extra request header line for the API (repeatable)",
        [](O& o, V v) { return o.headers.push_back(v), std::string(); }},
-      {"--per-link", true, false, false, false, [](O& o, V) { return o.batch = 0, std::string(); }},
-      {"--batch", true, false, false, true,
+      {"--timeout", "SECONDS", Settings, kPush, "time-out of each wait for a server (default 30)",
+       NumberInto(&O::timeoutSeconds, "--timeout", {1, 3600})},
+      {"--cacert", "FILE", Settings, kPush,
+       "for every request of the run, also trust the certificates in this PEM\n"
+       "file (for tests and benchmarks against an https server of one's own)",
+       [](O& o, V v) { return o.caFile = v, std::string(); }},
+      {"--proxy", "URL", Settings, kPush,
+       "send every request of the run through this proxy (http://, https://,\n"
+       "socks5:// or socks5h://HOST:PORT); without it, https_proxy, http_proxy,\n"
+       "all_proxy and no_proxy apply as curl reads them",
+       [](O& o, V v) { return o.proxy = v, std::string(); }},
+      {"--indexnow-key", "KEY", IndexNow, kPush,
+       "send to IndexNow with this key (default: $QUORVEL_INDEXNOW_KEY); the\n"
+       "site serves it as KEY.txt at its root (\"quorvel-push indexnow-key\" makes one)",
+       [](O& o, V v) { return o.indexNowKey = v, std::string(); }},
+      {"--indexnow-key-location", "URL", IndexNow, kPush,
+       "where the key file is, when not at the root; before the first request\n"
+       "for a host its key file is fetched, and nothing goes for that host\n"
+       "unless it answers with the key as its first line",
+       [](O& o, V v) { return o.indexNowKeyLocation = v, std::string(); }},
+      {"--indexnow-endpoint", "URL", IndexNow, kPush, "default https://api.indexnow.org/indexnow",
+       [](O& o, V v) { return o.indexNowEndpoint = v, std::string(); }},
+      {"--page", "URL", Sources, kPush,
+       "a page whose links the rule picks (default: info.ini's collection URL)",
+       [](O& o, V v) { return o.page = v, std::string(); }},
+      {"--rule", "REGEX", Sources, kPush,
+       "the rule; its first group is the address (default: info.ini's)",
+       [](O& o, V v) { return o.rule = v, std::string(); }},
+      {"--domain", "TEXT", Sources, kPush,
+       "put before every captured address (default: info.ini's main domain)",
+       [](O& o, V v) { return o.domain = v, std::string(); }},
+      {"--sitemap", "URL", Sources, kPush,
+       "a sitemap, sitemap index, .xml.gz, RSS or Atom feed (a URL or a file)",
+       [](O& o, V v) { return o.sitemaps.push_back(v), std::string(); }},
+      {"--links", "FILE", Sources, kPush,
+       "a file of links, one per line (\"-\": standard input; \"#\" starts a comment)",
+       [](O& o, V v) { return o.linkFiles.push_back(v), std::string(); }},
+      {"--per-link", nullptr, Submission, kPush,
+       "one request per link to the API, the window's very request (default)",
+       [](O& o, V) { return o.batch = 0, std::string(); }},
+      {"--batch", "N", Submission, kPush,
+       "up to N links per request to the API, one per line (1 to 2000);\n"
+       "IndexNow always takes up to 10,000 links of one host per request",
        NumberInto(&O::batch, "--batch", {1, static_cast<int>(kBaiduMaxBatch)})},
-      {"--db", true, true, false, true, [](O& o, V v) { return o.db = v, std::string(); }},
-      {"--resubmit-after", true, false, false, true,
-       NumberInto(&O::resubmitAfterDays, "--resubmit-after", {0, 36500})},
-      {"--order", true, false, false, true,
+      {"--retries", "N", Submission, kPush,
+       "tries again after a 5xx, 429 or no reply, with backoff or the wait the\n"
+       "reply's Retry-After asks for, at most 5 minutes (default 3)",
+       NumberInto(&O::retries, "--retries", {0, 10})},
+      {"--connections", "N", Submission, kPush,
+       "keep up to N connections open and reuse them; per link, N requests\n"
+       "go at once, batches one at a time (1 to 64, default 2)",
+       NumberInto(&O::connections, "--connections", {1, kMaxConnections})},
+      {"--deadline", "DURATION", Submission, kPush,
+       "start no request after this long, e.g. 90s, 30m, 2h; what is left is\n"
+       "not_sent and the run ends with code 1",
+       [](O& o, V v) -> std::string {
+         o.deadline = ParseDuration(v);
+         return o.deadline ? std::string()
+                           : Tr("--deadline wants a duration such as 90s, 30m or 2h (at most 7 "
+                                "days), not \"{}\"",
+                                v);
+       }},
+      {"--quota", nullptr, Submission, kPush,
+       "only ask how much of today's quota is left (spends none)",
+       [](O& o, V) { return o.quota = true, std::string(); }},
+      {"--dry-run", nullptr, Submission, kPush,
+       "list what would be sent, in order, with each link's date and why it\n"
+       "stands there; send nothing",
+       [](O& o, V) { return o.dryRun = true, std::string(); }},
+      {"--order", "newest|source", Order, kPush,
+       "newest (default): first the links an engine never accepted, newest\n"
+       "date first (undated ones after the dated), then the pages changed since\n"
+       "accepted, then re-sends, longest ago accepted first; source: in the\n"
+       "order the sources give them",
        [](O& o, V v) {
          if (v != "newest" && v != "source") return BadOrderValue(v);
          o.order = v == "newest" ? SendOrder::Newest : SendOrder::Source;
          return std::string();
        }},
-      {"--max", true, false, false, true, NumberInto(&O::max, "--max", {1, 100'000'000})},
-      {"--force", true, false, false, false, [](O& o, V) { return o.force = true, std::string(); }},
-      {"--dry-run", true, false, false, false,
-       [](O& o, V) { return o.dryRun = true, std::string(); }},
-      {"--json", true, false, true, false, [](O& o, V) { return o.json = true, std::string(); }},
-      {"--quota", true, false, false, false, [](O& o, V) { return o.quota = true, std::string(); }},
-      {"--timeout", true, false, false, true,
-       NumberInto(&O::timeoutSeconds, "--timeout", {1, 3600})},
-      {"--retries", true, false, false, true, NumberInto(&O::retries, "--retries", {0, 10})},
-      {"--connections", true, false, false, true,
-       NumberInto(&O::connections, "--connections", {1, kMaxConnections})},
-      {"--indexnow-key", true, false, false, true,
-       [](O& o, V v) { return o.indexNowKey = v, std::string(); }},
-      {"--indexnow-key-location", true, false, false, true,
-       [](O& o, V v) { return o.indexNowKeyLocation = v, std::string(); }},
-      {"--indexnow-endpoint", true, false, false, true,
-       [](O& o, V v) { return o.indexNowEndpoint = v, std::string(); }},
-      {"--cacert", true, false, false, true, [](O& o, V v) { return o.caFile = v, std::string(); }},
-      {"--proxy", true, false, false, true, [](O& o, V v) { return o.proxy = v, std::string(); }},
-      {"--csv", false, true, false, false, [](O& o, V) { return o.csv = true, std::string(); }},
-      {"--help", true, true, true, false,
+      {"--max", "N", Order, kPush,
+       "at most N links per engine in this run; the rest come first next run",
+       NumberInto(&O::max, "--max", {1, 100'000'000})},
+      {"--db", "PATH", HistorySection, kPush | kHistory,
+       "the history database (default: quorvel-history.db beside info.ini\n"
+       "where it can be written, else in ~/.local/state/quorvel)",
+       [](O& o, V v) { return o.db = v, std::string(); }},
+      {"--resubmit-after", "DAYS", HistorySection, kPush,
+       "skip links the engine accepted within DAYS days (default 7; 0: never)\n"
+       "unless their sitemap or feed date is newer than that acceptance",
+       NumberInto(&O::resubmitAfterDays, "--resubmit-after", {0, 36500})},
+      {"--force", nullptr, HistorySection, kPush,
+       "send even the links accepted recently, and to an engine an earlier\n"
+       "run found over quota or failing",
+       [](O& o, V) { return o.force = true, std::string(); }},
+      {"--csv", nullptr, HistorySection, kHistory,
+       "write the history as CSV with a header line (time, site, link,\n"
+       "http_status, outcome, message, engine, reason)",
+       [](O& o, V) { return o.csv = true, std::string(); }},
+      {"--json", nullptr, Output, kPush | kKey,
+       "one JSON object per link and a summary object on standard output",
+       [](O& o, V) { return o.json = true, std::string(); }},
+      {"--help", nullptr, Output, kPush | kHistory | kKey, "this text",
        [](O& o, V) { return o.command = Command::Help, std::string(); }},
-      {"--version", true, false, false, false,
+      {"--version", nullptr, Output, kPush, "the version",
        [](O& o, V) { return o.command = Command::Version, std::string(); }},
   };
   return specs;
+}
+
+unsigned MaskOf(Command command) {
+  return command == Command::History ? kHistory : command == Command::IndexNowKey ? kKey : kPush;
+}
+
+// "  --name ARG            help", its further lines in the same column.
+std::string OptionLines(const OptionSpec& spec) {
+  constexpr std::size_t kColumn = 25;
+  std::string head = std::string("  ") + spec.name;
+  if (spec.argument != nullptr) head += std::string(" ") + spec.argument;
+  std::string out = head;
+  if (head.size() + 1 >= kColumn) {
+    out += "\n";
+    head.clear();
+  }
+  out += std::string(kColumn - head.size(), ' ');
+  const std::string help = Tr(spec.help);
+  for (const char c : help) {
+    out += c;
+    if (c == '\n') out += std::string(kColumn, ' ');
+  }
+  return out + "\n";
+}
+
+std::string SectionTitle(Section section) {
+  switch (section) {
+    case Section::Settings:
+      return Tr("Settings");
+    case Section::IndexNow:
+      return Tr("IndexNow (Bing, Yandex, Seznam, Naver and others)");
+    case Section::Sources:
+      return Tr("Sources (any number; each --sitemap and --links may be repeated)");
+    case Section::Submission:
+      return Tr("Submission");
+    case Section::Order:
+      return Tr("Order and budget");
+    case Section::HistorySection:
+      return Tr("History");
+    case Section::Output:
+      return Tr("Output");
+  }
+  return {};
+}
+
+// The options of `command`, by section in the table's order.
+std::string OptionsHelp(Command command, bool titles) {
+  std::string out;
+  for (const Section section :
+       {Section::Settings, Section::IndexNow, Section::Sources, Section::Submission, Section::Order,
+        Section::HistorySection, Section::Output}) {
+    std::string lines;
+    for (const OptionSpec& spec : Specs()) {
+      if (spec.section == section && (spec.commands & MaskOf(command)) != 0) {
+        lines += OptionLines(spec);
+      }
+    }
+    if (lines.empty()) continue;
+    if (titles) out += "\n" + SectionTitle(section) + "\n";
+    out += lines;
+  }
+  return out;
 }
 
 }  // namespace
@@ -113,7 +248,7 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> args) {
   const bool history = !args.empty() && args[0] == "history";
   const bool key = !args.empty() && args[0] == "indexnow-key";
   if (history || key) ++i;
-  const char* command = history ? " for history" : key ? " for indexnow-key" : "";
+  const Command command = history ? Command::History : key ? Command::IndexNowKey : Command::Push;
   bool perLinkGiven = false;
   for (; i < args.size(); ++i) {
     std::string name = args[i];
@@ -127,19 +262,32 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> args) {
     for (const OptionSpec& s : Specs()) {
       if (name == s.name) spec = &s;
     }
-    if (spec == nullptr || (history ? !spec->history : key ? !spec->key : !spec->push)) {
-      parsed.error = (name.starts_with("-") ? "unknown option " : "unexpected argument ") +
-                     ("\"" + args[i] + "\"") + command;
+    if (spec == nullptr || (spec->commands & MaskOf(command)) == 0) {
+      const bool option = name.starts_with("-");
+      switch (command) {
+        case Command::History:
+          parsed.error = option ? Tr("unknown option \"{}\" for history", args[i])
+                                : Tr("unexpected argument \"{}\" for history", args[i]);
+          break;
+        case Command::IndexNowKey:
+          parsed.error = option ? Tr("unknown option \"{}\" for indexnow-key", args[i])
+                                : Tr("unexpected argument \"{}\" for indexnow-key", args[i]);
+          break;
+        default:
+          parsed.error = option ? Tr("unknown option \"{}\"", args[i])
+                                : Tr("unexpected argument \"{}\"", args[i]);
+      }
       return parsed;
     }
-    if (spec->takesValue && !value) {
+    const bool takesValue = spec->argument != nullptr;
+    if (takesValue && !value) {
       if (i + 1 >= args.size()) {
-        parsed.error = name + " needs a value";
+        parsed.error = Tr("{} needs a value", name);
         return parsed;
       }
       value = args[++i];
-    } else if (!spec->takesValue && value) {
-      parsed.error = name + " takes no value";
+    } else if (!takesValue && value) {
+      parsed.error = Tr("{} takes no value", name);
       return parsed;
     }
     if (name == "--per-link") perLinkGiven = true;
@@ -149,115 +297,79 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> args) {
   }
   if (history && o.command != Command::Help) o.command = Command::History;
   if (key && o.command != Command::Help) o.command = Command::IndexNowKey;
-  if (perLinkGiven && o.batch != 0) parsed.error = "--per-link and --batch exclude each other";
+  if (perLinkGiven && o.batch != 0) parsed.error = Tr("--per-link and --batch exclude each other");
   return parsed;
 }
 
+std::vector<std::string> OptionNames(Command command) {
+  std::vector<std::string> names;
+  for (const OptionSpec& spec : Specs()) {
+    if ((spec.commands & MaskOf(command)) != 0) names.emplace_back(spec.name);
+  }
+  return names;
+}
+
 std::string HelpText() {
-  return R"(Usage: quorvel-push [options]
-       quorvel-push history [--db PATH] [--csv]
-       quorvel-push indexnow-key [--json]
-
-Collects links (from a page and a rule, sitemaps and feeds, or files of links) and submits them
-to Baidu's link-submission API and to IndexNow. Without a source option it collects the page of
-info.ini with its rule and domain, as the window does, and posts to its webmaster-tools API
-address. Each engine gets the same links and has its own outcomes, history and summary.
-
-Settings
-  --config PATH          info.ini to read (default: the one beside this program)
-  --api URL              submission address with its token (default: $QUORVEL_API, else the
-                         webmaster-tools address of info.ini); the environment keeps the token
-                         out of process lists and shell history; "none": send to IndexNow only
-  --header LINE          extra request header line for the API (repeatable)
-  --timeout SECONDS      time-out of each wait for a server (default 30)
-  --cacert FILE          for every request, also trust the certificates in this PEM file (for
-                         tests and benchmarks against an https server of one's own)
-  --proxy URL            send every request of the run through this proxy (http://, https://,
-                         socks5:// or socks5h://HOST:PORT); without it, https_proxy, http_proxy,
-                         all_proxy and no_proxy apply as curl reads them
-
-IndexNow (Bing, Yandex, Seznam, Naver and others)
-  --indexnow-key KEY     send to IndexNow with this key (default: $QUORVEL_INDEXNOW_KEY); the
-                         site serves it as KEY.txt at its root ("quorvel-push indexnow-key" makes one)
-  --indexnow-key-location URL
-                         where the key file is, when not at the root; before the first request
-                         for a host its key file is fetched, and nothing goes for that host
-                         unless it answers with the key as its first line
-  --indexnow-endpoint URL
-                         default https://api.indexnow.org/indexnow
-
-Sources (any number; each --sitemap and --links may be repeated)
-  --page URL             a page whose links the rule picks (default: info.ini's collection URL)
-  --rule REGEX           the rule; its first group is the address (default: info.ini's)
-  --domain TEXT          put before every captured address (default: info.ini's main domain)
-  --sitemap URL          a sitemap, sitemap index, .xml.gz, RSS or Atom feed (a URL or a file)
-  --links FILE           a file of links, one per line ("-": standard input; "#" starts a comment)
-
-Submission
-  --per-link             one request per link to the API, the window's very request (default)
-  --batch N              up to N links per request to the API, one per line (1 to 2000);
-                         IndexNow always takes up to 10,000 links of one host per request
-  --retries N            tries again after a 5xx, 429 or no reply, with backoff or the wait the
-                         reply's Retry-After asks for, at most 5 minutes (default 3)
-  --connections N        keep up to N connections open and reuse them; per link, N requests
-                         go at once, batches one at a time (1 to 64, default 2)
-  --quota                only ask how much of today's quota is left (spends none)
-  --dry-run              list what would be sent, in order, with each link's date and why it
-                         stands there; send nothing
-
-History
-  --db PATH              the history database (default: quorvel-history.db beside info.ini
-                         where it can be written, else in ~/.local/state/quorvel)
-  --resubmit-after DAYS  skip links the engine accepted within DAYS days (default 7; 0: never)
-                         unless their sitemap or feed date is newer than that acceptance
-  --force                send even the links accepted recently, and to an engine an earlier
-                         run found over quota or failing
-
-Order and budget
-  --order newest         first the links an engine never accepted, newest date first (undated
-                         ones after the dated), then the pages changed since accepted, then
-                         re-sends, longest ago accepted first (default)
-  --order source         in the order the sources give them
-  --max N                at most N links per engine in this run; the rest come first next run
-
-Output
-  --json                 one JSON object per link and a summary object on standard output
-  --help                 this text
-  --version              the version
-
-Exit codes
-  0  every link sent was accepted, or skipped as already sent, or left for later by --max
-  1  some were refused or failed, a source could not be read, or the engine is paused after
-     an earlier run met only "too many requests" or server errors
-  2  the quota ran out (the rest were not sent), or an earlier run found it spent for today
-  3  bad usage, settings or database
-  4  no link could be collected
-With several engines, the highest code of any of them.
-)";
+  return Tr("Usage: quorvel-push [options]\n"
+            "       quorvel-push history [--db PATH] [--csv]\n"
+            "       quorvel-push indexnow-key [--json]\n"
+            "\n"
+            "Collects links (from a page and a rule, sitemaps and feeds, or files of links) and\n"
+            "submits them to Baidu's link-submission API and to IndexNow. Without a source option "
+            "it\n"
+            "collects the page of info.ini with its rule and domain, as the window does, and posts "
+            "to\n"
+            "its webmaster-tools API address. Each engine gets the same links and has its own\n"
+            "outcomes, history and summary.\n") +
+         OptionsHelp(Command::Push, true) +
+         Tr("\n"
+            "Exit codes\n"
+            "  0    every link sent was accepted, skipped as already sent, or left\n"
+            "       for the next run by --max\n"
+            "  1    some were refused or failed, a source could not be read, or the\n"
+            "       deadline left links not sent, or the engine is paused after an\n"
+            "       earlier run met only \"too many requests\" or server errors\n"
+            "  2    the quota ran out (the rest were not sent), or an earlier run\n"
+            "       found it spent for today\n"
+            "  3    bad usage, settings or database\n"
+            "  4    no link could be collected\n"
+            "  130  ended by Ctrl-C (SIGINT); 143: ended by SIGTERM or the console closing.\n"
+            "       The requests on their way finish (at most --timeout) and are recorded;\n"
+            "       a second signal ends the program at once\n"
+            "With several engines, the highest code of any of them.\n"
+            "Messages are in Chinese when LC_ALL, LC_MESSAGES or LANG (the first one set)\n"
+            "starts with \"zh\" (on Windows: when the user's display language is Chinese).\n");
 }
 
 std::string IndexNowKeyHelpText() {
-  return R"(Usage: quorvel-push indexnow-key [--json]
-
-Makes a new random IndexNow key (32 hex digits) and prints it with the name and content of the key
-file. Serve that file at the root of every site whose links you submit, then run quorvel-push
-with --indexnow-key KEY or QUORVEL_INDEXNOW_KEY=KEY.
-)";
+  return Tr("Usage: quorvel-push indexnow-key [--json]\n"
+            "\n"
+            "Makes a new random IndexNow key (32 hex digits) and prints it with the name and "
+            "content\n"
+            "of the key file. Serve that file at the root of every site whose links you submit, "
+            "then\n"
+            "run quorvel-push with --indexnow-key KEY or QUORVEL_INDEXNOW_KEY=KEY.\n") +
+         "\n" + OptionsHelp(Command::IndexNowKey, false);
 }
 
 std::string HistoryHelpText() {
-  return R"(Usage: quorvel-push history [--db PATH] [--config PATH] [--csv]
-
-Lists every attempt in the history database: time (UTC), outcome with the reason of a failure
-in brackets, HTTP status, engine ("baidu", "indexnow"), API site, link and the API's message.
---csv writes them as CSV with a header line (time, site, link, http_status, outcome, message,
-engine, reason).
-
-Reasons: dns (host not found), connect (refused or unreachable), timeout, certificate (not
-trusted, expired or for another name), tls (another handshake failure), reset (the connection
-dropped), redirected (the engine redirected the submission away), http (a status or reply the
-engine does not document), too_large (a reply over 1 MiB that could not be read), proxy.
-)";
+  return Tr("Usage: quorvel-push history [--db PATH] [--config PATH] [--csv]\n"
+            "\n"
+            "Lists every attempt in the history database: local time with its offset from UTC,\n"
+            "outcome (a failure's reason in brackets), HTTP status, engine (\"baidu\", "
+            "\"indexnow\"),\n"
+            "API site, link and the API's message. Control characters in links and messages are\n"
+            "shown as \\xNN.\n"
+            "\n"
+            "Reasons: dns (host not found), connect (refused or unreachable), timeout, "
+            "certificate\n"
+            "(not trusted, expired or for another name), tls (another handshake failure), reset "
+            "(the\n"
+            "connection dropped), redirected (the engine redirected the submission away), http (a\n"
+            "status or reply the engine does not document), too_large (a reply over 1 MiB that "
+            "could\n"
+            "not be read), proxy.\n") +
+         "\n" + OptionsHelp(Command::History, false);
 }
 
 }  // namespace quorvel::cli

@@ -1,5 +1,6 @@
 #pragma once
 // The command line of quorvel-push.
+#include <chrono>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,6 +11,9 @@
 namespace quorvel::cli {
 
 enum class Command { Push, History, IndexNowKey, Help, Version };
+
+// The help's groups of options, in their order.
+enum class Section { Settings, IndexNow, Sources, Submission, Order, HistorySection, Output };
 
 struct CliOptions {
   Command command = Command::Push;
@@ -33,6 +37,7 @@ struct CliOptions {
   int timeoutSeconds = 0;  // 0: the request client's default
   int retries = 3;
   int connections = 2;  // kept-alive connections, as many requests at once per link
+  std::optional<std::chrono::seconds> deadline;  // no request starts after this long
   std::optional<std::string> indexNowKey;
   std::optional<std::string> indexNowKeyLocation;
   std::optional<std::string> indexNowEndpoint;
@@ -49,8 +54,11 @@ struct ParsedCommandLine {
 // `args` without the program name.
 ParsedCommandLine ParseCommandLine(std::span<const std::string> args);
 
+// The help of each command is made from the same table the parser reads.
 std::string HelpText();
 std::string HistoryHelpText();
 std::string IndexNowKeyHelpText();
+// Every option the parser takes for `command` (Push, History or IndexNowKey).
+std::vector<std::string> OptionNames(Command command);
 
 }  // namespace quorvel::cli

@@ -20,6 +20,7 @@
 #include "cli/report.h"
 #include "cli/submitter.h"
 #include "cli/target_run.h"
+#include "cli/visible_text.h"
 #include "net/url.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
@@ -60,11 +61,11 @@ bool ReadSettings(Setup& s, const CliContext& ctx, std::string& error) {
   const platform::FileRead file = platform::ReadWholeFile(s.configPath);
   if (file.status == platform::ReadStatus::Missing && !s.options.config) return true;
   if (file.status != platform::ReadStatus::Ok) {
-    error = "cannot read the settings file " + platform::Utf8FromPath(s.configPath);
+    error = Tr("cannot read the settings file {}", platform::Utf8FromPath(s.configPath));
     return false;
   }
   if (file.bytes.size() > kMaxSettingsBytes) {
-    error = "the settings file " + platform::Utf8FromPath(s.configPath) + " is larger than 1 MiB";
+    error = Tr("the settings file {} is larger than 1 MiB", platform::Utf8FromPath(s.configPath));
     return false;
   }
   s.ini = ParseSettingsText(DecodeSettingsFile(file.bytes).text);
@@ -100,27 +101,28 @@ bool ReadIndexNowSettings(Setup& s,
   if (!key) {
     if (o.indexNowKeyLocation || o.indexNowEndpoint) {
       error =
-          "--indexnow-key-location and --indexnow-endpoint need an IndexNow key: give "
-          "--indexnow-key or set QUORVEL_INDEXNOW_KEY";
+          Tr("--indexnow-key-location and --indexnow-endpoint need an IndexNow key: give "
+             "--indexnow-key or set QUORVEL_INDEXNOW_KEY");
       return false;
     }
     return true;
   }
   const char* from = o.indexNowKey ? "--indexnow-key" : "QUORVEL_INDEXNOW_KEY";
   if (!IsIndexNowKey(*key)) {
-    error = std::string("the IndexNow key of ") + from +
-            " must be 8 to 128 characters of a-z, A-Z, 0-9 and \"-\" (\"quorvel-push "
-            "indexnow-key\" makes one)";
+    error =
+        Tr("the IndexNow key of {} must be 8 to 128 characters of a-z, A-Z, 0-9 and \"-\" "
+           "(\"quorvel-push indexnow-key\" makes one)",
+           from);
     return false;
   }
   if (!IsHttpUrl(s.indexNowEndpoint)) {
-    error = "--indexnow-endpoint wants an http or https address, not \"" +
-            std::string(s.indexNowEndpoint) + "\"";
+    error = Tr("--indexnow-endpoint wants an http or https address, not \"{}\"",
+               std::string(s.indexNowEndpoint));
     return false;
   }
   if (o.indexNowKeyLocation && !IsHttpUrl(*o.indexNowKeyLocation)) {
-    error = "--indexnow-key-location wants an http or https address, not \"" +
-            *o.indexNowKeyLocation + "\"";
+    error = Tr("--indexnow-key-location wants an http or https address, not \"{}\"",
+               *o.indexNowKeyLocation);
     return false;
   }
   s.indexNowKey = *key;
@@ -130,7 +132,7 @@ bool ReadIndexNowSettings(Setup& s,
 int RunIndexNowKey(const CliOptions& o, CliContext& ctx) {
   const std::optional<std::string> key = NewIndexNowKey();
   if (!key) {
-    ctx.err << "quorvel-push: no random source to make a key from\n";
+    ctx.err << "quorvel-push: " << Tr("no random source to make a key from") << "\n";
     return kExitUsage;
   }
   const std::string file = IndexNowKeyFileName(*key);
@@ -138,16 +140,17 @@ int RunIndexNowKey(const CliOptions& o, CliContext& ctx) {
     ctx.out << nlohmann::json{{"key", *key}, {"key_file", file}, {"content", *key}}.dump() << "\n";
     return kExitOk;
   }
-  ctx.out << "key:       " << *key << "\n"
-          << "key file:  " << file << "\n"
-          << "content:   " << *key << "\n"
-          << "Serve the key file at the root of every site you submit (https://<host>/" << file
-          << "),\nthen run quorvel-push with --indexnow-key " << *key
-          << " or QUORVEL_INDEXNOW_KEY=" << *key << ".\n";
+  ctx.out << Tr(
+      "key:       {}\n"
+      "key file:  {}\n"
+      "content:   {}\n"
+      "Serve the key file at the root of every site you submit (https://<host>/{}),\n"
+      "then run quorvel-push with --indexnow-key {} or QUORVEL_INDEXNOW_KEY={}.\n",
+      *key, file, *key, file, *key, *key);
   return kExitOk;
 }
 
-int Fail(CliContext& ctx, const std::string& message) {
+ExitCode Fail(CliContext& ctx, const std::string& message) {
   ctx.err << "quorvel-push: " << message << "\n";
   return kExitUsage;
 }
@@ -155,8 +158,11 @@ int Fail(CliContext& ctx, const std::string& message) {
 int RunHistory(const Setup& s, CliContext& ctx) {
   std::string error;
   const std::unique_ptr<History> history = History::Open(platform::Utf8FromPath(s.dbPath), error);
-  if (!history) return Fail(ctx, error + kOtherDatabase);
-  if (!WriteHistory(*history, s.options.csv, ctx.out, error)) return Fail(ctx, error);
+  if (!history) return Fail(ctx, error + OtherDatabase());
+  const std::function<ZoneAt(std::int64_t)> zoneAt = ctx.zoneAt ? ctx.zoneAt : SystemZoneAt;
+  if (!WriteHistory(*history, {.csv = s.options.csv, .zoneAt = zoneAt}, ctx.out, error)) {
+    return Fail(ctx, error);
+  }
   return kExitOk;
 }
 
@@ -169,12 +175,14 @@ int RunQuota(const BaiduTarget& target, const Setup& s, CliContext& ctx) {
                             {"message", result.verdict.message}};
     ctx.out << reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
   } else if (remain) {
-    ctx.out << "remaining quota: " << *remain << "\n";
+    ctx.out << Tr("remaining quota: {}", *remain) << "\n";
   }
   if (remain) return kExitOk;
-  ctx.err << "quorvel-push: the API told no quota";
-  if (!result.verdict.message.empty()) ctx.err << ": " << result.verdict.message;
-  ctx.err << "\n";
+  ctx.err << "quorvel-push: "
+          << (result.verdict.message.empty()
+                  ? Tr("the API told no quota")
+                  : Tr("the API told no quota: {}", Visible(result.verdict.message)))
+          << "\n";
   return kExitRefused;
 }
 
@@ -207,23 +215,22 @@ std::vector<std::unique_ptr<Target>> Targets(const Setup& s, const CliContext& c
   return targets;
 }
 
-int RunPush(Setup& s, CliContext& ctx) {
+ExitCode RunPush(Setup& s, CliContext& ctx, const RunStop& stop) {
   const CliOptions& o = s.options;
   const std::vector<SourceSpec> specs = Sources(s);
   for (const SourceSpec& spec : specs) {
     if (spec.kind == SourceKind::Page && spec.location.empty()) {
       return Fail(ctx,
-                  "nothing to collect: give --page, --sitemap or --links, or set the collection "
-                  "URL in the window (info.ini " +
-                      platform::Utf8FromPath(s.configPath) + ")");
+                  Tr("nothing to collect: give --page, --sitemap or --links, or set the collection "
+                     "URL in the window (info.ini {})",
+                     platform::Utf8FromPath(s.configPath)));
     }
   }
   std::vector<std::unique_ptr<Target>> targets = Targets(s, ctx);
   if (targets.empty()) {
     if (!o.dryRun) {
-      return Fail(ctx,
-                  "no API address: give --api, set QUORVEL_API, or set the webmaster-tools "
-                  "address in the window; or give --indexnow-key");
+      return Fail(ctx, Tr("no API address: give --api, set QUORVEL_API, or set the webmaster-tools "
+                          "address in the window; or give --indexnow-key"));
     }
     // A dry run without any engine lists every link.
     targets.push_back(std::make_unique<BaiduTarget>(BaiduTargetOptions{}));
@@ -238,7 +245,7 @@ int RunPush(Setup& s, CliContext& ctx) {
     // nothing is sent that could not be remembered.
     if (!s.options.db && !MakeHistoryFolder(s.dbPath, error)) return Fail(ctx, error);
     history = History::Open(platform::Utf8FromPath(s.dbPath), error);
-    if (!history) return Fail(ctx, error + kOtherDatabase);
+    if (!history) return Fail(ctx, error + OtherDatabase());
   }
 
   Reporter reporter({.out = ctx.out,
@@ -247,23 +254,35 @@ int RunPush(Setup& s, CliContext& ctx) {
                      .terminal = ctx.errIsTerminal,
                      .dryRun = o.dryRun,
                      .severalTargets = targets.size() > 1});
+  const std::int64_t started = ctx.now();
   const Collection collection = CollectLinks(specs, {.timeoutSeconds = o.timeoutSeconds,
                                                      .standardInput = &ctx.in,
                                                      .proxy = s.proxy,
                                                      .caFile = s.caFile});
+  if (!ctx.errIsTerminal) {
+    // A log (cron's mail, the journal) tells when the run began and what it was about.
+    const std::function<ZoneAt(std::int64_t)> zoneAt = ctx.zoneAt ? ctx.zoneAt : SystemZoneAt;
+    std::string engines;
+    for (const std::unique_ptr<Target>& target : targets) {
+      engines += (engines.empty() ? "" : ", ") + target->Engine();
+    }
+    ctx.err << Tr("quorvel-push {}: {}; {} links", LocalTimeText(started, zoneAt(started)),
+                  o.dryRun ? Tr("dry run") : engines, collection.links.size())
+            << "\n";
+  }
   reporter.Sources(collection);
   if (collection.links.empty()) {
-    reporter.Error("no link could be collected");
+    reporter.Error(Tr("no link could be collected"));
     reporter.Finish(std::nullopt, "", kExitNoLinks);
     return kExitNoLinks;
   }
 
   // Each engine in turn; one whose quota runs out or that refuses the run leaves the next one
   // its turn. Only a history that cannot be written ends the run.
-  int exitCode = kExitOk;
+  ExitCode exitCode = kExitOk;
   for (const std::unique_ptr<Target>& target : targets) {
     const TargetRun run =
-        RunTarget(*target, collection.links, history.get(), reporter, s.options, ctx);
+        RunTarget(*target, collection.links, history.get(), reporter, s.options, ctx, stop);
     exitCode = std::max(exitCode, run.exitCode);
     if (run.aborted) break;
   }
@@ -273,9 +292,11 @@ int RunPush(Setup& s, CliContext& ctx) {
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
+  SetMessageLanguage(ctx.language);
   const ParsedCommandLine parsed = ParseCommandLine(args);
   if (!parsed.error.empty()) {
-    ctx.err << "quorvel-push: " << parsed.error << "\nTry \"quorvel-push --help\".\n";
+    ctx.err << "quorvel-push: " << parsed.error << "\n"
+            << Tr("Try \"quorvel-push --help\".") << "\n";
     return kExitUsage;
   }
   Setup s{.options = parsed.options};
@@ -289,7 +310,7 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
     case Command::IndexNowKey:
       return RunIndexNowKey(s.options, ctx);
     case Command::Version:
-      ctx.out << "quorvel-push " << ProgramVersion() << "\n";
+      ctx.out << "quorvel-push " << ProgramVersion() << "\n";  // NOLINT: no words to translate
       return kExitOk;
     case Command::Push:
     case Command::History:
@@ -322,15 +343,15 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
   if (s.options.caFile) s.caFile = *s.options.caFile;
   if (s.options.proxy) {
     if (!IsProxyUrl(*s.options.proxy)) {
-      return Fail(ctx,
-                  "--proxy wants http://, https://, socks5:// or socks5h:// and a host, not \"" +
-                      *s.options.proxy + "\"");
+      return Fail(ctx, Tr("--proxy wants http://, https://, socks5:// or socks5h:// and a host, "
+                          "not \"{}\"",
+                          *s.options.proxy));
     }
     s.proxy = *s.options.proxy;
   }
   if (!ReadIndexNowSettings(s, environment, error)) return Fail(ctx, error);
   if (s.options.quota) {
-    if (s.api.empty()) return Fail(ctx, "--quota needs an API address");
+    if (s.api.empty()) return Fail(ctx, Tr("--quota needs an API address"));
     return RunQuota(BaiduTarget({.api = s.api,
                                  .extraHeaders = s.extraHeaders,
                                  .timeoutSeconds = s.options.timeoutSeconds,
@@ -339,7 +360,10 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
                                  .now = ctx.now}),
                     s, ctx);
   }
-  return RunPush(s, ctx);
+  RunStop ownStop;
+  RunStop& stop = ctx.stop != nullptr ? *ctx.stop : ownStop;
+  if (s.options.deadline) stop.SetDeadline(*s.options.deadline);
+  return RunPush(s, ctx, stop);
 }
 
 }  // namespace quorvel::cli

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/local_time.h"
+#include "cli/messages.h"
+#include "cli/run_stop.h"
+
 namespace quorvel::cli {
 
 struct CliContext {
@@ -25,6 +29,10 @@ struct CliContext {
   std::function<std::chrono::milliseconds(int retry)> backoff;  // empty: DefaultBackoff
   // Where an IndexNow key file is fetched from, given its address; empty: that address.
   std::function<std::string(const std::string& keyFileUrl)> keyFileAddress;
+  // Told to stop by a signal or a deadline; empty: a run of its own that only --deadline stops.
+  RunStop* stop = nullptr;
+  Language language = Language::English;
+  std::function<ZoneAt(std::int64_t)> zoneAt;  // the local zone at an instant; empty: the system's
 };
 
 // `args` without the program name. Returns the exit code.

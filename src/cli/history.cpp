@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "cli/messages.h"
+
 namespace quorvel::cli {
 namespace {
 
@@ -150,7 +152,7 @@ std::unique_ptr<History> History::Open(const std::string& path, std::string& err
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   std::unique_ptr<History> history(new History(raw));  // owns the handle even when opening failed
   if (opened != SQLITE_OK) {
-    error = Why(raw, "cannot open " + path);
+    error = Why(raw, Tr("cannot open {}", path));
     return nullptr;
   }
   sqlite3* db = history->db_.get();
@@ -159,12 +161,12 @@ std::unique_ptr<History> History::Open(const std::string& path, std::string& err
   // process (a power cut may lose the last ones, never the file).
   if (!EnableWal(db, busyTimeoutMs, error) || !Exec(db, "PRAGMA synchronous=NORMAL", error) ||
       !Exec(db, "BEGIN IMMEDIATE", error)) {
-    error = "cannot open " + path + ": " + error;
+    error = Tr("cannot open {}: {}", path, error);
     return nullptr;
   }
   if (!Migrate(db, error) || !Exec(db, "COMMIT", error)) {
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    error = "cannot open " + path + ": " + error;
+    error = Tr("cannot open {}: {}", path, error);
     return nullptr;
   }
   return history;
@@ -183,7 +185,7 @@ bool History::AcceptedSince(const std::string& engine, const std::string& site, 
   int step = SQLITE_ROW;
   while ((step = sqlite3_step(query.get())) == SQLITE_ROW) links.insert(Column(query.get(), 0));
   if (step != SQLITE_DONE) {
-    error = Why(db_.get(), "reading the history");
+    error = Why(db_.get(), Tr("reading the history"));
     return false;
   }
   return true;
@@ -274,7 +276,7 @@ bool History::Record(std::span<const AttemptRecord> attempts, std::string& error
     BindText(insert.get(), 7, a.engine);
     BindText(insert.get(), 8, a.reason);
     ok = sqlite3_step(insert.get()) == SQLITE_DONE;
-    if (!ok) error = Why(db_.get(), "writing the history");
+    if (!ok) error = Why(db_.get(), Tr("writing the history"));
     sqlite3_reset(insert.get());
   }
   if (ok && Exec(db_.get(), "COMMIT", error)) return true;
@@ -302,7 +304,7 @@ bool History::ForEach(const std::function<bool(const AttemptRecord&)>& visit, st
     if (!visit(record)) return true;
   }
   if (step != SQLITE_DONE) {
-    error = Why(db_.get(), "reading the history");
+    error = Why(db_.get(), Tr("reading the history"));
     return false;
   }
   return true;

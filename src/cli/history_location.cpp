@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "cli/messages.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
 
@@ -58,12 +59,12 @@ HistoryLocation DefaultHistoryLocation(const fs::path& configFolder,
   if (TakesNewFiles(configFolder.empty() ? fs::path(".") : configFolder)) return {.path = beside};
   if (!inState.empty()) return {.path = inState};
 #if defined(_WIN32)
-  const char* variables = "%LOCALAPPDATA% is not set";
+  const std::string variables = Tr("%LOCALAPPDATA% is not set");
 #else
-  const char* variables = "neither $XDG_STATE_HOME nor $HOME names a folder";
+  const std::string variables = Tr("neither $XDG_STATE_HOME nor $HOME names a folder");
 #endif
-  return {.error = "no place for the history: " + platform::Utf8FromPath(configFolder) +
-                   " does not take new files and " + variables + "; give --db PATH"};
+  return {.error = Tr("no place for the history: {} does not take new files and {}; give --db PATH",
+                      platform::Utf8FromPath(configFolder), variables)};
 }
 
 bool MakeHistoryFolder(const fs::path& historyFile, std::string& error) {
@@ -76,8 +77,8 @@ bool MakeHistoryFolder(const fs::path& historyFile, std::string& error) {
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
     return true;
   }
-  error = "cannot make the folder " + platform::Utf8FromPath(folder) +
-          " for the history: " + ec.message() + "; give --db PATH";
+  error = Tr("cannot make the folder {} for the history: {}; give --db PATH",
+             platform::Utf8FromPath(folder), ec.message());
   return false;
 }
 

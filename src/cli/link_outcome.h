@@ -37,11 +37,15 @@ inline constexpr int kOutcomeCount = 9;
 
 std::string_view OutcomeName(Outcome outcome);
 
-// Exit codes, fixed for scripts.
-inline constexpr int kExitOk = 0;       // every link sent was accepted or skipped
-inline constexpr int kExitRefused = 1;  // some were refused or failed
-inline constexpr int kExitQuota = 2;    // the quota ran out
-inline constexpr int kExitUsage = 3;    // bad usage, settings or database
-inline constexpr int kExitNoLinks = 4;  // no link could be collected
+// Exit codes, fixed for scripts. With several engines the highest wins, so the order matters.
+enum ExitCode : std::uint8_t {
+  kExitOk = 0,             // every link sent was accepted or skipped
+  kExitRefused = 1,        // some were refused or failed, or the deadline left some unsent
+  kExitQuota = 2,          // the quota ran out
+  kExitUsage = 3,          // bad usage, settings or database
+  kExitNoLinks = 4,        // no link could be collected
+  kExitInterrupted = 130,  // ended by SIGINT or Ctrl-C (128 + SIGINT, as shells report it)
+  kExitTerminated = 143,   // ended by SIGTERM, Ctrl-Break or the console closing (128 + SIGTERM)
+};
 
 }  // namespace quorvel::cli

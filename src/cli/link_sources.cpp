@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "cli/messages.h"
 #include "net/curl_handles.h"
 #include "net/url.h"
 #include "net/web_request.h"
@@ -41,7 +42,7 @@ Fetched ReadFile(const std::string& path, std::size_t maxBytes, std::istream* st
   if (path != "-" || standardInput == nullptr) {
     file.open(platform::PathFromUtf8(path), std::ios::binary);
     if (!file) {
-      out.error = "cannot read " + path;
+      out.error = Tr("cannot read {}", path);
       return out;
     }
     in = &file;
@@ -50,12 +51,12 @@ Fetched ReadFile(const std::string& path, std::size_t maxBytes, std::istream* st
   while (in->read(buffer, sizeof buffer) || in->gcount() > 0) {
     out.bytes.append(buffer, static_cast<std::size_t>(in->gcount()));
     if (out.bytes.size() > maxBytes) {
-      out.error = "larger than " + std::to_string(maxBytes >> 20) + " MiB";
+      out.error = Tr("larger than {} MiB", maxBytes >> 20);
       out.bytes.clear();
       return out;
     }
   }
-  if (in->bad()) out.error = "read error";
+  if (in->bad()) out.error = Tr("read error");
   return out;
 }
 
@@ -93,14 +94,14 @@ class Collector {
   }
 
   void Page(const SourceSpec& spec) {
-    SourceReport report{.name = "page " + Shown(spec.location)};
+    SourceReport report{.name = Tr("page {}", Shown(spec.location))};
     const CollectedLinks collected =
         CollectPageLinks(spec.location, spec.rule, spec.domain, {}, &options_.proxy);
     const int code = collected.fetch.httpStatus;
     if (code < 200 || code >= 300) {
       report.error = HttpFailure(code, collected.fetch.status);
     } else if (collected.captures.ruleRejected) {
-      report.error = "the rule was rejected (empty or not a valid pattern)";
+      report.error = Tr("the rule was rejected (empty or not a valid pattern)");
     } else {
       for (const Text& link : collected.links) {
         if (link.empty()) continue;
@@ -108,16 +109,17 @@ class Collector {
         ++report.links;
       }
       if (collected.captures.stopped) {
-        report.note = "the rule took too long and was stopped; the links found before are kept";
+        report.note = Tr("the rule took too long and was stopped; the links found before are kept");
       } else if (collected.links.empty()) {
-        report.note = "the rule matched nothing";
+        report.note = Tr("the rule matched nothing");
       }
     }
     out_.sources.push_back(std::move(report));
   }
 
   void LinksFile(const SourceSpec& spec) {
-    SourceReport report{.name = spec.location == "-" ? "standard input" : "links " + spec.location};
+    SourceReport report{.name = spec.location == "-" ? Tr("standard input")
+                                                     : Tr("links {}", spec.location)};
     const Fetched file = ReadFile(spec.location, options_.maxFileBytes, options_.standardInput);
     report.error = file.error;
     for (std::string_view rest = file.bytes; !rest.empty();) {
@@ -145,10 +147,10 @@ class Collector {
       auto [location, depth] = std::move(queue.front());
       queue.pop_front();
       if (!visited.insert(location).second) continue;
-      SourceReport report{.name = "sitemap " + location};
+      SourceReport report{.name = Tr("sitemap {}", location)};
       if (fetched++ >= options_.maxSitemaps) {
-        report.error = "not read: more than " + std::to_string(options_.maxSitemaps) +
-                       " documents from one --sitemap";
+        report.error =
+            Tr("not read: more than {} documents from one --sitemap", options_.maxSitemaps);
         out_.sources.push_back(std::move(report));
         continue;
       }
@@ -174,16 +176,14 @@ class Collector {
           Add({.sent = link, .shown = link, .date = read.dates[i]});
           ++report.links;
         } else if (depth + 1 >= options_.maxIndexDepth) {
-          report.error = "sitemap indexes nested deeper than " +
-                         std::to_string(options_.maxIndexDepth) + " levels";
+          report.error = Tr("sitemap indexes nested deeper than {} levels", options_.maxIndexDepth);
         } else {
           queue.emplace_back(link, depth + 1);
         }
       }
-      if (dropped > 0)
-        report.note = std::to_string(dropped) + " empty, too long or not http(s) links dropped";
+      if (dropped > 0) report.note = Tr("{} empty, too long or not http(s) links dropped", dropped);
       if (read.error.empty() && read.kind != DocumentKind::SitemapIndex && report.links == 0) {
-        report.note = "no links in it";
+        report.note = Tr("no links in it");
       }
       out_.sources.push_back(std::move(report));
     }

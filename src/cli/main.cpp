@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <thread>
 
 #include "cli/cli_run.h"
+#include "cli/stop_signals.h"
 #include "net/ca_certificates.h"
 #include "platform/process.h"
 
@@ -29,9 +29,27 @@ std::int64_t Now() {
       .count();
 }
 
+// The language of the messages: the locale's variables, or on Windows the user's display
+// language.
+quorvel::cli::Language UserLanguage(
+    const std::function<std::optional<std::string>(const char*)>& environment) {
+#ifdef _WIN32
+  (void)environment;
+  return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_CHINESE
+             ? quorvel::cli::Language::Chinese
+             : quorvel::cli::Language::English;
+#else
+  return quorvel::cli::LanguageFromLocale(environment);
+#endif
+}
+
 // Arguments and environment values reach the program as UTF-8.
 int Run(const std::vector<std::string>& args, bool errIsTerminal,
-        std::function<std::optional<std::string>(const char*)> environment) {
+        const std::function<std::optional<std::string>(const char*)>& environment) {
+  // Before any other thread starts. Static: a console handler's thread may still look at it
+  // while the program ends.
+  static quorvel::cli::RunStop stop;
+  const quorvel::cli::StopSignals signals(stop);
   curl_global_init(CURL_GLOBAL_DEFAULT);  // once, before anything else
   xmlInitParser();
   const std::filesystem::path self = quorvel::platform::ExecutablePath();
@@ -42,9 +60,12 @@ int Run(const std::vector<std::string>& args, bool errIsTerminal,
       .err = std::cerr,
       .errIsTerminal = errIsTerminal,
       .executableDir = self.empty() ? std::filesystem::current_path(ec) : self.parent_path(),
-      .environment = std::move(environment),
+      .environment = environment,
       .now = Now,
-      .sleep = [](std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); },
+      // A retry's wait ends early when the run is told to stop.
+      .sleep = [](std::chrono::milliseconds wait) { stop.SleepFor(wait); },
+      .stop = &stop,
+      .language = UserLanguage(environment),
   };
 #ifndef _WIN32
   // A static build carries no CA path of its own: trust what this system keeps. (Windows asks

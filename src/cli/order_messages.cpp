@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "cli/messages.h"
+
 namespace quorvel::cli {
 namespace {
 
@@ -25,37 +27,39 @@ std::string WhyPlaced(const PlannedLink& planned) {
   const std::string accepted = planned.accepted ? FormatDay(*planned.accepted) : std::string();
   switch (planned.placement) {
     case Placement::New:
-      return planned.link.date ? "new" : "new, undated";
+      return planned.link.date ? Tr("new") : Tr("new, undated");
     case Placement::Changed:
-      return "changed since acceptance on " + accepted;
+      return Tr("changed since acceptance on {}", accepted);
     case Placement::Resend:
-      return "re-send, accepted " + accepted;
+      return Tr("re-send, accepted {}", accepted);
     case Placement::Skipped:
       break;
   }
-  return "skipped, accepted " + accepted;
+  return Tr("skipped, accepted {}", accepted);
 }
 
 std::string ShownDate(const PlannedLink& planned) {
-  return planned.link.date ? FormatDay(*planned.link.date) : "undated";
+  return planned.link.date ? FormatDay(*planned.link.date) : Tr("undated");
 }
 
-std::string LeftForNextRun(int max) {
-  return "left for the next run (--max " + std::to_string(max) + ")";
-}
+std::string LeftForNextRun(int max) { return Tr("left for the next run (--max {})", max); }
 
 std::string QuotaRemembered(std::int64_t until, int offsetSeconds) {
-  return "the day's quota was used up by an earlier run; nothing is sent before " +
-         ShownTime(until, offsetSeconds) + " (--force sends anyway)";
+  return Tr(
+      "the day's quota was used up by an earlier run; nothing is sent before {} (--force "
+      "sends anyway)",
+      ShownTime(until, offsetSeconds));
 }
 
 std::string BackoffRemembered(std::int64_t until) {
-  return "the last run met only \"too many requests\" or server errors; nothing is sent before " +
-         ShownTime(until, 0) + " (--force sends anyway)";
+  return Tr(
+      "the last run met only \"too many requests\" or server errors; nothing is sent "
+      "before {} (--force sends anyway)",
+      ShownTime(until, 0));
 }
 
 std::string BadOrderValue(const std::string& value) {
-  return "--order wants newest or source, not \"" + value + "\"";
+  return Tr("--order wants newest or source, not \"{}\"", value);
 }
 
 }  // namespace quorvel::cli

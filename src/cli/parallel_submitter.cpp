@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/messages.h"
 #include "cli/submitter.h"
 
 namespace quorvel::cli {
@@ -28,11 +29,13 @@ struct Shared {
   // request, as one at a time. After that, no more links on their way than the quota the API
   // last told can take.
   bool MayHandOut(std::size_t total, std::size_t limit) const {
-    return !stop && handedOut < total && handedOut < limit && (handedOut == 0 || answered > 0) &&
+    return !stop && !(runStop != nullptr && runStop->Stopped()) && handedOut < total &&
+           handedOut < limit && (handedOut == 0 || answered > 0) &&
            (!remain || static_cast<std::int64_t>(handedOut - answered) < *remain);
   }
-  bool stop = false;     // send nothing more
-  bool closing = false;  // the threads end
+  const RunStop* runStop = nullptr;  // from outside: once it says stop, nothing new starts
+  bool stop = false;                 // send nothing more
+  bool closing = false;              // the threads end
 
   // Mutex held. The queue is the tail of what was handed out, so dropping it keeps that a prefix.
   void Stop() {
@@ -54,6 +57,12 @@ void Send(Shared& shared, const Target& target, std::span<const Link> links,
       std::unique_lock lock(shared.mutex);
       shared.changed.wait(lock, [&] { return shared.closing || !shared.queue.empty(); });
       if (shared.queue.empty()) return;
+      if (shared.runStop != nullptr && shared.runStop->Stopped()) {
+        // Queued before the stop, not yet started: not sent.
+        shared.Stop();
+        shared.changed.notify_all();
+        continue;
+      }
       index = shared.queue.front();
       shared.queue.pop_front();
     }
@@ -73,7 +82,7 @@ void Send(Shared& shared, const Target& target, std::span<const Link> links,
       if (!verdict.retry || retry >= policy.retries || stopped) break;
       if (policy.sleep) policy.sleep(RetryWait(policy, retry + 1, attempts.back()));
       std::lock_guard lock(shared.mutex);
-      if (shared.stop) break;
+      if (shared.stop || (shared.runStop != nullptr && shared.runStop->Stopped())) break;
     }
     {
       std::lock_guard lock(shared.mutex);
@@ -120,6 +129,7 @@ SubmitSummary SubmitOverConnections(const Target& target, std::span<const Link> 
   }
   SubmitSummary summary;
   Shared shared;
+  shared.runStop = policy.stop;
   std::size_t next = 0;  // the next link whose result is handed on
   int failedInARow = 0;
   // Replies that wait for an earlier one are held back; this bounds how many.
@@ -154,20 +164,13 @@ SubmitSummary SubmitOverConnections(const Target& target, std::span<const Link> 
       }
       const std::span<const Link> link = links.subspan(next, 1);
       ++next;
-      if (!summary.aborted) {
-        for (const SendResult& attempt : attempts) {
-          if (callbacks.onAttempt && !callbacks.onAttempt(link, attempt)) {
-            summary.aborted = true;
-            summary.stopReason = "the history could not be written";
-            stopSending();
-            break;
-          }
+      for (const SendResult& attempt : attempts) {
+        if (callbacks.onAttempt && !callbacks.onAttempt(link, attempt) && !summary.aborted) {
+          // Sent all the same: the link keeps its outcome, but nothing more goes.
+          summary.aborted = true;
+          summary.stopReason = Tr("the history could not be written");
+          stopSending();
         }
-      }
-      if (summary.aborted) {
-        // As one at a time: what could not be recorded counts as not sent.
-        if (callbacks.onResult) callbacks.onResult(link.front(), {.outcome = Outcome::NotSent});
-        continue;
       }
       const SendResult& result = attempts.back();
       const RequestVerdict& verdict = result.verdict;
@@ -189,15 +192,19 @@ SubmitSummary SubmitOverConnections(const Target& target, std::span<const Link> 
       if (verdict.quotaExhausted) summary.quotaExhausted = true;
       if (!summary.stopReason.empty()) continue;
       if (verdict.quotaExhausted) {
-        summary.stopReason = "the quota is used up";
+        summary.stopReason = Tr("the quota is used up");
       } else if (verdict.stopRun) {
-        summary.stopReason = "the API refused the request: " + verdict.message;
+        summary.stopReason = Tr("the API refused the request: {}", verdict.message);
       } else if (failedInARow >= policy.stopAfterFailedRequests) {
-        summary.stopReason =
-            "no usable reply to " + std::to_string(failedInARow) + " requests in a row";
+        summary.stopReason = Tr("no usable reply to {} requests in a row", failedInARow);
       }
       if (!summary.stopReason.empty()) stopSending();
     }
+  }
+  if (next < links.size() && summary.stopReason.empty() && policy.stop != nullptr &&
+      policy.stop->Stopped()) {
+    summary.stopCause = policy.stop->Cause();
+    summary.stopReason = StopReason(summary.stopCause);
   }
   for (; next < links.size(); ++next) {
     if (callbacks.onResult) callbacks.onResult(links[next], {.outcome = Outcome::NotSent});

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "cli/messages.h"
 #include "cli/order_messages.h"
+#include "cli/visible_text.h"
 
 namespace quorvel::cli {
 namespace {
@@ -28,7 +30,7 @@ std::string Duration(double seconds) {
 }
 
 struct Row {
-  const char* label;
+  MessageKey label;
   Outcome outcome;
 };
 constexpr Row kRows[] = {
@@ -37,6 +39,26 @@ constexpr Row kRows[] = {
     {"not sent", Outcome::NotSent},   {"over quota", Outcome::QuotaExhausted},
     {"refused", Outcome::Refused},    {"failed", Outcome::Failed},
 };
+
+// How many columns a terminal gives `text`: a CJK character takes two.
+std::size_t Columns(const std::string& text) {
+  std::size_t columns = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) columns += byte >= 0xE0 ? 2 : 1;
+  }
+  return columns;
+}
+
+// A label padded to `width` columns, then a value right-aligned in 9 more.
+std::string TableLine(const std::string& label, const std::string& value) {
+  constexpr std::size_t kLabel = 24;
+  constexpr std::size_t kValue = 9;
+  const std::size_t labelColumns = Columns(label);
+  const std::size_t valueColumns = Columns(value);
+  return label + std::string(labelColumns < kLabel ? kLabel - labelColumns : 0, ' ') +
+         std::string(valueColumns < kValue ? kValue - valueColumns : 0, ' ') + value + "\n";
+}
 
 }  // namespace
 
@@ -50,11 +72,16 @@ void Reporter::Sources(const Collection& collection) {
   for (const SourceReport& s : collection.sources) {
     if (!s.error.empty()) {
       sourceErrors_.push_back(s.name + ": " + s.error);
-      Error(sourceErrors_.back());
+      Error(Visible(sourceErrors_.back()));
     } else if (!s.note.empty()) {
-      Error(s.name + ": " + s.note);
+      Error(Visible(s.name + ": " + s.note));
     }
   }
+}
+
+void Reporter::HistoryError(std::string error, std::size_t acceptedNotRecorded) {
+  historyError_ = std::move(error);
+  unrecordedAccepted_ = acceptedNotRecorded;
 }
 
 void Reporter::Begin(std::size_t toSend, std::string engine, std::string site) {
@@ -64,6 +91,8 @@ void Reporter::Begin(std::size_t toSend, std::string engine, std::string site) {
   progressShown_ = false;
   engine_ = std::move(engine);
   site_ = std::move(site);
+  historyError_.clear();
+  unrecordedAccepted_ = 0;
   start_ = o_.clock();
 }
 
@@ -85,10 +114,10 @@ void Reporter::Result(const Link& link, const LinkResult& result) {
     if (!engine_.empty()) line["engine"] = engine_;
     o_.out << Dump(line) << "\n";
   } else if (result.outcome == Outcome::WouldSend) {
-    o_.out << Label() << link.shown << "\n";
+    o_.out << Label() << Visible(link.shown) << "\n";
   } else if (!o_.terminal) {
-    o_.err << Label() << OutcomeName(result.outcome) << " " << link.shown;
-    if (!result.message.empty()) o_.err << " (" << result.message << ")";
+    o_.err << Label() << OutcomeName(result.outcome) << " " << Visible(link.shown);
+    if (!result.message.empty()) o_.err << " (" << Visible(result.message) << ")";
     o_.err << "\n";
   }
   if (o_.terminal && result.outcome != Outcome::Skipped) Progress(done_ == total_);
@@ -112,7 +141,7 @@ void Reporter::Planned(const PlannedLink& planned) {
     o_.out << Dump(line) << "\n";
     return;
   }
-  o_.out << Label() << planned.link.shown << "\t" << ShownDate(planned) << "\t"
+  o_.out << Label() << Visible(planned.link.shown) << "\t" << ShownDate(planned) << "\t"
          << WhyPlaced(planned) << "\n";
 }
 
@@ -150,7 +179,7 @@ void Reporter::Progress(bool last) {
 void Reporter::Finish(std::optional<std::int64_t> remain, const std::string& stopReason,
                       int exitCode) {
   if (progressShown_) o_.err << "\n";
-  if (!stopReason.empty()) Error(Label() + "stopped: " + stopReason);
+  if (!stopReason.empty()) Error(Label() + Tr("stopped: {}", Visible(stopReason)));
   if (o_.json) {
     Json summary = Json::object();
     for (const Row& row : kRows)
@@ -160,6 +189,10 @@ void Reporter::Finish(std::optional<std::int64_t> remain, const std::string& sto
     summary["source_errors"] = sourceErrors_;
     summary["stop_reason"] = stopReason;
     summary["exit_code"] = exitCode;
+    if (!historyError_.empty()) {
+      summary["history_error"] = historyError_;
+      summary["accepted_not_in_history"] = unrecordedAccepted_;
+    }
     if (!engine_.empty()) {
       summary["engine"] = engine_;
       summary["site"] = site_;
@@ -168,21 +201,24 @@ void Reporter::Finish(std::optional<std::int64_t> remain, const std::string& sto
     return;
   }
   if (o_.dryRun) {
-    o_.err << Label() << Count(Outcome::WouldSend) << " to send, " << Count(Outcome::Skipped)
-           << " skipped (already sent)";
-    if (Count(Outcome::NotSent) > 0) o_.err << ", " << Count(Outcome::NotSent) << " not sent";
+    o_.err << Label()
+           << Tr("{} to send, {} skipped (already sent)", Count(Outcome::WouldSend),
+                 Count(Outcome::Skipped));
+    if (Count(Outcome::NotSent) > 0) o_.err << Tr(", {} not sent", Count(Outcome::NotSent));
     o_.err << "\n";
     return;
   }
-  if (o_.severalTargets && !engine_.empty()) o_.out << engine_ << " (" << site_ << ")\n";
-  char line[80];
-  for (const Row& row : kRows) {
-    (void)std::snprintf(line, sizeof line, "%-24s %8zu\n", row.label, Count(row.outcome));
-    o_.out << line;
+  if (o_.severalTargets && !engine_.empty()) {
+    o_.out << engine_ << " (" << Visible(site_) << ")\n";
   }
-  (void)std::snprintf(line, sizeof line, "%-24s %8s\n", "remaining quota",
-                      remain ? std::to_string(*remain).c_str() : "unknown");
-  o_.out << line;
+  for (const Row& row : kRows)
+    o_.out << TableLine(Tr(row.label), std::to_string(Count(row.outcome)));
+  o_.out << TableLine(Tr("remaining quota"), remain ? std::to_string(*remain) : Tr("unknown"));
+  if (!historyError_.empty()) {
+    o_.out << Tr("history not written: {} ({} accepted links missing from it)",
+                 Visible(historyError_), unrecordedAccepted_)
+           << "\n";
+  }
 }
 
 }  // namespace quorvel::cli

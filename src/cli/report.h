@@ -1,6 +1,7 @@
 #pragma once
 // What quorvel-push tells. For people: a progress bar on a terminal's stderr, else one plain line
-// per link on stderr, and a summary table on stdout. For programs (--json): one JSON object per
+// per link on stderr, and a summary table on stdout, in the user's language, with control
+// characters of links and messages made visible. For programs (--json): one JSON object per
 // link and a summary object on stdout, nothing else there.
 #include <array>
 #include <chrono>
@@ -42,6 +43,8 @@ class Reporter {
   // Links not sent because the engine is paused: each one's object in --json, no line else.
   void Held(std::span<const PlannedLink> links, const std::string& message);
   void Error(const std::string& message);
+  // The history could not be written: the summary says so, and how many accepted links it lacks.
+  void HistoryError(std::string error, std::size_t acceptedNotRecorded);
   // The summary table or object; `remain` is the quota the API last told.
   void Finish(std::optional<std::int64_t> remain, const std::string& stopReason, int exitCode);
 
@@ -62,6 +65,8 @@ class Reporter {
   bool progressShown_ = false;
   std::string engine_;
   std::string site_;
+  std::string historyError_;
+  std::size_t unrecordedAccepted_ = 0;
 };
 
 }  // namespace quorvel::cli

@@ -4,8 +4,12 @@
 #include <iterator>
 #include <unordered_map>
 
+#include "cli/messages.h"
+
 namespace quorvel::cli {
 namespace {
+
+bool Stopped(const RetryPolicy& policy) { return policy.stop != nullptr && policy.stop->Stopped(); }
 
 SendResult SendWithRetries(const Target& target, std::span<const Link> chunk,
                            const RetryPolicy& policy, const SubmitCallbacks& callbacks,
@@ -17,12 +21,27 @@ SendResult SendWithRetries(const Target& target, std::span<const Link> chunk,
       aborted = true;
       return result;
     }
-    if (!result.verdict.retry || retry >= policy.retries) return result;
+    if (!result.verdict.retry || retry >= policy.retries || Stopped(policy)) return result;
     if (policy.sleep) policy.sleep(RetryWait(policy, retry + 1, result));
+    if (Stopped(policy)) return result;
   }
 }
 
 }  // namespace
+
+std::string StopReason(StopCause cause) {
+  switch (cause) {
+    case StopCause::Deadline:
+      return Tr("the deadline (--deadline) passed");
+    case StopCause::Interrupt:
+      return Tr("ended by Ctrl-C (SIGINT)");
+    case StopCause::Terminate:
+      return Tr("ended from outside (SIGTERM)");
+    case StopCause::None:
+      break;
+  }
+  return {};
+}
 
 std::chrono::milliseconds DefaultBackoff(int retry) {
   const int shift = std::clamp(retry - 1, 0, 6);
@@ -64,6 +83,11 @@ SubmitSummary SubmitAll(const Target& target, std::span<const Link> links,
   bool quotaAsked = false;
   std::size_t next = 0;
   while (next < links.size()) {
+    if (Stopped(policy)) {
+      summary.stopCause = policy.stop->Cause();
+      summary.stopReason = StopReason(summary.stopCause);
+      break;
+    }
     std::size_t size = std::min(perRequest, links.size() - next);
     if (size > 1) {
       const std::string group = target.RequestGroup(links[next]);
@@ -84,15 +108,10 @@ SubmitSummary SubmitAll(const Target& target, std::span<const Link> links,
     const SendResult result =
         SendWithRetries(target, chunk, policy, callbacks, connection, attempts, aborted);
     const RequestVerdict& verdict = result.verdict;
-    if (aborted) {
-      summary.aborted = true;
-      summary.stopReason = "the history could not be written";
-      break;
-    }
     // "over quota" for a batch says nothing of how much is left: ask once, and send what fits.
     const bool overQuota =
         !verdict.links.empty() && verdict.links.front().outcome == Outcome::QuotaExhausted;
-    if (overQuota && size > 1 && !quotaAsked) {
+    if (overQuota && size > 1 && !quotaAsked && !aborted) {
       quotaAsked = true;
       const SendResult quota = target.QueryQuota();
       if (quota.verdict.remain && *quota.verdict.remain > 0 &&
@@ -121,18 +140,23 @@ SubmitSummary SubmitAll(const Target& target, std::span<const Link> links,
       summary.remain = std::max<std::int64_t>(*summary.remain - accepted, 0);
     }
     failedInARow = verdict.retry ? failedInARow + 1 : 0;
+    if (verdict.quotaExhausted) summary.quotaExhausted = true;
+    if (aborted) {
+      // The links went and keep their outcomes; what could not be remembered stops the run.
+      summary.aborted = true;
+      summary.stopReason = Tr("the history could not be written");
+      break;
+    }
     if (verdict.quotaExhausted) {
-      summary.quotaExhausted = true;
-      summary.stopReason = "the quota is used up";
+      summary.stopReason = Tr("the quota is used up");
       break;
     }
     if (verdict.stopRun) {
-      summary.stopReason = "the API refused the request: " + verdict.message;
+      summary.stopReason = Tr("the API refused the request: {}", verdict.message);
       break;
     }
     if (failedInARow >= policy.stopAfterFailedRequests) {
-      summary.stopReason =
-          "no usable reply to " + std::to_string(failedInARow) + " requests in a row";
+      summary.stopReason = Tr("no usable reply to {} requests in a row", failedInARow);
       break;
     }
   }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/run_stop.h"
 #include "cli/target.h"
 
 namespace quorvel::cli {
@@ -22,9 +23,14 @@ struct RetryPolicy {
   // A reply's Retry-After replaces the backoff, up to this long.
   std::chrono::milliseconds maxRetryAfter = std::chrono::minutes(5);
   int stopAfterFailedRequests = 3;  // that many requests in a row without a reply end the run
+  // Once it says stop, no request or retry starts; those on their way finish.
+  const RunStop* stop = nullptr;
 };
 
 std::chrono::milliseconds DefaultBackoff(int retry);
+
+// Why the run stopped, in the user's language.
+std::string StopReason(StopCause cause);
 
 // The wait before retry n (1-based) of a request that got `result`.
 std::chrono::milliseconds RetryWait(const RetryPolicy& policy, int retry, const SendResult& result);
@@ -43,7 +49,7 @@ struct LinkResult {
 
 struct SubmitCallbacks {
   // After every request, retries included. Returning false ends the run (the history could not
-  // be written).
+  // be written): nothing more is sent, but what was sent keeps its outcome.
   std::function<bool(std::span<const Link>, const SendResult&)> onAttempt;
   std::function<void(const Link&, const LinkResult&)> onResult;  // once per link, in order
 };
@@ -51,8 +57,9 @@ struct SubmitCallbacks {
 struct SubmitSummary {
   std::optional<std::int64_t> remain;  // the last quota the API told
   bool quotaExhausted = false;
-  bool aborted = false;    // onAttempt said stop
-  std::string stopReason;  // why links were left unsent; empty when all went
+  bool aborted = false;                   // onAttempt said stop
+  StopCause stopCause = StopCause::None;  // the run was stopped from outside or by its deadline
+  std::string stopReason;                 // why links were left unsent; empty when all went
 };
 
 // One request at a time, over `connection` when one is given.

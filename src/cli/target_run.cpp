@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "cli/messages.h"
 #include "cli/order_messages.h"
 #include "cli/send_order.h"
 #include "cli/submitter.h"
@@ -58,18 +59,20 @@ std::vector<Link> LinksOf(std::span<const PlannedLink> planned) {
 
 }  // namespace
 
+std::string OtherDatabase() { return Tr(" (another file: --db PATH)"); }
+
 TargetRun RunTarget(const Target& target, const std::vector<Link>& links, History* history,
-                    Reporter& reporter, const CliOptions& o, CliContext& ctx) {
+                    Reporter& reporter, const CliOptions& o, CliContext& ctx, const RunStop& stop) {
   const std::string engine = target.Engine();
   const std::string site = target.Site();
-  const int sourceExit = reporter.SourceErrors() > 0 ? kExitRefused : kExitOk;
+  const ExitCode sourceExit = reporter.SourceErrors() > 0 ? kExitRefused : kExitOk;
   const bool remembered = history != nullptr && !site.empty();
   std::unordered_map<std::string, std::int64_t> accepted;
   EngineState state;
   std::string error;
   if (remembered && (!history->LastAccepted(engine, site, accepted, error) ||
                      !history->ReadEngineState(engine, site, state, error))) {
-    reporter.Error(error + kOtherDatabase);
+    reporter.Error(error + OtherDatabase());
     return {.exitCode = kExitUsage, .aborted = true};
   }
   const std::int64_t now = ctx.now();
@@ -86,7 +89,7 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
 
   // An engine an earlier run found over quota or failing is left alone until then.
   std::string pause;
-  int pauseExit = kExitOk;
+  ExitCode pauseExit = kExitOk;
   if (!o.force && state.quotaUntil > now) {
     pause = QuotaRemembered(state.quotaUntil, target.QuotaDayOffsetSeconds());
     pauseExit = kExitQuota;
@@ -115,7 +118,7 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
   }
   if (!pause.empty()) {
     reporter.Held(plan.send, pause);
-    const int exitCode = std::max(sourceExit, pauseExit);
+    const ExitCode exitCode = std::max(sourceExit, pauseExit);
     reporter.Finish(std::nullopt, pause, exitCode);
     return {.exitCode = exitCode};
   }
@@ -123,8 +126,10 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
   const std::vector<Link> toSend = GroupedForRequests(target, LinksOf(thisRun));
   EndingWatch watch;
   std::string historyError;
+  std::size_t unrecordedAccepted = 0;  // accepted by the engine, missing from the history
   const SubmitSummary summary = SubmitOverConnections(
-      target, toSend, {.retries = o.retries, .backoff = ctx.backoff, .sleep = ctx.sleep},
+      target, toSend,
+      {.retries = o.retries, .backoff = ctx.backoff, .sleep = ctx.sleep, .stop = &stop},
       {.onAttempt =
            [&](std::span<const Link> sent, const SendResult& result) {
              watch.See(result);
@@ -143,7 +148,14 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
                                .engine = engine,
                                .reason = v.reason});
              }
-             return history->Record(rows, historyError);
+             if (historyError.empty() && history->Record(rows, historyError)) return true;
+             // Once a write failed (a full disk), no later one is tried; the user is told which
+             // accepted links the history lacks.
+             unrecordedAccepted += static_cast<std::size_t>(
+                 std::count_if(rows.begin(), rows.end(), [](const AttemptRecord& r) {
+                   return r.outcome == OutcomeName(Outcome::Accepted);
+                 }));
+             return false;
            },
        .onResult = [&](const Link& link, const LinkResult& r) { reporter.Result(link, r); }},
       o.connections);
@@ -158,16 +170,26 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
   }
 
   // Links left by --max are no failure: they go first next time.
-  int exitCode = sourceExit;
+  ExitCode exitCode = sourceExit;
   const std::size_t sent = toSend.size() - reporter.Count(Outcome::NotSent);
   if (aborted) {
-    reporter.Error(historyError + kOtherDatabase);
+    reporter.Error(Tr("the history could not be written: {}{}", historyError, OtherDatabase()));
+    if (unrecordedAccepted > 0) {
+      reporter.Error(
+          Tr("{} accepted links are reported above but missing from the history; the "
+             "next run sends them again",
+             unrecordedAccepted));
+    }
+    reporter.HistoryError(historyError, unrecordedAccepted);
     exitCode = kExitUsage;
   } else if (summary.quotaExhausted) {
     exitCode = kExitQuota;
   } else if (reporter.Count(Outcome::Accepted) < sent || reporter.Count(Outcome::NotSent) > 0) {
     exitCode = kExitRefused;
   }
+  // Links left unsent because the run was ended from outside: the code says by what.
+  if (summary.stopCause == StopCause::Interrupt) exitCode = kExitInterrupted;
+  if (summary.stopCause == StopCause::Terminate) exitCode = kExitTerminated;
   reportLeft();
   reporter.Finish(summary.remain, summary.stopReason, exitCode);
   return {.exitCode = exitCode, .aborted = aborted};

@@ -1,6 +1,7 @@
 #pragma once
 // The proxy settings the request clients give libcurl: for the window's calls exactly the proxy
-// the caller names and none from the environment; for quorvel-push's the run's or the environment's.
+// the caller names and none from the environment; for quorvel-push's the run's or the
+// environment's.
 #include <curl/curl.h>
 
 namespace quorvel {

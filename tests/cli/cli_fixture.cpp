@@ -75,6 +75,9 @@ CliResult CliTest::Run(const std::vector<std::string>& args, const std::string& 
             std::lock_guard lock(sleepMutex);
             result.sleeps.push_back(wait);
           },
+      .stop = stop_,
+      .language = language_,
+      .zoneAt = zoneAt_,
   };
   if (keyFilesOnSite_) {
     context.keyFileAddress = [this](const std::string& url) { return site_.Url(KeyFilePath(url)); };

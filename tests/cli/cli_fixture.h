@@ -57,6 +57,12 @@ class CliTest : public ::testing::Test {
   std::vector<std::string> KeyFilesAsked() const;
   void ClearKeyFilesAsked();
   bool terminal_ = false;  // stderr is a terminal
+  RunStop* stop_ = nullptr;
+  Language language_ = Language::English;
+  // The machine's zone as the runs see it: China's, whatever the test machine's is.
+  std::function<ZoneAt(std::int64_t)> zoneAt_ = [](std::int64_t) {
+    return ZoneAt{.offsetSeconds = 8 * 3600, .name = "CST"};
+  };
 
  private:
   mutable std::mutex mutex_;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include "cli/baidu_target.h"
 
 namespace quorvel::cli {
@@ -50,7 +53,9 @@ TEST(CliOptionsTest, UnderstandsEveryOption) {
                                      "ca.pem",
                                      "--order",
                                      "source",
-                                     "--max=25"});
+                                     "--max=25",
+                                     "--deadline",
+                                     "90m"});
   ASSERT_EQ(p.error, "");
   const CliOptions& o = p.options;
   EXPECT_EQ(o.command, Command::Push);
@@ -75,6 +80,7 @@ TEST(CliOptionsTest, UnderstandsEveryOption) {
   EXPECT_EQ(o.caFile, "ca.pem");
   EXPECT_EQ(o.order, SendOrder::Source);
   EXPECT_EQ(o.max, 25);
+  EXPECT_EQ(o.deadline, std::chrono::minutes(90));
 
   const CliOptions defaults = Parse({}).options;
   EXPECT_EQ(defaults.batch, 0);
@@ -124,6 +130,10 @@ TEST(CliOptionsTest, RefusesWhatItCannotUse) {
       {{"--order"}, "--order needs a value"},
       {{"--max", "0"}, "--max wants a whole number from 1 to 100000000, not \"0\""},
       {{"history", "--max", "3"}, "unknown option \"--max\" for history"},
+      {{"--deadline", "30"},
+       "--deadline wants a duration such as 90s, 30m or 2h (at most 7 days), not \"30\""},
+      {{"--deadline=0s"},
+       "--deadline wants a duration such as 90s, 30m or 2h (at most 7 days), not \"0s\""},
   };
   for (const auto& c : cases) EXPECT_EQ(Parse(c.args).error, c.error) << c.args.front();
 }
@@ -168,6 +178,40 @@ TEST(CliOptionsTest, HelpDocumentsEveryOption) {
   EXPECT_NE(IndexNowKeyHelpText().find("--json"), std::string::npos);
 }
 
+// The help is made from the parser's table: every option named in a help is one the parser takes
+// there, and every option the parser takes is in that help.
+TEST(CliOptionsTest, HelpAndParserKnowTheSameOptions) {
+  const struct {
+    Command command;
+    std::string help;
+    std::vector<std::string> prefix;
+  } commands[] = {
+      {Command::Push, HelpText(), {}},
+      {Command::History, HistoryHelpText(), {"history"}},
+      {Command::IndexNowKey, IndexNowKeyHelpText(), {"indexnow-key"}},
+  };
+  for (const auto& c : commands) {
+    const std::vector<std::string> names = OptionNames(c.command);
+    for (const std::string& name : names) {
+      EXPECT_NE(c.help.find("\n  " + name + " "), std::string::npos) << name;
+      std::vector<std::string> args = c.prefix;
+      args.push_back(name);
+      EXPECT_FALSE(Parse(args).error.starts_with("unknown option")) << name;
+    }
+    // Each option a help describes (a line that starts with one) is one the parser takes.
+    std::istringstream lines(c.help);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.starts_with("  --")) continue;
+      const std::string name = line.substr(2, line.find(' ', 2) - 2);
+      EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    }
+  }
+  // Options of other commands are refused, as their helps leave them out.
+  const std::vector<std::string> history = OptionNames(Command::History);
+  EXPECT_EQ(std::count(history.begin(), history.end(), "--links"), 0);
+  EXPECT_EQ(HistoryHelpText().find("--links"), std::string::npos);
+}
+
 TEST(CliOptionsTest, HistoryKeyOfAnApiAddressNeverHoldsTheToken) {
   const struct {
     std::string api;
@@ -182,8 +226,33 @@ TEST(CliOptionsTest, HistoryKeyOfAnApiAddressNeverHoldsTheToken) {
       {"HTTP://User:pw@Data.ZZ.baidu.com:8080/urls?token=secret", "data.zz.baidu.com/urls"},
       {"http://[::1]:81/urls?site=a", "[::1]/urls?site=a"},
       {"", ""},
+      // Addresses as typed by hand: whatever does not read cleanly keeps no query at all.
+      {"http://h/urls?site=x&token=SECRET#", "h/urls?site=x"},
+      {"//h?token=SECRET", "//h"},
+      {"h?token=SECRET", "h"},
+      {"h&token=SECRET", "h"},
+      {"http://h/urls&token=SECRET", "h/urls"},
+      {"http://h/urls;token=SECRET?site=x", "h/urls"},
+      {"http://h/urls token=SECRET", "h/urls"},
+      {"http://h/urls%3Fsite=x%26token=SECRET", "h/urls"},
+      {"http://h/urls?site=x%26token%3DSECRET", "h/urls"},
+      {"http://h/urls?site=x;token=SECRET", "h/urls"},
+      {"http://h/urls?site=x?token=SECRET", "h/urls"},
+      {"http://h/urls?site=x token=SECRET", "h/urls"},
+      {"http://h/urls?site=x%2", "h/urls"},
+      {"http://h/urls?site=&token=SECRET", "h/urls"},
+      {"http://h/urls?%73ite=x&token=SECRET", "h/urls"},
+      {"http://h/urls?site=https%3A%2F%2Fwww.a.com&token=SECRET",
+       "h/urls?site=https%3A%2F%2Fwww.a.com"},
+      {"http://SECRET&x@h/urls?token=SECRET", "h/urls"},
+      {"http://h:SECRET/urls", "h/urls"},
+      {"http://h/urls#?token=SECRET", "h/urls"},
+      {"http://h/urls?token=SECRET", "h/urls"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ApiSite(c.api), c.site) << c.api;
+  for (const auto& c : cases) {
+    EXPECT_EQ(ApiSite(c.api), c.site) << c.api;
+    EXPECT_EQ(ApiSite(c.api).find("SECRET"), std::string::npos) << c.api;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // quota remembered until the engine's midnight, and failing engines paused between runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 
@@ -161,7 +162,9 @@ TEST_F(CliQuotaDayTest, ASpentQuotaIsRememberedUntilMidnightChinaStandardTime) {
       "before 2026-12-14 00:00 UTC+08:00 (--force sends anyway)\n";
   const CliResult before = run(kCstMidnight - 1);
   EXPECT_EQ(before.code, kExitQuota);
-  EXPECT_EQ(before.err, line);
+  // Without a terminal the run's first line comes first; the pause is said in one line after it.
+  ASSERT_EQ(std::count(before.err.begin(), before.err.end(), '\n'), 2) << before.err;
+  EXPECT_EQ(before.err.substr(before.err.find('\n') + 1), line);
   EXPECT_EQ(api.Server().RequestCount(), 1u);
 
   const CliResult forced = run(kCstMidnight - 1, {"--force"});
@@ -185,7 +188,7 @@ TEST_F(CliOrderTest, AFailingEngineIsPausedDoublingAndAnAnswerEndsThePause) {
     args.insert(args.end(), extra.begin(), extra.end());
     const std::size_t requests = api.Server().RequestCount();
     const CliResult r = Run(args, LinkLines(0, 1));
-    return std::pair(r.code, api.Server().RequestCount() - requests);
+    return std::pair(static_cast<ExitCode>(r.code), api.Server().RequestCount() - requests);
   };
   const auto overloaded = [&] {
     api.ScriptNext(Reply::Http("503 Busy", ""));

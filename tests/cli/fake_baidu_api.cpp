@@ -39,6 +39,34 @@ std::string FakeBaiduApi::Api(const std::string& token) const {
   return server_.Url("/urls?site=" + site_ + "&token=" + token);
 }
 
+FakeBaiduApi::~FakeBaiduApi() {
+  Release();
+  server_.Stop();
+}
+
+void FakeBaiduApi::HoldAfter(std::size_t count) {
+  std::lock_guard lock(mutex_);
+  holdAfter_ = count;
+}
+
+void FakeBaiduApi::Release() {
+  {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+  }
+  releasedChanged_.notify_all();
+}
+
+bool FakeBaiduApi::WaitForArrivals(std::size_t count, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return releasedChanged_.wait_for(lock, timeout, [&] { return arrived_ >= count; });
+}
+
+void FakeBaiduApi::OnRequest(std::function<void(std::size_t)> hook) {
+  std::lock_guard lock(mutex_);
+  onRequest_ = std::move(hook);
+}
+
 void FakeBaiduApi::ScriptNext(Reply reply) {
   std::lock_guard lock(mutex_);
   scripted_.push_back(std::move(reply));
@@ -62,9 +90,19 @@ void FakeBaiduApi::DelayReplies(std::chrono::milliseconds delay) {
 
 Reply FakeBaiduApi::Deliver(const RecordedRequest& request) {
   std::chrono::milliseconds delay{0};
+  std::function<void(std::size_t)> hook;
+  std::size_t arrived = 0;
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     delay = delay_;
+    hook = onRequest_;
+    arrived = ++arrived_;
+  }
+  releasedChanged_.notify_all();
+  if (hook) hook(arrived);
+  {
+    std::unique_lock lock(mutex_);
+    if (arrived > holdAfter_) releasedChanged_.wait(lock, [this] { return released_; });
   }
   if (delay.count() > 0) std::this_thread::sleep_for(delay);
   Reply reply = Answer(request);

@@ -4,8 +4,10 @@
 // "over quota" once the quota is spent, 400 for more than 2000 links or an empty body. Scripted
 // faults (5xx, stalls, resets) answer the next requests before the normal rules do.
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -17,6 +19,9 @@ class FakeBaiduApi {
  public:
   explicit FakeBaiduApi(std::int64_t quota, std::string site = "www.example.com",
                         std::string token = "good");
+  ~FakeBaiduApi();  // lets held replies go, so the server's threads can end
+  FakeBaiduApi(const FakeBaiduApi&) = delete;
+  FakeBaiduApi& operator=(const FakeBaiduApi&) = delete;
 
   // The submission address with the right token, or another one.
   std::string Api(const std::string& token = "good") const;
@@ -27,6 +32,13 @@ class FakeBaiduApi {
   void KeepAlive(std::size_t closeEvery = 0);
   // Each reply waits this long first (outside the lock), so requests overlap.
   void DelayReplies(std::chrono::milliseconds delay);
+  // After `count` requests every further reply waits until Release(), then is answered as usual.
+  void HoldAfter(std::size_t count);
+  void Release();
+  // Waits until `count` requests have arrived, held ones included.
+  bool WaitForArrivals(std::size_t count, std::chrono::milliseconds timeout);
+  // Called on the server's thread as each request arrives (1-based count), before its reply.
+  void OnRequest(std::function<void(std::size_t)> hook);
   // Replies no longer tell "remain": the client learns of the quota only from "over quota".
   void HideRemain();
   std::int64_t Remain() const;
@@ -50,6 +62,11 @@ class FakeBaiduApi {
   std::size_t closeEvery_ = 0;
   std::size_t delivered_ = 0;
   std::chrono::milliseconds delay_{0};
+  std::size_t holdAfter_ = SIZE_MAX;
+  std::size_t arrived_ = 0;
+  bool released_ = false;
+  std::condition_variable releasedChanged_;  // also: one more arrived
+  std::function<void(std::size_t)> onRequest_;
   LoopbackServer server_;  // last: its threads stop before the state above goes
 };
 

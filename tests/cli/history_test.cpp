@@ -228,7 +228,7 @@ TEST_F(HistoryTest, AVersionOneDatabaseGetsTheReasonColumnAndAnOlderWriterStillW
                       {200, "s", "http://a/2", 0, "failed", "host not found: x", "baidu", "dns"},
                       {300, "s", "http://a/3", 0, "failed", "711", "baidu", ""}}));
   std::ostringstream table;
-  ASSERT_TRUE(WriteHistory(*history, false, table, error));
+  ASSERT_TRUE(WriteHistory(*history, {}, table, error));
   EXPECT_NE(table.str().find("failed [dns]  0  baidu  s  http://a/2  (host not found: x)\n"),
             std::string::npos)
       << table.str();
@@ -253,16 +253,21 @@ TEST_F(HistoryTest, ExportsCsvAndATable) {
   };
   ASSERT_TRUE(history->Record(rows, error));
   std::ostringstream csv;
-  ASSERT_TRUE(WriteHistory(*history, true, csv, error));
+  ASSERT_TRUE(WriteHistory(*history, {.csv = true}, csv, error));
   EXPECT_EQ(csv.str(),
             "time,site,link,http_status,outcome,message,engine,reason\r\n"
             "2024-05-01T02:03:04Z,s,\"http://a/1,2\",200,accepted,,baidu,\r\n"
             "1970-01-01T00:00:00Z,s,\"http://a/\"\"q\"\"\",401,refused,"
             "\"HTTP 401: token is not valid\nmore\",indexnow,\r\n");
+  // The table: local times with their offset, control characters made visible.
   std::ostringstream table;
-  ASSERT_TRUE(WriteHistory(*history, false, table, error));
-  EXPECT_EQ(table.str().substr(0, table.str().find('\n')),
-            "2024-05-01T02:03:04Z  accepted  200  baidu  s  http://a/1,2");
+  ASSERT_TRUE(WriteHistory(
+      *history, {.zoneAt = [](std::int64_t) { return ZoneAt{.offsetSeconds = 8 * 3600}; }}, table,
+      error));
+  EXPECT_EQ(table.str(),
+            "2024-05-01T10:03:04+08:00  accepted  200  baidu  s  http://a/1,2\n"
+            "1970-01-01T08:00:00+08:00  refused  401  indexnow  s  http://a/\"q\"  "
+            "(HTTP 401: token is not valid\\x0amore)\n");
 }
 
 }  // namespace

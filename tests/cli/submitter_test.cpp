@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 
@@ -161,6 +162,29 @@ TEST(SubmitterTest, BatchesFollowTheLastRemain) {
   EXPECT_EQ(o.outcomes.size(), 20u);
 }
 
+// Stopped while a request is on its way: that request's reply is kept, but neither its retry nor
+// a further request starts.
+TEST(SubmitterTest, AStopHoldsBackRetriesAndNewRequests) {
+  for (const int perRequest : {1, 2}) {
+    ScriptedTarget target(static_cast<std::size_t>(perRequest));
+    RunStop stop;
+    target.script.push_back([&](std::size_t n) {
+      stop.Request(StopCause::Terminate);
+      return ScriptedTarget::Reply(503, Outcome::Failed, n, true);
+    });
+    std::vector<Outcome> outcomes;
+    const SubmitSummary summary = SubmitAll(
+        target, Links(4), {.sleep = [](milliseconds) {}, .stop = &stop},
+        {.onResult = [&](const Link&, const LinkResult& r) { outcomes.push_back(r.outcome); }});
+    EXPECT_EQ(target.sizes.size(), 1u);
+    EXPECT_EQ(summary.stopCause, StopCause::Terminate);
+    std::vector<Outcome> expected(4, Outcome::NotSent);
+    std::fill_n(expected.begin(), perRequest, Outcome::Failed);
+    EXPECT_EQ(outcomes, expected);
+  }
+}
+
+// A full disk: what went keeps the outcome the engine gave it; nothing more is sent.
 TEST(SubmitterTest, AHistoryFailureEndsTheRun) {
   ScriptedTarget target(1);
   std::vector<Outcome> outcomes;
@@ -170,7 +194,8 @@ TEST(SubmitterTest, AHistoryFailureEndsTheRun) {
        .onResult = [&](const Link&, const LinkResult& r) { outcomes.push_back(r.outcome); }});
   EXPECT_TRUE(summary.aborted);
   EXPECT_EQ(target.sizes.size(), 1u);
-  EXPECT_EQ(outcomes, std::vector<Outcome>(3, Outcome::NotSent));
+  EXPECT_EQ(outcomes,
+            (std::vector<Outcome>{Outcome::Accepted, Outcome::NotSent, Outcome::NotSent}));
 }
 
 }  // namespace

@@ -1,0 +1,332 @@
+#pragma once
+// The catalogue of quorvel-push's messages: {English, Chinese}. messages.h says how to add one.
+#include <string_view>
+
+namespace quorvel::cli {
+
+struct Message {
+  std::string_view en;
+  std::string_view zh;
+};
+
+inline constexpr Message kMessages[] = {
+    // The command line and its help.
+    {"{} wants a whole number from {} to {}, not \"{}\"",
+     "{} 需要 {} 到 {} 之间的整数，而不是“{}”"},
+    {"--deadline wants a duration such as 90s, 30m or 2h (at most 7 days), not \"{}\"",
+     "--deadline 需要一个时长，例如 90s、30m 或 2h（最多 7 天），而不是“{}”"},
+    {"unknown option \"{}\" for history", "history 不认识选项“{}”"},
+    {"unexpected argument \"{}\" for history", "history 不需要参数“{}”"},
+    {"unknown option \"{}\" for indexnow-key", "indexnow-key 不认识选项“{}”"},
+    {"unexpected argument \"{}\" for indexnow-key", "indexnow-key 不需要参数“{}”"},
+    {"unknown option \"{}\"", "不认识的选项“{}”"},
+    {"unexpected argument \"{}\"", "多余的参数“{}”"},
+    {"{} needs a value", "{} 后面需要一个值"},
+    {"{} takes no value", "{} 不带值"},
+    {"--per-link and --batch exclude each other", "--per-link 和 --batch 不能同时使用"},
+    {"Try \"quorvel-push --help\".", "运行“quorvel-push --help”查看用法。"},
+    {"Settings", "设置"},
+    {"IndexNow (Bing, Yandex, Seznam, Naver and others)",
+     "IndexNow（必应、Yandex、Seznam、Naver 等）"},
+    {"Sources (any number; each --sitemap and --links may be repeated)",
+     "链接来源（可以有多个；--sitemap 和 --links 都可以重复）"},
+    {"Submission", "提交"},
+    {"History", "历史记录"},
+    {"Output", "输出"},
+    {"Usage: quorvel-push [options]\n"
+     "       quorvel-push history [--db PATH] [--csv]\n"
+     "       quorvel-push indexnow-key [--json]\n"
+     "\n"
+     "Collects links (from a page and a rule, sitemaps and feeds, or files of links) and\n"
+     "submits them to Baidu's link-submission API and to IndexNow. Without a source option it\n"
+     "collects the page of info.ini with its rule and domain, as the window does, and posts to\n"
+     "its webmaster-tools API address. Each engine gets the same links and has its own\n"
+     "outcomes, history and summary.\n",
+     "用法：quorvel-push [选项]\n"
+     "      quorvel-push history [--db PATH] [--csv]\n"
+     "      quorvel-push indexnow-key [--json]\n"
+     "\n"
+     "收集链接（来自列表页和采集规则、网站地图和订阅源，或链接文件），提交给百度的链接提交\n"
+     "接口和 IndexNow。不给任何来源选项时，它像窗口一样按 info.ini 里的采集页、规则和主域名\n"
+     "收集，并提交到其中的站长工具接口地址。每个搜索引擎收到同样的链接，各有自己的结果、\n"
+     "历史记录和汇总。\n"},
+    {"\n"
+     "Exit codes\n"
+     "  0    every link sent was accepted, skipped as already sent, or left\n"
+     "       for the next run by --max\n"
+     "  1    some were refused or failed, a source could not be read, or the\n"
+     "       deadline left links not sent, or the engine is paused after an\n"
+     "       earlier run met only \"too many requests\" or server errors\n"
+     "  2    the quota ran out (the rest were not sent), or an earlier run\n"
+     "       found it spent for today\n"
+     "  3    bad usage, settings or database\n"
+     "  4    no link could be collected\n"
+     "  130  ended by Ctrl-C (SIGINT); 143: ended by SIGTERM or the console closing.\n"
+     "       The requests on their way finish (at most --timeout) and are recorded;\n"
+     "       a second signal ends the program at once\n"
+     "With several engines, the highest code of any of them.\n"
+     "Messages are in Chinese when LC_ALL, LC_MESSAGES or LANG (the first one set)\n"
+     "starts with \"zh\" (on Windows: when the user's display language is Chinese).\n",
+     "\n"
+     "退出码\n"
+     "  0    发出的链接全部被接受、因已提交过而跳过，或因 --max 留到下次运行\n"
+     "  1    有链接被拒绝或失败、有来源读不了、到了截止时间还有链接没发，\n"
+     "       或之前的运行只遇到“请求太多”或服务器错误，搜索引擎正在暂停期\n"
+     "  2    配额用完了（其余的没有发），或之前的运行发现今天的配额已用完\n"
+     "  3    用法、设置或数据库有误\n"
+     "  4    一个链接也没收集到\n"
+     "  130  被 Ctrl-C（SIGINT）结束；143：被 SIGTERM 结束或控制台被关闭。\n"
+     "       已经发出的请求会等它完成（最多 --timeout）并记录结果；\n"
+     "       再收到一次信号则立即退出\n"
+     "有多个搜索引擎时，取其中最大的退出码。\n"
+     "LC_ALL、LC_MESSAGES、LANG 中第一个有值的以“zh”开头时显示中文\n"
+     "（Windows 上：用户的显示语言是中文时）。\n"},
+    {"Usage: quorvel-push indexnow-key [--json]\n"
+     "\n"
+     "Makes a new random IndexNow key (32 hex digits) and prints it with the name and content\n"
+     "of the key file. Serve that file at the root of every site whose links you submit, then\n"
+     "run quorvel-push with --indexnow-key KEY or QUORVEL_INDEXNOW_KEY=KEY.\n",
+     "用法：quorvel-push indexnow-key [--json]\n"
+     "\n"
+     "生成一个新的随机 IndexNow 密钥（32 位十六进制数），并显示密钥文件的文件名和内容。\n"
+     "把这个文件放到每个要提交链接的网站的根目录，然后用 --indexnow-key KEY 或\n"
+     "QUORVEL_INDEXNOW_KEY=KEY 运行 quorvel-push。\n"},
+    {"Usage: quorvel-push history [--db PATH] [--config PATH] [--csv]\n"
+     "\n"
+     "Lists every attempt in the history database: local time with its offset from UTC,\n"
+     "outcome (a failure's reason in brackets), HTTP status, engine (\"baidu\", \"indexnow\"),\n"
+     "API site, link and the API's message. Control characters in links and messages are\n"
+     "shown as \\xNN.\n"
+     "\n"
+     "Reasons: dns (host not found), connect (refused or unreachable), timeout, certificate\n"
+     "(not trusted, expired or for another name), tls (another handshake failure), reset (the\n"
+     "connection dropped), redirected (the engine redirected the submission away), http (a\n"
+     "status or reply the engine does not document), too_large (a reply over 1 MiB that could\n"
+     "not be read), proxy.\n",
+     "用法：quorvel-push history [--db PATH] [--config PATH] [--csv]\n"
+     "\n"
+     "列出历史数据库里的每一次提交：本地时间及其与 UTC 的时差、结果（失败时方括号里是原因）、\n"
+     "HTTP 状态码、搜索引擎（\"baidu\"、\"indexnow\"）、接口站点、链接和接口返回的消息。\n"
+     "链接和消息中的控制字符显示为 \\xNN。\n"
+     "\n"
+     "原因：dns（找不到主机）、connect（连接被拒绝或不可达）、timeout（超时）、certificate\n"
+     "（证书不受信任、已过期或不是这个主机名的）、tls（其他加密握手失败）、reset（连接被断开）、\n"
+     "redirected（搜索引擎把提交重定向到了别处）、http（搜索引擎文档里没有的状态或回复）、\n"
+     "too_large（回复超过 1 MiB，无法读取）、proxy（代理没有转发请求）。\n"},
+    {"info.ini to read (default: the one beside this program)",
+     "要读取的 info.ini（默认：程序旁边的那个）"},
+    {"submission address with its token (default: $QUORVEL_API, else the\n"
+     "webmaster-tools address of info.ini); the environment keeps the token\n"
+     "out of process lists and shell history; \"none\": send to IndexNow only",
+     "带 token 的提交接口地址（默认：$QUORVEL_API，否则用 info.ini 里的\n"
+     "站长工具地址）；用环境变量可以让 token 不出现在进程列表和命令历史里；\n"
+     "\"none\"：只提交给 IndexNow"},
+    {"extra request header line for the API (repeatable)", "给接口的附加请求头（可重复）"},
+    {"time-out of each wait for a server (default 30)", "每次等待服务器的超时秒数（默认 30）"},
+    {"for every request of the run, also trust the certificates in this PEM\n"
+     "file (for tests and benchmarks against an https server of one's own)",
+     "本次运行的每个请求都另外信任这个 PEM 文件里的证书（用于针对自己的 https 服务器的\n"
+     "测试和性能测量）"},
+    {"send to IndexNow with this key (default: $QUORVEL_INDEXNOW_KEY); the\n"
+     "site serves it as KEY.txt at its root (\"quorvel-push indexnow-key\" makes one)",
+     "用这个密钥提交给 IndexNow（默认：$QUORVEL_INDEXNOW_KEY）；网站在根目录\n"
+     "以 KEY.txt 提供它（\"quorvel-push indexnow-key\" 可以生成一个）"},
+    {"where the key file is, when not at the root; before the first request\n"
+     "for a host its key file is fetched, and nothing goes for that host\n"
+     "unless it answers with the key as its first line",
+     "密钥文件不在根目录时，它的地址；给一个主机发第一个请求之前先取它的\n"
+     "密钥文件，文件第一行不是这个密钥就不给这个主机发送任何链接"},
+    {"default https://api.indexnow.org/indexnow", "默认 https://api.indexnow.org/indexnow"},
+    {"a page whose links the rule picks (default: info.ini's collection URL)",
+     "用采集规则从中找链接的页面（默认：info.ini 的采集地址）"},
+    {"the rule; its first group is the address (default: info.ini's)",
+     "采集规则；第一个分组就是地址（默认：info.ini 里的）"},
+    {"put before every captured address (default: info.ini's main domain)",
+     "加在每个采集到的地址前面（默认：info.ini 的主域名）"},
+    {"a sitemap, sitemap index, .xml.gz, RSS or Atom feed (a URL or a file)",
+     "网站地图、网站地图索引、.xml.gz、RSS 或 Atom 订阅源（网址或文件）"},
+    {"a file of links, one per line (\"-\": standard input; \"#\" starts a comment)",
+     "链接文件，每行一个（\"-\"：标准输入；\"#\" 开头的是注释）"},
+    {"one request per link to the API, the window's very request (default)",
+     "每个链接一次请求，和窗口发出的请求完全一样（默认）"},
+    {"up to N links per request to the API, one per line (1 to 2000);\n"
+     "IndexNow always takes up to 10,000 links of one host per request",
+     "每次请求最多 N 个链接，每行一个（1 到 2000）；\n"
+     "IndexNow 总是每次请求最多发同一主机的 10,000 个链接"},
+    {"tries again after a 5xx, 429 or no reply, with backoff or the wait the\n"
+     "reply's Retry-After asks for, at most 5 minutes (default 3)",
+     "遇到 5xx、429 或没有回应时重试，等待时间逐次加倍，或按回应的\n"
+     "Retry-After 等待，最多 5 分钟（默认 3 次）"},
+    {"keep up to N connections open and reuse them; per link, N requests\n"
+     "go at once, batches one at a time (1 to 64, default 2)",
+     "最多保持 N 个连接并重复使用；逐个链接提交时同时发出 N 个请求，\n"
+     "批量提交时一次一批（1 到 64，默认 2）"},
+    {"start no request after this long, e.g. 90s, 30m, 2h; what is left is\n"
+     "not_sent and the run ends with code 1",
+     "过了这么久就不再发出新请求，例如 90s、30m、2h；剩下的记为\n"
+     "not_sent，退出码为 1"},
+    {"only ask how much of today's quota is left (spends none)",
+     "只查询今天还剩多少配额（不消耗配额）"},
+    {"list what would be sent, in order, with each link's date and why it\n"
+     "stands there; send nothing",
+     "按发送顺序列出将要发送的链接、每个链接的日期和排在那里的原因，\n"
+     "但不发送"},
+    {"the history database (default: quorvel-history.db beside info.ini\n"
+     "where it can be written, else in ~/.local/state/quorvel)",
+     "历史数据库（默认：info.ini 旁边的 quorvel-history.db，\n"
+     "那里不能写入时放在 ~/.local/state/quorvel）"},
+    {"skip links the engine accepted within DAYS days (default 7; 0: never)\n"
+     "unless their sitemap or feed date is newer than that acceptance",
+     "跳过搜索引擎 DAYS 天内接受过的链接（默认 7；0：从不跳过），\n"
+     "除非网站地图或订阅源里的日期比那次接受更新"},
+    {"send even the links accepted recently, and to an engine an earlier\n"
+     "run found over quota or failing",
+     "最近接受过的链接也照样发送，之前的运行发现配额用完或一直失败的\n"
+     "搜索引擎也照样发送"},
+    {"write the history as CSV with a header line (time, site, link,\n"
+     "http_status, outcome, message, engine, reason)",
+     "以带标题行的 CSV 输出历史记录（time, site, link,\n"
+     "http_status, outcome, message, engine, reason）"},
+    {"send every request of the run through this proxy (http://, https://,\n"
+     "socks5:// or socks5h://HOST:PORT); without it, https_proxy, http_proxy,\n"
+     "all_proxy and no_proxy apply as curl reads them",
+     "本次运行的每个请求都经过这个代理（http://、https://、socks5:// 或\n"
+     "socks5h://主机:端口）；不给时按 curl 的方式使用 https_proxy、http_proxy、\n"
+     "all_proxy 和 no_proxy"},
+    {"newest (default): first the links an engine never accepted, newest\n"
+     "date first (undated ones after the dated), then the pages changed since\n"
+     "accepted, then re-sends, longest ago accepted first; source: in the\n"
+     "order the sources give them",
+     "newest（默认）：先发搜索引擎从未接受过的链接，日期新的在前（没有日期的\n"
+     "排在有日期的后面），然后是接受之后更新过的页面，最后是重新提交，\n"
+     "接受得最早的在前；source：按来源给出的顺序"},
+    {"at most N links per engine in this run; the rest come first next run",
+     "本次每个搜索引擎最多发送 N 个链接；剩下的下次运行最先发送"},
+    {"Order and budget", "发送顺序和数量"},
+    {", {} not sent", "，{} 个没有发送"},
+    // The send order and what is remembered of engines between runs.
+    {"new", "新链接"},
+    {"new, undated", "新链接，没有日期"},
+    {"changed since acceptance on {}", "{} 接受之后有更新"},
+    {"re-send, accepted {}", "重新提交，{} 接受过"},
+    {"skipped, accepted {}", "跳过，{} 接受过"},
+    {"undated", "没有日期"},
+    {"left for the next run (--max {})", "留到下次运行（--max {}）"},
+    {"the day's quota was used up by an earlier run; nothing is sent before {} (--force "
+     "sends anyway)",
+     "之前的运行已用完当天的配额；{} 之前不再发送（--force 照样发送）"},
+    {"the last run met only \"too many requests\" or server errors; nothing is sent "
+     "before {} (--force sends anyway)",
+     "上次运行只遇到“请求太多”或服务器错误；{} 之前不再发送（--force 照样发送）"},
+    {"--order wants newest or source, not \"{}\"", "--order 需要 newest 或 source，而不是“{}”"},
+    {"--proxy wants http://, https://, socks5:// or socks5h:// and a host, not \"{}\"",
+     "--proxy 需要 http://、https://、socks5:// 或 socks5h:// 开头并带主机名的地址，而不是“{}”"},
+    {"one JSON object per link and a summary object on standard output",
+     "在标准输出上每个链接一个 JSON 对象，最后一个汇总对象"},
+    {"this text", "显示本说明"},
+    {"the version", "显示版本"},
+
+    // Settings, history and IndexNow keys.
+    {"cannot read the settings file {}", "无法读取设置文件 {}"},
+    {"the settings file {} is larger than 1 MiB", "设置文件 {} 超过 1 MiB"},
+    {"--indexnow-key-location and --indexnow-endpoint need an IndexNow key: give "
+     "--indexnow-key or set QUORVEL_INDEXNOW_KEY",
+     "--indexnow-key-location 和 --indexnow-endpoint 需要 IndexNow 密钥：请给出 "
+     "--indexnow-key 或设置 QUORVEL_INDEXNOW_KEY"},
+    {"the IndexNow key of {} must be 8 to 128 characters of a-z, A-Z, 0-9 and \"-\" "
+     "(\"quorvel-push indexnow-key\" makes one)",
+     "{} 给出的 IndexNow 密钥必须是 8 到 128 个 a-z、A-Z、0-9 或“-”字符"
+     "（“quorvel-push indexnow-key”可以生成一个）"},
+    {"--indexnow-endpoint wants an http or https address, not \"{}\"",
+     "--indexnow-endpoint 需要 http 或 https 地址，而不是“{}”"},
+    {"--indexnow-key-location wants an http or https address, not \"{}\"",
+     "--indexnow-key-location 需要 http 或 https 地址，而不是“{}”"},
+    {"no random source to make a key from", "没有可用来生成密钥的随机数来源"},
+    {"key:       {}\n"
+     "key file:  {}\n"
+     "content:   {}\n"
+     "Serve the key file at the root of every site you submit (https://<host>/{}),\n"
+     "then run quorvel-push with --indexnow-key {} or QUORVEL_INDEXNOW_KEY={}.\n",
+     "密钥：     {}\n"
+     "密钥文件： {}\n"
+     "文件内容： {}\n"
+     "请把密钥文件放到每个要提交的网站的根目录（https://<主机>/{}），\n"
+     "然后用 --indexnow-key {} 或 QUORVEL_INDEXNOW_KEY={} 运行 quorvel-push。\n"},
+    {" (another file: --db PATH)", "（换一个文件：--db PATH）"},
+    {"nothing to collect: give --page, --sitemap or --links, or set the collection URL in the "
+     "window (info.ini {})",
+     "没有可收集的来源：请给出 --page、--sitemap 或 --links，或在窗口里设置采集地址"
+     "（info.ini {}）"},
+    {"no API address: give --api, set QUORVEL_API, or set the webmaster-tools address in the "
+     "window; or give --indexnow-key",
+     "没有接口地址：请给出 --api、设置 QUORVEL_API，或在窗口里设置站长工具地址；"
+     "或者给出 --indexnow-key"},
+    {"--quota needs an API address", "--quota 需要接口地址"},
+    {"remaining quota: {}", "剩余配额：{}"},
+    {"the API told no quota", "接口没有告知配额"},
+    {"the API told no quota: {}", "接口没有告知配额：{}"},
+
+    // The run.
+    {"quorvel-push {}: {}; {} links", "quorvel-push {}：{}；{} 个链接"},
+    {"dry run", "试运行"},
+    {"no link could be collected", "一个链接也没有收集到"},
+    {"the history could not be written", "历史记录写不进去"},
+    {"the history could not be written: {}{}", "历史记录写不进去：{}{}"},
+    {"{} accepted links are reported above but missing from the history; the next run sends "
+     "them again",
+     "上面列出的已被接受的链接中有 {} 个没有写进历史记录，下次运行会再发送它们"},
+    {"the quota is used up", "配额已用完"},
+    {"the API refused the request: {}", "接口拒绝了请求：{}"},
+    {"no usable reply to {} requests in a row", "连续 {} 次请求没有得到可用的回应"},
+    {"the deadline (--deadline) passed", "已到截止时间（--deadline）"},
+    {"ended by Ctrl-C (SIGINT)", "被 Ctrl-C（SIGINT）结束"},
+    {"ended from outside (SIGTERM)", "被外部结束（SIGTERM）"},
+    {"stopped: {}", "已停止：{}"},
+    {"{} to send, {} skipped (already sent)", "{} 个待发送，{} 个已跳过（提交过）"},
+
+    // The summary table.
+    {"accepted", "已接受"},
+    {"not same site", "非本站链接"},
+    {"not valid", "不合法"},
+    {"skipped (already sent)", "已跳过（提交过）"},
+    {"not sent", "未发送"},
+    {"over quota", "超出配额"},
+    {"refused", "被拒绝"},
+    {"failed", "失败"},
+    {"remaining quota", "剩余配额"},
+    {"unknown", "未知"},
+    {"history not written: {} ({} accepted links missing from it)",
+     "历史记录未写入：{}（其中缺少 {} 个已被接受的链接）"},
+    // Sources and the history's place.
+    {"cannot read {}", "无法读取 {}"},
+    {"larger than {} MiB", "超过 {} MiB"},
+    {"read error", "读取出错"},
+    {"page {}", "页面 {}"},
+    {"standard input", "标准输入"},
+    {"links {}", "链接文件 {}"},
+    {"sitemap {}", "网站地图 {}"},
+    {"the rule was rejected (empty or not a valid pattern)",
+     "采集规则无效（为空或不是合法的正则表达式）"},
+    {"the rule took too long and was stopped; the links found before are kept",
+     "采集规则运行太久，已被停止；之前找到的链接保留"},
+    {"the rule matched nothing", "采集规则什么也没匹配到"},
+    {"not read: more than {} documents from one --sitemap",
+     "没有读取：一个 --sitemap 下的文档超过了 {} 个"},
+    {"sitemap indexes nested deeper than {} levels", "网站地图索引嵌套超过 {} 层"},
+    {"{} empty, too long or not http(s) links dropped",
+     "丢弃了 {} 个空的、过长的或不是 http(s) 的链接"},
+    {"no links in it", "其中没有链接"},
+    {"%LOCALAPPDATA% is not set", "%LOCALAPPDATA% 没有设置"},
+    {"neither $XDG_STATE_HOME nor $HOME names a folder",
+     "$XDG_STATE_HOME 和 $HOME 都没有指明文件夹"},
+    {"no place for the history: {} does not take new files and {}; give --db PATH",
+     "没有地方存放历史记录：{} 不能新建文件，并且{}；请用 --db PATH 指定"},
+    {"cannot make the folder {} for the history: {}; give --db PATH",
+     "无法为历史记录创建文件夹 {}：{}；请用 --db PATH 指定"},
+    {"cannot open {}", "无法打开 {}"},
+    {"cannot open {}: {}", "无法打开 {}：{}"},
+    {"writing the history", "写入历史记录"},
+    {"reading the history", "读取历史记录"},
+};
+
+}  // namespace quorvel::cli
