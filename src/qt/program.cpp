@@ -1,7 +1,14 @@
 #include "qt/program.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
 #include <QIcon>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPixmap>
+#include <QPluginLoader>
 #include <chrono>
 
 #include "app/app_state.h"
@@ -15,6 +22,34 @@
 #include "update/update_service.h"
 
 namespace quorvel {
+namespace {
+
+// Whether an icon engine plugin for SVG is installed, told from the plugins' metadata alone (no
+// plugin is loaded for it). Without one, QIcon would try every image format plugin on the SVG,
+// loading each and libjpeg with it, a fifth of a megabyte at start for nothing.
+bool SvgIconEngineInstalled() {
+  for (const QString& dir : QCoreApplication::libraryPaths()) {
+    const QDir engines(dir + u"/iconengines"_qs);
+    for (const QString& file : engines.entryList(QDir::Files)) {
+      const QJsonObject meta =
+          QPluginLoader(engines.filePath(file)).metaData().value(u"MetaData"_qs).toObject();
+      if (meta.value(u"Keys"_qs).toArray().contains(u"svg"_qs)) return true;
+    }
+  }
+  return false;
+}
+
+// The SVG where it can be drawn, and the PNG rendered from it, read by Qt's own PNG reader: a
+// reader left to find the format asks every image plugin first.
+QIcon ProgramIcon() {
+  QIcon icon = SvgIconEngineInstalled() ? QIcon(u":/icons/quorvel.svg"_qs) : QIcon();
+  QImageReader png(u":/icons/quorvel-256.png"_qs, "png");
+  png.setAutoDetectImageFormat(false);
+  icon.addPixmap(QPixmap::fromImage(png.read()));
+  return icon;
+}
+
+}  // namespace
 
 // Members go in reverse order: the window first, the run time last.
 struct Program::Parts {
@@ -47,9 +82,7 @@ Program::~Program() { Shutdown(); }
 
 void Program::Start(const std::function<void(QWidget*)>& beforeShow) {
   Parts& p = *parts_;
-  QIcon icon(u":/icons/quorvel.svg"_qs);  // for every window: MainWindow and UpdateWindow
-  icon.addFile(u":/icons/quorvel-256.png"_qs);
-  QApplication::setWindowIcon(icon);
+  QApplication::setWindowIcon(ProgramIcon());  // for every window: MainWindow and UpdateWindow
   p.window = std::make_unique<MainWindowForm>(p.runtime, *p.logic, p.publisherSite);
   // An update that started this program waits to hear that it runs before it lets the old one go.
   // Said once the window exists: the created sequence may block on the update check for longer
