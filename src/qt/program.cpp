@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QPluginLoader>
 #include <chrono>
+#include <utility>
 
 #include "app/app_state.h"
 #include "app/main_window_logic.h"
@@ -73,9 +74,10 @@ Program::Program(ServiceAddresses services, UpdateTrust trust) : parts_(std::mak
   p.push = std::make_unique<LinkPush>(p.runtime, p.state);
   p.logic = std::make_unique<MainWindowLogic>(
       p.runtime, p.state,
-      MainWindowHooks{.usageHit = [&p](std::stop_token stop) { p.update->SendUsageHit(stop); },
-                      .updateCheck = [&p] { p.update->CheckForUpdate(); },
-                      .startRun = [&p] { p.push->Start(); }});
+      MainWindowHooks{
+          .usageHit = [&p](std::stop_token stop) { p.update->SendUsageHit(std::move(stop)); },
+          .updateCheck = [&p] { p.update->CheckForUpdate(); },
+          .startRun = [&p] { p.push->Start(); }});
 }
 
 Program::~Program() { Shutdown(); }
