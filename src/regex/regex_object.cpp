@@ -14,6 +14,7 @@
 #include "regex/pattern_translation.h"
 #include "text/encoding.h"
 #include "text/text_search.h"
+#include "text/utf8.h"
 
 // How the script engine's dialect maps onto PCRE2 (16-bit code units, so match offsets count
 // UTF-16 units exactly like the engine's FirstIndex):
@@ -256,9 +257,10 @@ Collected RegexObject::State::Collect(const pcre2_code* code, bool global,
   const PCRE2_SIZE length = wideSubject.size();
   const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
   const std::size_t pairs = groupCount + 1;
-  // The first search validates the whole subject once; later ones skip the check, which would
-  // otherwise rescan the rest of the subject at every match.
-  std::uint32_t options = 0;
+  // A subject without surrogates is well-formed UTF-16 (a CP936 page always is) and is not
+  // checked at all; else the first search validates the whole subject once. Later searches skip
+  // the check, which would otherwise rescan the rest of the subject at every match.
+  std::uint32_t options = HasSurrogates(wideSubject) ? 0 : PCRE2_NO_UTF_CHECK;
   PCRE2_SIZE start = 0;
   while (start <= length) {
     int rc = pcre2_match(code, units, length, start, options, data.get(), context.get());

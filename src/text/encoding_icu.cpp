@@ -4,6 +4,10 @@
 #include <unicode/ucnv_err.h>
 #include <unicode/unorm2.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -103,7 +107,18 @@ class Cp936Table {
     std::size_t i = 0;
     std::size_t o = 0;
     while (i < size) {
-      // ASCII eight bytes at a time: most of a page is markup.
+      // ASCII sixteen or eight bytes at a time: most of a page is markup.
+#if defined(__SSE2__)
+      while (i + 16 <= size) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        if (_mm_movemask_epi8(chunk) != 0) break;  // a byte with its high bit set
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), _mm_unpacklo_epi8(chunk, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + 8), _mm_unpackhi_epi8(chunk, zero));
+        i += 16;
+        o += 16;
+      }
+#endif
       while (i + 8 <= size) {
         std::uint64_t word = 0;
         std::memcpy(&word, bytes + i, sizeof word);

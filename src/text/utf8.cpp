@@ -1,5 +1,8 @@
 #include "text/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace quorvel {
 namespace {
 
@@ -135,6 +138,26 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     }
   }
   return out;
+}
+
+bool HasSurrogates(std::u16string_view text) {
+  // Four units at a time: a unit is a surrogate when its top five bits are 11011, that is when
+  // (unit & F800) ^ D800 is zero; the lane test below finds a zero lane in one step.
+  constexpr std::uint64_t kTop = 0xF800F800F800F800ULL;
+  constexpr std::uint64_t kSurrogate = 0xD800D800D800D800ULL;
+  constexpr std::uint64_t kOnes = 0x0001000100010001ULL;
+  constexpr std::uint64_t kHigh = 0x8000800080008000ULL;
+  std::size_t i = 0;
+  for (; i + 4 <= text.size(); i += 4) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    const std::uint64_t lanes = (word & kTop) ^ kSurrogate;
+    if (((lanes - kOnes) & ~lanes & kHigh) != 0) return true;
+  }
+  for (; i < text.size(); ++i) {
+    if ((text[i] & 0xF800) == 0xD800) return true;
+  }
+  return false;
 }
 
 }  // namespace quorvel

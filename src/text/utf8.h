@@ -14,4 +14,8 @@ std::string Utf16ToUtf8(std::u16string_view text);
 // sequence.
 bool IsUtf8(std::string_view text);
 
+// Whether `text` holds any unit of a surrogate pair (D800-DFFF), paired or not. Without one, the
+// text is well-formed UTF-16 and needs no further check.
+bool HasSurrogates(std::u16string_view text);
+
 }  // namespace quorvel

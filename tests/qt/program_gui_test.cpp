@@ -80,6 +80,11 @@ TEST_F(ProgramGuiTest, WindowsCarryTheProgramIcon) {
   EXPECT_GT(tile.blue(), 150);
   EXPECT_LT(tile.red(), 100);
   EXPECT_EQ(program_.Window().windowIcon().cacheKey(), icon.cacheKey());
+  // Qt reads the PNG itself: no image format plugin (nor libjpeg with one) is loaded for it.
+  std::ifstream maps("/proc/self/maps");
+  const std::string mapped((std::istreambuf_iterator<char>(maps)),
+                           std::istreambuf_iterator<char>());
+  EXPECT_EQ(mapped.find("/imageformats/"), std::string::npos);
 }
 
 TEST_F(ProgramGuiTest, AFolderNotWritableIsSavedIntoInPlaceOrReportsTheFailure) {

@@ -106,6 +106,24 @@ TEST(ConversionCases, Utf8) {
   EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t{0xDFFF}) + u"b"), "?b");
 }
 
+// Every unit from D800 to DFFF counts, at every place in texts of every length around the
+// four-unit steps; the units just outside the range do not.
+TEST(ConversionCases, HasSurrogates) {
+  const std::u16string base = u"a\u4FDD\uFFFDz\u00E9\uD7FF\uE000\uF800\uFFFF";
+  EXPECT_FALSE(HasSurrogates(u""));
+  EXPECT_FALSE(HasSurrogates(base));
+  for (const char16_t unit :
+       {char16_t{0xD800}, char16_t{0xDBFF}, char16_t{0xDC00}, char16_t{0xDFFF}, char16_t{0xDABC}}) {
+    for (std::size_t length = 1; length <= base.size(); ++length) {
+      for (std::size_t at = 0; at < length; ++at) {
+        std::u16string text = base.substr(0, length);
+        text[at] = unit;
+        EXPECT_TRUE(HasSurrogates(text)) << static_cast<int>(unit) << " " << length << " " << at;
+      }
+    }
+  }
+}
+
 TEST(ConversionCases, NamedCharsets) {
   const struct {
     const char* charset;

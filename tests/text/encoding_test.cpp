@@ -57,5 +57,23 @@ TEST(Encoding, Cp936ToUtf16ReadsEveryPairAsTheConverterDoes) {
   EXPECT_EQ(Cp936ToUtf16(broken), ByConverter(broken));
 }
 
+// Runs of ASCII of every length up to a few strides, before and after a pair and a stray lead
+// byte, are copied unit for unit however they fall on the table's wide steps.
+TEST(Encoding, Cp936ToUtf16CopiesAsciiRunsOfEveryLength) {
+  const auto ascii = [](std::size_t length, std::size_t seed) {
+    std::string run(length, '\0');
+    for (std::size_t k = 0; k < length; ++k) run[k] = static_cast<char>((seed + k * 7) % 0x80);
+    return run;
+  };
+  for (std::size_t before = 0; before <= 40; ++before) {
+    for (std::size_t after = 0; after <= 40; ++after) {
+      for (const char* middle : {"\xB1\xA3", "\x81"}) {
+        const std::string text = ascii(before, before) + middle + ascii(after, after + 3);
+        ASSERT_EQ(Cp936ToUtf16(text), ByConverter(text)) << before << " " << after;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvel
