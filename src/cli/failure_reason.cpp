@@ -1,6 +1,7 @@
 #include "cli/failure_reason.h"
 
 #include "cli/api_reply.h"
+#include "cli/messages.h"
 #include "text/encoding.h"
 
 namespace quorvel::cli {
@@ -9,30 +10,30 @@ std::string ReasonWords(std::string_view reason, std::string_view host, std::str
   const std::string h(host);
   std::string words;
   if (reason == "dns") {
-    words = "host not found: " + h;
+    words = Tr("host not found: {}", h);
   } else if (reason == "connect") {
-    words = "could not connect to " + h + " (refused or unreachable)";
+    words = Tr("could not connect to {} (refused or unreachable)", h);
   } else if (reason == "timeout") {
-    words = h + " did not answer in time";
+    words = Tr("{} did not answer in time", h);
   } else if (reason == "certificate") {
-    words = "the certificate of " + h + " is not trusted (unknown issuer, expired or another name)";
+    words = Tr("the certificate of {} is not trusted (unknown issuer, expired or another name)", h);
   } else if (reason == "tls") {
-    words = "the secure connection to " + h + " failed";
+    words = Tr("the secure connection to {} failed", h);
   } else if (reason == "reset") {
-    words = "the connection to " + h + " was dropped";
+    words = Tr("the connection to {} was dropped", h);
   } else if (reason == "redirected") {
-    words = h + " redirected the submission (" + std::string(detail) +
-            "); it was not followed, and no reply was believed";
+    words = Tr("{} redirected the submission ({}); it was not followed, and no reply was believed",
+               h, detail);
     return words;
   } else if (reason == "too_large") {
-    words = "the reply of " + h + " was larger than 1 MiB and cut; what was kept is no reply";
+    words = Tr("the reply of {} was larger than 1 MiB and cut; what was kept is no reply", h);
     return words;
   } else if (reason == "proxy") {
-    words = "the proxy did not carry the request to " + h;
+    words = Tr("the proxy did not carry the request to {}", h);
   } else if (reason == kReasonHttp) {
-    words = h + " answered what the engine does not document";
+    words = Tr("{} answered what the engine does not document", h);
   } else {
-    words = "the request to " + h + " failed";
+    words = Tr("the request to {} failed", h);
   }
   if (!detail.empty()) words += ": " + std::string(detail);
   return words;
@@ -69,7 +70,8 @@ std::string UnreadableWords(const ReplyContext& context) {
   if (context.report.fault != NetFault::kNone) {
     return ReasonWords(NetFaultCode(context.report.fault), context.host, context.report.detail);
   }
-  return context.host.empty() ? "unreadable reply" : "unreadable reply from " + context.host;
+  return context.host.empty() ? Tr("unreadable reply")
+                              : Tr("unreadable reply from {}", context.host);
 }
 
 std::string HostOf(std::string_view url) {

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "cli/messages.h"
 #include "net/url.h"
 #include "text/encoding.h"
 
@@ -122,19 +123,19 @@ std::string IndexNowKeyFileUrl(std::string_view link, std::string_view key) {
 }
 
 std::string KeyFileProblem(int httpStatus, std::string_view body, std::string_view key) {
-  if (httpStatus < 200 || httpStatus >= 300) return "answered HTTP " + std::to_string(httpStatus);
+  if (httpStatus < 200 || httpStatus >= 300) return Tr("answered HTTP {}", httpStatus);
   std::string_view line = body.substr(0, body.find('\n'));
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
     line.remove_suffix(1);
   }
   if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);  // a byte order mark
   if (line == key) return {};
-  if (line.empty()) return "holds no key (its first line is empty)";
+  if (line.empty()) return Tr("holds no key (its first line is empty)");
   constexpr std::size_t kShown = 40;
   std::string shown;
   for (const char c : line.substr(0, kShown)) shown += c >= 0x20 && c < 0x7F ? c : '?';
   if (line.size() > kShown) shown += "...";
-  return "holds \"" + shown + "\" instead of the key";
+  return Tr("holds \"{}\" instead of the key", shown);
 }
 
 std::string IndexNowBody(const std::string& host, const std::string& key,

@@ -1,6 +1,7 @@
 #include "cli/indexnow_target.h"
 
 #include "cli/baidu_target.h"
+#include "cli/messages.h"
 #include "cli/retry_after.h"
 #include "net/web_request.h"
 #include "push/submit_request.h"
@@ -52,12 +53,12 @@ std::optional<SendResult> IndexNowTarget::KeyFileVerdict(const std::string& host
     SendResult failed{
         .verdict = NoReplyVerdict(status, {.report = report, .host = HostOf(url)}, links.size())};
     for (LinkVerdict& v : failed.verdict.links)
-      v.message = "the key file " + url + ": " + v.message;
+      v.message = Tr("the key file {}: {}", url, v.message);
     return failed;
   }
   std::string problem = KeyFileProblem(httpStatus, body, options_.key);
   if (!problem.empty()) {
-    problem = "the key file " + url + " " + problem + "; nothing was sent for " + host;
+    problem = Tr("the key file {} {}; nothing was sent for {}", url, problem, host);
   }
   {
     std::lock_guard lock(mutex_);
