@@ -9,11 +9,11 @@
 namespace quorvel {
 
 PageFetch FetchCollectionPage(const Text& url, std::stop_token stop) {
+  WebResponse response = SendWebRequest(HttpMethod::Get, {.url = url, .stop = std::move(stop)});
   PageFetch fetch;
-  Text headers;
-  fetch.page = WebRequest(
-      {.url = url, .responseHeaders = &headers, .status = &fetch.status, .stop = std::move(stop)});
-  fetch.httpStatus = HttpStatusCode(headers);
+  fetch.page = std::move(response.page);
+  fetch.status = std::move(response.status);
+  fetch.httpStatus = HttpStatusCode(response.headers);
   return fetch;
 }
 

@@ -1,27 +1,22 @@
 #include "push/submit_request.h"
 
+#include <utility>
+
 #include "net/web_request.h"
 
 namespace quorvel {
-namespace {
-
-constexpr int kPostMethod = 1;
-
-}  // namespace
-
 SubmitReply SubmitRequest(const SubmitRequestOptions& options) {
+  WebResponse response = SendWebRequest(HttpMethod::Post, {.url = options.api,
+                                                           .body = options.body,
+                                                           .headers = options.extraHeaders,
+                                                           .timeoutSeconds = options.timeoutSeconds,
+                                                           .stop = options.stop,
+                                                           .connection = options.connection,
+                                                           .caFile = options.caFile});
   SubmitReply reply;
-  WebRequest({.url = options.api,
-              .method = kPostMethod,
-              .body = options.body,
-              .headers = options.extraHeaders,
-              .responseHeaders = &reply.headers,
-              .timeoutSeconds = options.timeoutSeconds,
-              .status = &reply.status,
-              .responseBytes = &reply.body,
-              .stop = options.stop,
-              .connection = options.connection,
-              .caFile = options.caFile});
+  reply.headers = std::move(response.headers);
+  reply.status = std::move(response.status);
+  reply.body = std::move(response.body);
   reply.httpStatus = HttpStatusCode(reply.headers);
   return reply;
 }
