@@ -24,7 +24,6 @@ class Controls {
   // Edit-box text or label caption.
   virtual Text GetText(ControlId id) = 0;
   virtual void SetText(ControlId id, const Text& text) = 0;
-  virtual bool IsVisible(ControlId id) = 0;
   virtual void SetVisible(ControlId id, bool visible) = 0;
   virtual void SetEnabled(ControlId id, bool enabled) = 0;
   virtual void BringToFront(ControlId id) = 0;
@@ -33,7 +32,6 @@ class Controls {
   virtual int WindowWidth(Form form) = 0;
   // 0 stops the timer.
   virtual void SetTimerPeriod(ControlId timer, int milliseconds) = 0;
-  virtual int TimerPeriod(ControlId timer) = 0;
   virtual void SetProgress(ControlId bar, int position) = 0;
   virtual void SetBarColor(ControlId bar, std::uint32_t rgb) = 0;  // 0xRRGGBB
 

@@ -28,7 +28,6 @@ class QtRuntime final : public ShellRuntime {
 
   Text GetText(ControlId id) override;
   void SetText(ControlId id, const Text& text) override;
-  bool IsVisible(ControlId id) override;
   void SetVisible(ControlId id, bool visible) override;
   void SetEnabled(ControlId id, bool enabled) override;
   void BringToFront(ControlId id) override;
@@ -36,7 +35,6 @@ class QtRuntime final : public ShellRuntime {
   void SetLeft(ControlId id, int x) override;
   int WindowWidth(Form form) override;
   void SetTimerPeriod(ControlId timer, int milliseconds) override;
-  int TimerPeriod(ControlId timer) override;
   void SetProgress(ControlId bar, int position) override;
   void SetBarColor(ControlId bar, std::uint32_t rgb) override;
   int ListInsert(ControlId list) override;

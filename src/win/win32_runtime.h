@@ -43,7 +43,6 @@ class Win32Runtime final : public ShellRuntime {
 
   Text GetText(ControlId id) override;
   void SetText(ControlId id, const Text& text) override;
-  bool IsVisible(ControlId id) override;
   void SetVisible(ControlId id, bool visible) override;
   void SetEnabled(ControlId id, bool enabled) override;
   void BringToFront(ControlId id) override;
@@ -51,7 +50,6 @@ class Win32Runtime final : public ShellRuntime {
   void SetLeft(ControlId id, int x) override;
   int WindowWidth(Form form) override;
   void SetTimerPeriod(ControlId timer, int milliseconds) override;
-  int TimerPeriod(ControlId timer) override;
   void SetProgress(ControlId bar, int position) override;
   void SetBarColor(ControlId bar, std::uint32_t rgb) override;
   int ListInsert(ControlId list) override;
@@ -99,8 +97,7 @@ class Win32Runtime final : public ShellRuntime {
   void TellListCount(ControlId list);      // window thread
 
   WindowThreadBridge bridge_;
-  std::map<Form, HWND> forms_;       // window thread only
-  std::map<Key, int> timerPeriods_;  // window thread only
+  std::map<Form, HWND> forms_;  // window thread only
   // The virtual list views' items, which the controls only show.
   std::mutex listsMutex_;
   std::map<Key, ListData> lists_;  // guarded by listsMutex_

@@ -33,7 +33,6 @@ class FakeRuntime : public Runtime {
   // --- Controls
   Text GetText(ControlId id) override;
   void SetText(ControlId id, const Text& text) override;
-  bool IsVisible(ControlId id) override;
   void SetVisible(ControlId id, bool visible) override;
   void SetEnabled(ControlId id, bool enabled) override;
   void BringToFront(ControlId id) override;
@@ -41,7 +40,6 @@ class FakeRuntime : public Runtime {
   void SetLeft(ControlId id, int x) override;
   int WindowWidth(Form form) override;
   void SetTimerPeriod(ControlId timer, int milliseconds) override;
-  int TimerPeriod(ControlId timer) override;
   void SetProgress(ControlId bar, int position) override;
   void SetBarColor(ControlId bar, std::uint32_t rgb) override;
   int ListInsert(ControlId list) override;
@@ -87,6 +85,10 @@ class FakeRuntime : public Runtime {
   Text FileVersion(const std::filesystem::path& file) override;
 
   // --- Test controls and records
+  // What the program's windows do not need to be asked: whether a control shows, a timer's
+  // period (0: stopped).
+  bool IsVisible(ControlId id);
+  int TimerPeriod(ControlId timer);
   void SetFile(const std::filesystem::path& path, const Bytes& bytes);
   std::optional<Bytes> File(const std::filesystem::path& path);
   void SetWriteFails(bool fails);
