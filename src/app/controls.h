@@ -1,7 +1,8 @@
 #pragma once
 // Controls are addressed by their role. Each window has its own enum; a ControlId names a control
-// of either window. The form's own names (编辑框5, 标签14, …) live in one table (controls.cpp):
-// the widgets carry them as objectName and tests find widgets by them.
+// of either window. The form's own names (编辑框5, 标签14, …) are part of the form descriptions
+// (main_form.cpp, update_form.cpp): the widgets carry them as objectName and tests find widgets by
+// them.
 #include <array>
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,9 @@
 #pragma once
-// MainWindow as data: every control's role, kind, place and size at 96 dpi, caption, colour and
-// pointer, in the order the shells create them (which is also their stacking order), the link
-// list's columns, the help text and the default header text. Both shells build their widgets
-// from it; each keeps only how a kind of control is made in its toolkit.
+// MainWindow as data: every control's role, form name, kind, place and size at 96 dpi, caption,
+// colour and pointer, in the order the shells create them (which is also their stacking order),
+// the link list's columns, the help text and the default header text. Both shells build their
+// widgets from it; each keeps only how a kind of control is made in its toolkit. UpdateWindow's
+// description (app/update_form.h) uses the same kinds and places.
 #include <array>
 #include <cstdint>
 #include <span>
@@ -19,6 +20,10 @@ enum class ControlKind : std::uint8_t {
   LogBox,   // read-only multi-line box for the page and the reply log
   Label,
   Button,
+  Figure,  // a label showing one figure on one line (UpdateWindow)
+  Frame,   // group box
+  ProgressBar,
+  Timer,  // not a widget; named like the form's controls
 };
 
 // A label's text colour, 0xRRGGBB.
@@ -39,6 +44,7 @@ struct ControlPlace {
 
 struct ControlDescription {
   MainCtl role;
+  std::string_view name;  // the form's name (UTF-8): the widget's objectName
   ControlKind kind;
   ControlPlace place;
   std::string_view caption = {};  // UTF-8; CR LF breaks lines
@@ -52,7 +58,8 @@ struct ListColumnDescription {
   int width = 0;           // at 96 dpi
 };
 
-// The controls in creation order. PublisherSite's caption is followed by the publisher's address.
+// The controls in creation order, the timer last. PublisherSite's caption is followed by the
+// publisher's address.
 std::span<const ControlDescription> MainFormControls();
 // The columns of MainCtl::LinkList (LinkColumn order).
 std::span<const ListColumnDescription> LinkListColumns();
@@ -60,7 +67,7 @@ std::span<const ListColumnDescription> LinkListColumns();
 std::string_view MainHelpText();
 std::string_view DefaultHeaderText();
 
-// The control of the form in MainFormControls(); throws std::out_of_range for one not there.
+// The control of the form in MainFormControls().
 const ControlDescription& MainFormControl(MainCtl role);
 
 }  // namespace quorvel

@@ -24,7 +24,6 @@ class Controls {
   // Edit-box text or label caption.
   virtual Text GetText(ControlId id) = 0;
   virtual void SetText(ControlId id, const Text& text) = 0;
-  virtual bool IsVisible(ControlId id) = 0;
   virtual void SetVisible(ControlId id, bool visible) = 0;
   virtual void SetEnabled(ControlId id, bool enabled) = 0;
   virtual void BringToFront(ControlId id) = 0;
@@ -33,7 +32,6 @@ class Controls {
   virtual int WindowWidth(Form form) = 0;
   // 0 stops the timer.
   virtual void SetTimerPeriod(ControlId timer, int milliseconds) = 0;
-  virtual int TimerPeriod(ControlId timer) = 0;
   virtual void SetProgress(ControlId bar, int position) = 0;
   virtual void SetBarColor(ControlId bar, std::uint32_t rgb) = 0;  // 0xRRGGBB
 
@@ -50,6 +48,30 @@ class Controls {
   // Caret to the end, text inserted there without separator, scrolled into view.
   virtual void Append(ControlId edit, const Text& text) = 0;
 };
+
+// Declares every operation of Controls in an implementing class. C++ cannot declare a set of
+// overrides once for several classes, and each implementation would otherwise repeat the whole
+// list, which then has to follow every change of the interface in each copy.
+// NOLINTNEXTLINE(cppcoreguidelines-macro-usage)
+#define QUORVEL_CONTROLS_OVERRIDES                                                   \
+  Text GetText(ControlId id) override;                                               \
+  void SetText(ControlId id, const Text& text) override;                             \
+  void SetVisible(ControlId id, bool visible) override;                              \
+  void SetEnabled(ControlId id, bool enabled) override;                              \
+  void BringToFront(ControlId id) override;                                          \
+  int Left(ControlId id) override;                                                   \
+  void SetLeft(ControlId id, int x) override;                                        \
+  int WindowWidth(Form form) override;                                               \
+  void SetTimerPeriod(ControlId timer, int milliseconds) override;                   \
+  void SetProgress(ControlId bar, int position) override;                            \
+  void SetBarColor(ControlId bar, std::uint32_t rgb) override;                       \
+  int ListInsert(ControlId list) override;                                           \
+  void ListSetText(ControlId list, int item, int column, const Text& text) override; \
+  Text ListGetText(ControlId list, int item, int column) override;                   \
+  int ListCount(ControlId list) override;                                            \
+  void ListClear(ControlId list) override;                                           \
+  int ListSelection(ControlId list) override;                                        \
+  void Append(ControlId edit, const Text& text) override
 
 // The icon of a message box. The numbers are the Win32 MB_ICON* style flags of that icon.
 enum class MessageIcon : std::uint8_t { None = 0, Error = 16, Warning = 48, Information = 64 };

@@ -65,6 +65,23 @@ struct WebRequestOptions {
 // smaller; the limit keeps an endless or enormous reply from exhausting memory.
 inline constexpr std::uint64_t kMaxResponseBodyBytes = std::uint64_t{256} << 20;
 
+// The verbs WebRequest sends.
+enum class HttpMethod : std::uint8_t { Get, Post, Head, Put, Options, Delete, Trace, Connect };
+
+// Everything a WebRequest call gives back.
+struct WebResponse {
+  Text page;      // decoded by its charset; empty on failure
+  Text status;    // "200 OK", or one of the numbered failure messages
+  Text headers;   // raw header block of the final response
+  Text cookies;   // the final response's cookies
+  Text location;  // the final response's "Location: " value
+  Bytes body;     // exactly as received
+};
+
+// WebRequest with `method`, its answer as one value: the options' method and their out-pointers
+// other than `cookies` are not used. What did not arrive stays empty.
+WebResponse SendWebRequest(HttpMethod method, WebRequestOptions options);
+
 // Returns the page text, or empty text on failure, with the failure message in `status`.
 // `responseCookies`, `responseHeaders`, `location` and `responseBytes` are written only when a
 // response arrived; `cookies` changes only through the merge.

@@ -9,16 +9,16 @@
 namespace quorvel {
 
 PageFetch FetchCollectionPage(const Text& url, std::stop_token stop, const Text* runProxy) {
-  PageFetch fetch;
-  Text headers;
-  fetch.page = WebRequest(
+  WebResponse response = SendWebRequest(
+      HttpMethod::Get,
       {.url = url,
-       .responseHeaders = &headers,
        .proxy = runProxy != nullptr ? *runProxy : Text(),
-       .status = &fetch.status,
        .proxyRule = runProxy != nullptr ? ProxyRule::kUrlOrEnvironment : ProxyRule::kGivenOnly,
        .stop = std::move(stop)});
-  fetch.httpStatus = HttpStatusCode(headers);
+  PageFetch fetch;
+  fetch.page = std::move(response.page);
+  fetch.status = std::move(response.status);
+  fetch.httpStatus = HttpStatusCode(response.headers);
   return fetch;
 }
 

@@ -1,26 +1,19 @@
 #include "push/submit_request.h"
 
+#include <utility>
+
 #include "net/web_request.h"
 
 namespace quorvel {
-namespace {
-
-constexpr int kPostMethod = 1;
-
-}  // namespace
-
 SubmitReply SubmitRequest(const SubmitRequestOptions& options) {
   SubmitReply reply;
-  WebRequest(
+  WebResponse response = SendWebRequest(
+      HttpMethod::Post,
       {.url = options.api,
-       .method = kPostMethod,
        .body = options.body,
        .headers = options.extraHeaders,
-       .responseHeaders = &reply.headers,
        .proxy = options.windowRules ? Text() : options.proxy,
        .timeoutSeconds = options.timeoutSeconds,
-       .status = &reply.status,
-       .responseBytes = &reply.body,
        .redirects = options.windowRules ? RedirectRule::kBrowser : RedirectRule::kSubmission,
        .proxyRule = options.windowRules ? ProxyRule::kGivenOnly : ProxyRule::kUrlOrEnvironment,
        .stop = options.stop,
@@ -28,6 +21,9 @@ SubmitReply SubmitRequest(const SubmitRequestOptions& options) {
        .caFile = options.caFile,
        .keepBodyBytes = options.windowRules ? 0 : kKeptReplyBytes,
        .report = &reply.report});
+  reply.headers = std::move(response.headers);
+  reply.status = std::move(response.status);
+  reply.body = std::move(response.body);
   reply.httpStatus = HttpStatusCode(reply.headers);
   return reply;
 }

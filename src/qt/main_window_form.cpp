@@ -27,10 +27,6 @@ QColor Color(std::uint32_t rgb) {
           static_cast<int>(rgb & 0xFF)};
 }
 
-QString Utf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QLineEdit* LineEdit(QWidget* parent, MainCtl id, int x, int y, int w, int h) {
   auto* edit = PlaceControl<QLineEdit>(parent, id, x, y, w, h);
   edit->setMaxLength(std::numeric_limits<int>::max());  // Qt's default cut would lose text
@@ -133,7 +129,7 @@ QWidget* MainWindowForm::Make(const ControlDescription& c, const Text& publisher
       button->setText(Utf8(c.caption));
       return button;
     }
-    case ControlKind::Label:
+    default:  // a label: the main form has no other kind of widget
       break;
   }
   std::string caption(c.caption);
@@ -158,6 +154,7 @@ QWidget* MainWindowForm::Make(const ControlDescription& c, const Text& publisher
 
 void MainWindowForm::Build(const Text& publisherSite) {
   for (const ControlDescription& c : MainFormControls()) {
+    if (c.kind == ControlKind::Timer) continue;  // made below
     QWidget* widget = Make(c, publisherSite);
     if (!c.visible) widget->hide();
   }

@@ -117,13 +117,6 @@ void QtRuntime::SetText(ControlId id, const Text& text) {
   });
 }
 
-bool QtRuntime::IsVisible(ControlId id) {
-  return bridge_.OnWindowThread([&] {
-    QWidget* w = Widget(id);
-    return w != nullptr && !w->isHidden();
-  });
-}
-
 void QtRuntime::SetVisible(ControlId id, bool visible) {
   bridge_.Write([=, this] {
     if (QWidget* w = Widget(id)) w->setVisible(visible);
@@ -171,13 +164,6 @@ void QtRuntime::SetTimerPeriod(ControlId timer, int milliseconds) {
     } else {
       t->start(milliseconds);
     }
-  });
-}
-
-int QtRuntime::TimerPeriod(ControlId timer) {
-  return bridge_.OnWindowThread([&] {
-    QTimer* t = Timer(timer);
-    return t != nullptr && t->isActive() ? t->interval() : 0;
   });
 }
 

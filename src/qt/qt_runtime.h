@@ -26,26 +26,7 @@ class QtRuntime final : public ShellRuntime {
   WindowThreadBridge& Bridge() { return bridge_; }
   CallQueue& Queue() override { return bridge_; }
 
-  Text GetText(ControlId id) override;
-  void SetText(ControlId id, const Text& text) override;
-  bool IsVisible(ControlId id) override;
-  void SetVisible(ControlId id, bool visible) override;
-  void SetEnabled(ControlId id, bool enabled) override;
-  void BringToFront(ControlId id) override;
-  int Left(ControlId id) override;
-  void SetLeft(ControlId id, int x) override;
-  int WindowWidth(Form form) override;
-  void SetTimerPeriod(ControlId timer, int milliseconds) override;
-  int TimerPeriod(ControlId timer) override;
-  void SetProgress(ControlId bar, int position) override;
-  void SetBarColor(ControlId bar, std::uint32_t rgb) override;
-  int ListInsert(ControlId list) override;
-  void ListSetText(ControlId list, int item, int column, const Text& text) override;
-  Text ListGetText(ControlId list, int item, int column) override;
-  int ListCount(ControlId list) override;
-  void ListClear(ControlId list) override;
-  int ListSelection(ControlId list) override;
-  void Append(ControlId edit, const Text& text) override;
+  QUORVEL_CONTROLS_OVERRIDES;
 
   void MessageBox(const Text& text, MessageIcon icon, const Text& caption) override;
   void SetClipboard(const Text& text) override;

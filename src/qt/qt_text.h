@@ -18,11 +18,12 @@ inline Text FromQString(const QString& text) {
                                           static_cast<std::size_t>(text.size())));
 }
 
-// A control's form name as the objectName its widget carries.
-inline QString ObjectName(ControlId id) {
-  const std::string_view name = FormName(id);
-  return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+inline QString Utf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+// A control's form name as the objectName its widget carries.
+inline QString ObjectName(ControlId id) { return Utf8(FormName(id)); }
 
 // A form's control: created under `parent`, named by its form name, at its place and size.
 template <typename W>

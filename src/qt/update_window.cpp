@@ -10,35 +10,58 @@
 #include <QTimer>
 #include <QWindow>
 #include <functional>
+#include <map>
 
+#include "app/update_form.h"
 #include "qt/qt_runtime.h"
 #include "qt/qt_text.h"
 
 namespace quorvel {
 namespace {
 
-// The outer 430 x 140 of a fixed dialog frame with a title bar leaves this client area (the same
-// frame sizes as MainWindow's).
-constexpr int kClientWidth = 424;
-constexpr int kClientHeight = 112;
-constexpr int kTimerPeriod = 1000;
-
-QString Name(UpdateCtl id) { return ObjectName(id); }
+// The outer size of a fixed dialog frame with a title bar leaves this client area (the same frame
+// sizes as MainWindow's).
+constexpr int kClientWidth = kUpdateWindowOuter.width - 6;
+constexpr int kClientHeight = kUpdateWindowOuter.height - 28;
 
 // Labels draw on a transparent background, so the "transparent" ones need nothing more.
-QLabel* Label(QWidget* parent, UpdateCtl id, int x, int y, int w, int h, const char* utf8) {
-  auto* label = PlaceControl<QLabel>(parent, id, x, y, w, h);
-  label->setText(QString::fromUtf8(utf8));
-  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  label->setWordWrap(true);
-  return label;
+QWidget* Make(QWidget* parent, const UpdateControlDescription& c) {
+  const ControlPlace& p = c.place;
+  switch (c.kind) {
+    case ControlKind::Frame:
+      return PlaceControl<QGroupBox>(parent, c.role, p.x, p.y, p.width, p.height);
+    case ControlKind::ProgressBar: {
+      auto* bar = PlaceControl<QProgressBar>(parent, c.role, p.x, p.y, p.width, p.height);
+      bar->setRange(0, 100);
+      bar->setValue(0);
+      bar->setTextVisible(false);
+      return bar;
+    }
+    default: {
+      auto* label = PlaceControl<QLabel>(parent, c.role, p.x, p.y, p.width, p.height);
+      label->setText(Utf8(c.caption));
+      label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+      label->setWordWrap(true);
+      return label;
+    }
+  }
 }
 
-QTimer* Timer(QObject* parent, UpdateCtl id) {
-  auto* timer = new QTimer(parent);
-  timer->setObjectName(Name(id));
-  timer->start(kTimerPeriod);  // running from the moment the window exists
-  return timer;
+// The dialog's controls nested in their frames, and its timers, running from the moment the
+// window exists.
+void Build(QDialog& dialog, UpdateWindowLogic& logic) {
+  std::map<UpdateCtl, QWidget*> made;
+  for (const UpdateControlDescription& c : UpdateFormControls()) {
+    if (c.kind == ControlKind::Timer) {
+      auto* timer = new QTimer(&dialog);
+      timer->setObjectName(ObjectName(c.role));
+      QObject::connect(timer, &QTimer::timeout, &dialog,
+                       [&logic, role = c.role] { logic.OnTimer(role); });
+      timer->start(kUpdateTimerPeriod);
+      continue;
+    }
+    made[c.role] = Make(c.parent ? made.at(*c.parent) : &dialog, c);
+  }
 }
 
 // The dialog's native window can be destroyed under it by something other than a close (the
@@ -74,30 +97,11 @@ void ShowUpdateWindowModal(QtRuntime& runtime, UpdateWindowLogic& logic) {
                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                               Qt::MSWindowsFixedSizeDialogHint);
   dialog.setObjectName(u"UpdateWindow"_qs);
-  dialog.setWindowTitle(u"发现新版本"_qs);
+  dialog.setWindowTitle(Utf8(kUpdateWindowTitle));
   dialog.setFixedSize(kClientWidth, kClientHeight);
-  dialog.move(50, 50);
+  dialog.move(kUpdateWindowOuter.x, kUpdateWindowOuter.y);
 
-  Label(&dialog, UpdateCtl::Headline, 8, 0, 256, 32, "");
-  Label(&dialog, UpdateCtl::FileSizeCaption, 24, 80, 48, 32, "软件大小");
-  Label(&dialog, UpdateCtl::FileSize, 80, 80, 56, 32, "0KB");
-  auto* frame = PlaceControl<QGroupBox>(&dialog, UpdateCtl::Frame, 8, 33, 416, 95);
-  auto* bar = PlaceControl<QProgressBar>(frame, UpdateCtl::ProgressBar, 8, 15, 400, 16);
-  bar->setRange(0, 100);
-  bar->setValue(0);
-  bar->setTextVisible(false);
-  auto* figures = PlaceControl<QGroupBox>(frame, UpdateCtl::FiguresFrame, 8, 39, 400, 48);
-  Label(figures, UpdateCtl::ReceivedCaption, 136, 8, 48, 32, "已下载");
-  Label(figures, UpdateCtl::Received, 189, 8, 48, 33, "1");
-  Label(figures, UpdateCtl::SpeedCaption, 248, 8, 48, 32, "当前速度");
-  Label(figures, UpdateCtl::Speed, 303, 7, 56, 34, "1");
-
-  QObject::connect(Timer(frame, UpdateCtl::ProgressTimer), &QTimer::timeout, &dialog,
-                   [&logic] { logic.OnProgressTimer(); });
-  QObject::connect(Timer(&dialog, UpdateCtl::FiguresTimer), &QTimer::timeout, &dialog,
-                   [&logic] { logic.OnFiguresTimer(); });
-  QObject::connect(Timer(&dialog, UpdateCtl::FirstFiguresTimer), &QTimer::timeout, &dialog,
-                   [&logic] { logic.OnFirstFiguresTimer(); });
+  Build(dialog, logic);
 
   // The dialog's own loop, so that the end of its native window ends it as its close does. The
   // program's end (QCoreApplication::exit) ends it too.

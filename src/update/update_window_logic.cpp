@@ -127,6 +127,22 @@ int UpdateWindowLogic::OnDownloadEvent(int type, std::int32_t value) {
   return 0;
 }
 
+void UpdateWindowLogic::OnTimer(UpdateCtl timer) {
+  switch (timer) {
+    case UpdateCtl::ProgressTimer:
+      OnProgressTimer();
+      break;
+    case UpdateCtl::FiguresTimer:
+      OnFiguresTimer();
+      break;
+    case UpdateCtl::FirstFiguresTimer:
+      OnFirstFiguresTimer();
+      break;
+    default:
+      break;
+  }
+}
+
 void UpdateWindowLogic::OnProgressTimer() {
   rt_.SetBarColor(UpdateCtl::ProgressBar, kUpdateBarColor);
   const double size = fileSize_;

@@ -40,6 +40,8 @@ class UpdateWindowLogic {
   void OnProgressTimer();      // progress bar
   void OnFiguresTimer();       // figures
   void OnFirstFiguresTimer();  // the first figures, once
+  // The timer's handling above; nothing for a control that is not a timer.
+  void OnTimer(UpdateCtl timer);
   // The window has closed, whoever closed it: a download still running is stopped, its file
   // removed, and nothing is replaced or started afterwards. A program already put in place stays.
   void OnWindowClosed();

@@ -14,19 +14,14 @@
 #include <string>
 #include <type_traits>
 
-#include "app/controls.h"
+#include "app/main_form.h"
 #include "win/windows_api.h"
 
 namespace quorvel::win {
 
 class Win32Runtime;
 
-struct Place {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-};
+using Place = ControlPlace;
 
 struct ControlSpec {
   ControlId id;

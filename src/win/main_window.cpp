@@ -48,7 +48,7 @@ ControlSpec Spec(const ControlDescription& c, const Text& publisherSite) {
       spec.text = Wide(c.caption);
       spec.style = BS_PUSHBUTTON | WS_TABSTOP;
       break;
-    case ControlKind::Label:
+    default:  // a label: the main form has no other kind of window
       spec.text = Wide(c.role == MainCtl::HelpPanel ? MainHelpText() : c.caption);
       if (c.role == MainCtl::PublisherSite) spec.text += ToWide(publisherSite);
       spec.style = kLabel;
@@ -104,6 +104,7 @@ void MainWindow::Show() {
 
 void MainWindow::Build(const Text& publisherSite) {
   for (const ControlDescription& c : MainFormControls()) {
+    if (c.kind == ControlKind::Timer) continue;  // a form timer needs no window
     HWND control = form_.Add(Spec(c, publisherSite));
     if (control == nullptr) continue;
     if (c.role == MainCtl::LinkList) {
@@ -137,6 +138,7 @@ void MainWindow::Build(const Text& publisherSite) {
   }
 
   for (const ControlDescription& c : MainFormControls()) {
+    if (c.kind == ControlKind::Timer) continue;
     if (c.kind == ControlKind::Label && c.color != kBlack)
       form_.SetTextColor(c.role, ColorRef(c.color));
     if (const wchar_t* cursor = Cursor(c.pointer)) form_.SetCursor(c.role, cursor);

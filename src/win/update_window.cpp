@@ -1,5 +1,6 @@
 #include "win/update_window.h"
 
+#include "app/update_form.h"
 #include "win/control_ids.h"
 #include "win/form_window.h"
 #include "win/message_loop.h"
@@ -9,30 +10,47 @@
 namespace quorvel::win {
 namespace {
 
-constexpr int kTimerPeriod = 1000;  // all three run from the moment the window exists
 constexpr DWORD kLabel = SS_LEFT | SS_NOPREFIX;
 
-ControlSpec Label(UpdateCtl id, Place place, const char* utf8) {
-  return {.id = id, .text = Wide(utf8), .style = kLabel, .place = place};
-}
-
-// A figure stays on one line. Its label reaches to what follows it on the line (the next caption,
-// the frame's edge), the room the form leaves it; a figure wider still gets a smaller font.
-ControlSpec Figure(UpdateCtl id, Place place, int right, const char* utf8) {
-  ControlSpec spec = Label(id, place, utf8);
-  spec.place.width = right - place.x;
-  spec.oneLine = true;
-  return spec;
-}
-
-ControlSpec GroupBox(UpdateCtl id, Place place) {
-  return {.id = id, .windowClass = L"BUTTON", .style = BS_GROUPBOX, .place = place};
+// A figure stays on one line. Its label reaches to the next caption on its line, or else to its
+// frame's inner edge: the room the form leaves it; a figure wider still gets a smaller font.
+int FigureRight(const UpdateControlDescription& figure) {
+  const ControlPlace place = PlaceInWindow(figure);
+  int right = figure.parent ? PlaceInWindow(UpdateFormControl(*figure.parent)).x +
+                                  UpdateFormControl(*figure.parent).place.width - 4
+                            : kUpdateWindowOuter.width;
+  for (const UpdateControlDescription& c : UpdateFormControls()) {
+    if (c.kind != ControlKind::Label) continue;
+    const ControlPlace other = PlaceInWindow(c);
+    const bool sameLine = other.y < place.y + place.height && place.y < other.y + other.height;
+    if (sameLine && other.x > place.x && other.x < right) right = other.x;
+  }
+  return right;
 }
 
 // The form nests the bar and the figures in the two group boxes; here they are the window's own
 // children at the same places, because a group box hands its children's messages to nobody.
-constexpr Place Inside(Place frame, Place place) {
-  return {frame.x + place.x, frame.y + place.y, place.width, place.height};
+ControlSpec Spec(const UpdateControlDescription& c) {
+  const ControlPlace p = PlaceInWindow(c);
+  ControlSpec spec{.id = c.role, .place = {p.x, p.y, p.width, p.height}};
+  switch (c.kind) {
+    case ControlKind::Frame:
+      spec.windowClass = L"BUTTON";
+      spec.style = BS_GROUPBOX;
+      break;
+    case ControlKind::ProgressBar:
+      spec.windowClass = PROGRESS_CLASSW;
+      break;
+    case ControlKind::Figure:
+      spec.place.width = FigureRight(c) - p.x;
+      spec.oneLine = true;
+      [[fallthrough]];
+    default:
+      spec.text = Wide(c.caption);
+      spec.style = kLabel;
+      break;
+  }
+  return spec;
 }
 
 }  // namespace
@@ -41,32 +59,22 @@ std::unique_ptr<FormWindow> MakeUpdateForm(Win32Runtime& runtime) {
   auto form = std::make_unique<FormWindow>(
       runtime, FormOptions{.form = Form::Update,
                            .windowClass = kUpdateWindowClass,
-                           .caption = Wide("发现新版本"),
+                           .caption = Wide(kUpdateWindowTitle),
                            .style = WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                           .outer = {.x = 50, .y = 50, .width = 430, .height = 140}});
+                           .outer = {.x = kUpdateWindowOuter.x,
+                                     .y = kUpdateWindowOuter.y,
+                                     .width = kUpdateWindowOuter.width,
+                                     .height = kUpdateWindowOuter.height}});
   if (form->Destroyed()) return nullptr;
-  constexpr Place kFrame{8, 33, 416, 95};
-  constexpr Place kFigures = Inside(kFrame, {8, 39, 400, 48});
-  // Frames first: what is made later lies above them.
-  form->Add(GroupBox(UpdateCtl::Frame, kFrame));
-  form->Add(GroupBox(UpdateCtl::FiguresFrame, kFigures));
-  if (HWND bar = form->Add({.id = UpdateCtl::ProgressBar,
-                            .windowClass = PROGRESS_CLASSW,
-                            .place = Inside(kFrame, {8, 15, 400, 16})})) {
-    // A themed bar ignores PBM_SETBARCOLOR; this one keeps the classic look and its colour.
-    ::SetWindowTheme(bar, L"", L"");
-    ::SendMessageW(bar, PBM_SETRANGE32, 0, 100);
+  for (const UpdateControlDescription& c : UpdateFormControls()) {
+    if (c.kind == ControlKind::Timer) continue;
+    HWND control = form->Add(Spec(c));
+    if (control != nullptr && c.kind == ControlKind::ProgressBar) {
+      // A themed bar ignores PBM_SETBARCOLOR; this one keeps the classic look and its colour.
+      ::SetWindowTheme(control, L"", L"");
+      ::SendMessageW(control, PBM_SETRANGE32, 0, 100);
+    }
   }
-  form->Add(Label(UpdateCtl::Headline, {8, 0, 256, 32}, ""));
-  constexpr Place kReceivedCaption = Inside(kFigures, {136, 8, 48, 32});
-  constexpr Place kSpeedCaption = Inside(kFigures, {248, 8, 48, 32});
-  form->Add(Label(UpdateCtl::FileSizeCaption, {24, 80, 48, 32}, "软件大小"));
-  form->Add(Figure(UpdateCtl::FileSize, {80, 80, 56, 32}, kReceivedCaption.x, "0KB"));
-  form->Add(Label(UpdateCtl::ReceivedCaption, kReceivedCaption, "已下载"));
-  form->Add(Figure(UpdateCtl::Received, Inside(kFigures, {189, 8, 48, 33}), kSpeedCaption.x, "1"));
-  form->Add(Label(UpdateCtl::SpeedCaption, kSpeedCaption, "当前速度"));
-  form->Add(Figure(UpdateCtl::Speed, Inside(kFigures, {303, 7, 56, 34}),
-                   kFigures.x + kFigures.width - 4, "1"));
   return form;
 }
 
@@ -77,12 +85,10 @@ void ShowUpdateWindowModal(Win32Runtime& runtime, UpdateWindowLogic& logic) {
     return;
   }
   FormWindow& form = *made;
-  form.OnTimer(UpdateCtl::ProgressTimer, [&logic] { logic.OnProgressTimer(); });
-  form.OnTimer(UpdateCtl::FiguresTimer, [&logic] { logic.OnFiguresTimer(); });
-  form.OnTimer(UpdateCtl::FirstFiguresTimer, [&logic] { logic.OnFirstFiguresTimer(); });
-  for (const UpdateCtl timer :
-       {UpdateCtl::ProgressTimer, UpdateCtl::FiguresTimer, UpdateCtl::FirstFiguresTimer}) {
-    runtime.SetTimerPeriod(timer, kTimerPeriod);
+  for (const UpdateControlDescription& c : UpdateFormControls()) {
+    if (c.kind != ControlKind::Timer) continue;
+    form.OnTimer(c.role, [&logic, role = c.role] { logic.OnTimer(role); });
+    runtime.SetTimerPeriod(c.role, kUpdateTimerPeriod);
   }
 
   // The close comes from the download's thread: it is posted to the window, and the logic holds

@@ -55,8 +55,6 @@ void Win32Runtime::RegisterForm(Form form, HWND window) { forms_[form] = window;
 void Win32Runtime::UnregisterForm(Form form) {
   forms_.erase(form);
   ForgetForm(form);
-  std::erase_if(timerPeriods_,
-                [form](const auto& entry) { return entry.first.first == static_cast<int>(form); });
 }
 
 HWND Win32Runtime::FormWindow(Form form) const {
@@ -110,13 +108,6 @@ void Win32Runtime::SetText(ControlId id, const Text& text) {
       RememberGiven(id, text, w);
       Mirror(id, w);
     }
-  });
-}
-
-bool Win32Runtime::IsVisible(ControlId id) {
-  return bridge_.OnWindowThread([&] {
-    HWND w = Control(id);
-    return w != nullptr && (::GetWindowLongPtrW(w, GWL_STYLE) & WS_VISIBLE) != 0;
   });
 }
 
@@ -188,17 +179,9 @@ void Win32Runtime::SetTimerPeriod(ControlId timer, int milliseconds) {
     const auto id = static_cast<UINT_PTR>(DialogItemId(timer));
     if (milliseconds <= 0) {
       ::KillTimer(form, id);
-      timerPeriods_.erase(KeyOf(timer));
-    } else if (::SetTimer(form, id, static_cast<UINT>(milliseconds), nullptr) != 0) {
-      timerPeriods_[KeyOf(timer)] = milliseconds;
+    } else {
+      ::SetTimer(form, id, static_cast<UINT>(milliseconds), nullptr);
     }
-  });
-}
-
-int Win32Runtime::TimerPeriod(ControlId timer) {
-  return bridge_.OnWindowThread([&] {
-    const auto it = timerPeriods_.find(KeyOf(timer));
-    return it != timerPeriods_.end() ? it->second : 0;
   });
 }
 

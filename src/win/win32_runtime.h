@@ -41,26 +41,7 @@ class Win32Runtime final : public ShellRuntime {
   // Window thread: a virtual list view asks for the text of one cell (LVN_GETDISPINFOW).
   void FillListCell(ControlId list, NMLVDISPINFOW& request);
 
-  Text GetText(ControlId id) override;
-  void SetText(ControlId id, const Text& text) override;
-  bool IsVisible(ControlId id) override;
-  void SetVisible(ControlId id, bool visible) override;
-  void SetEnabled(ControlId id, bool enabled) override;
-  void BringToFront(ControlId id) override;
-  int Left(ControlId id) override;
-  void SetLeft(ControlId id, int x) override;
-  int WindowWidth(Form form) override;
-  void SetTimerPeriod(ControlId timer, int milliseconds) override;
-  int TimerPeriod(ControlId timer) override;
-  void SetProgress(ControlId bar, int position) override;
-  void SetBarColor(ControlId bar, std::uint32_t rgb) override;
-  int ListInsert(ControlId list) override;
-  void ListSetText(ControlId list, int item, int column, const Text& text) override;
-  Text ListGetText(ControlId list, int item, int column) override;
-  int ListCount(ControlId list) override;
-  void ListClear(ControlId list) override;
-  int ListSelection(ControlId list) override;
-  void Append(ControlId edit, const Text& text) override;
+  QUORVEL_CONTROLS_OVERRIDES;
 
   void MessageBox(const Text& text, MessageIcon icon, const Text& caption) override;
   void SetClipboard(const Text& text) override;
@@ -99,8 +80,7 @@ class Win32Runtime final : public ShellRuntime {
   void TellListCount(ControlId list);      // window thread
 
   WindowThreadBridge bridge_;
-  std::map<Form, HWND> forms_;       // window thread only
-  std::map<Key, int> timerPeriods_;  // window thread only
+  std::map<Form, HWND> forms_;  // window thread only
   // The virtual list views' items, which the controls only show.
   std::mutex listsMutex_;
   std::map<Key, ListData> lists_;  // guarded by listsMutex_

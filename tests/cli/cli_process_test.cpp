@@ -89,8 +89,16 @@ TEST_F(CliProcessTest, HugeRepliesOnEveryConnectionCostNoMemory) {
   rusage usage{};
   ASSERT_EQ(wait4(child, &status, 0, &usage), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kExitRefused) << Log("huge");
-  // ru_maxrss is in KiB: the run's peak stays far below a single reply.
-  EXPECT_LT(usage.ru_maxrss, 60 * 1024) << "peak RSS KiB";
+  // ru_maxrss is in KiB: the run's peak stays far below a single reply. A sanitizer's shadow
+  // memory and quarantine of freed blocks add their own; one uncut reply would still exceed it.
+#if defined(__SANITIZE_THREAD__)
+  constexpr long kPeakKiB = 400 * 1024;
+#elif defined(__SANITIZE_ADDRESS__)
+  constexpr long kPeakKiB = 190 * 1024;
+#else
+  constexpr long kPeakKiB = 60 * 1024;
+#endif
+  EXPECT_LT(usage.ru_maxrss, kPeakKiB) << "peak RSS KiB";
   EXPECT_EQ(api.RequestCount(), 16u);
   EXPECT_GE(api.FillBytesSent(), std::uint64_t{16} << 20);  // at least what was kept of each
   const std::string out = Output("huge");

@@ -161,6 +161,33 @@ TEST(WebRequestWire, VerbAndBody) {
   }
 }
 
+TEST(WebRequestWire, NamedMethodsSendWhatTheirNumbersSend) {
+  const struct {
+    HttpMethod method;
+    int number;
+    std::string verb;
+  } cases[] = {
+      {HttpMethod::Get, 0, "GET"},         {HttpMethod::Post, 1, "POST"},
+      {HttpMethod::Head, 2, "HEAD"},       {HttpMethod::Put, 3, "PUT"},
+      {HttpMethod::Options, 4, "OPTIONS"}, {HttpMethod::Delete, 5, "DELETE"},
+      {HttpMethod::Trace, 6, "TRACE"},
+  };
+  for (const auto& c : cases) {
+    const auto named = Serve(Reply::Ok("body"));
+    const auto numbered = Serve(Reply::Ok("body"));
+    const WebResponse response =
+        SendWebRequest(c.method, {.url = named->Url("/p"), .method = 99, .body = "q=1"});
+    Request({.url = numbered->Url("/p"), .method = c.number, .body = "q=1"});
+    const RecordedRequest sent = OnlyRequest(*named);
+    EXPECT_EQ(sent.requestLine, c.verb + " /p HTTP/1.1") << c.verb;
+    EXPECT_EQ(sent.headerBlock.substr(HostLine(*named).size()),
+              OnlyRequest(*numbered).headerBlock.substr(HostLine(*numbered).size()))
+        << c.verb;
+    EXPECT_EQ(sent.body, "q=1") << c.verb;
+    EXPECT_EQ(response.status, "200 OK") << c.verb;
+  }
+}
+
 TEST(WebRequestWire, BodyBytesGoBeforeBody) {
   const auto server = Serve(Reply::Ok("ok"));
   Request({.url = server->Url("/"), .method = 1, .body = "text", .bodyBytes = "by\0tes"s});
@@ -205,6 +232,28 @@ TEST(WebRequestResponse, OkGivesStatusHeadersBodyAndText) {
   EXPECT_EQ(call.result, "<p>hi</p>");
   EXPECT_EQ(call.responseCookies, "");
   EXPECT_EQ(call.location, kUnset);  // no Location line: unchanged
+}
+
+TEST(WebRequestResponse, TheResponseValueHoldsWhatTheOutParametersGet) {
+  const auto server = Serve(Reply::Ok("<p>hi</p>", "Set-Cookie: a=1\r\nLocation: /next\r\n"));
+  Text cookies = "b=2";
+  const WebResponse response = SendWebRequest(
+      HttpMethod::Get, {.url = server->Url("/"), .cookies = &cookies, .status = nullptr});
+  const Call call = Request({.url = server->Url("/")}, "b=2");
+  EXPECT_EQ(response.page, "<p>hi</p>");
+  EXPECT_EQ(response.status, "200 OK");
+  EXPECT_EQ(response.headers, call.responseHeaders);
+  EXPECT_EQ(response.cookies, call.responseCookies);
+  EXPECT_EQ(response.cookies, "a=1; b=2");  // merged with the ones sent
+  EXPECT_EQ(response.location, "/next");
+  EXPECT_EQ(response.body, "<p>hi</p>");
+  EXPECT_EQ(cookies, call.cookies);
+
+  const WebResponse failed = SendWebRequest(HttpMethod::Post, {.url = "http://127.0.0.1:1/"});
+  EXPECT_TRUE(IsRequestFailure(failed.status)) << failed.status;
+  EXPECT_EQ(failed.page, "");
+  EXPECT_EQ(failed.headers, "");
+  EXPECT_EQ(failed.body, "");
 }
 
 TEST(WebRequestResponse, StatusTexts) {

@@ -31,6 +31,7 @@
 #include "qt/program.h"
 #include "support/loopback_server.h"
 #include "support/minisign_keys.h"
+#include "support/program_folder.h"
 #include "support/publisher_site.h"
 
 extern char** environ;
@@ -159,23 +160,8 @@ class UpdateEndToEndTest : public ::testing::Test {
   }
 
   // The new program is started detached; it leaves its mark shortly after the old one ends.
-  bool WaitForMark() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(dir / "mark")) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-  }
-
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  bool WaitForMark() const { return test::WaitForFile(dir / "mark"); }
+  std::vector<std::string> Names() const { return test::FileNames(dir); }
 
   static inline std::unique_ptr<test::MinisignKeys> keys;
   fs::path dir;
