@@ -73,32 +73,42 @@ TEST_F(CliProcessTest, KilledMidRunKeepsEveryFinishedAttempt) {
 
 #ifndef _WIN32
 TEST_F(CliProcessTest, HugeRepliesOnEveryConnectionCostNoMemory) {
-  // Every request is answered by a 200 MB body; eight of them are read at once.
+  const auto serving = [](std::uint64_t body) {
+    return [body](const test::RecordedRequest&) {
+      return test::Reply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body) +
+                                  "\r\nConnection: close\r\n\r\n",
+                         .fill = body};
+    };
+  };
   constexpr std::uint64_t kBody = std::uint64_t{200} << 20;
-  test::LoopbackServer api([](const test::RecordedRequest&) {
-    return test::Reply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kBody) +
-                                "\r\nConnection: close\r\n\r\n",
-                       .fill = kBody};
-  });
+  test::LoopbackServer small(serving(2));
+  test::LoopbackServer api(serving(kBody));
   const std::string links = File("links.txt", LinkLines(0, 16));
-  const Child child =
-      Start({"--links", links, "--api", api.Url("/urls?site=www.example.com&token=good"), "--db",
-             Db(), "--connections", "8", "--retries", "0", "--json"},
-            "huge");
-  int status = 0;
-  rusage usage{};
-  ASSERT_EQ(wait4(child, &status, 0, &usage), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kExitRefused) << Log("huge");
-  // ru_maxrss is in KiB: the run's peak stays far below a single reply. A sanitizer's shadow
-  // memory and quarantine of freed blocks add their own; one uncut reply would still exceed it.
+  // The same run with 2-byte and with 200 MB bodies; eight of them are read at once.
+  const auto peakKiB = [&](test::LoopbackServer& server, const std::string& name) {
+    const Child child =
+        Start({"--links", links, "--api", server.Url("/urls?site=www.example.com&token=good"),
+               "--db", Db(), "--connections", "8", "--retries", "0", "--json"},
+              name);
+    int status = 0;
+    rusage usage{};
+    EXPECT_EQ(wait4(child, &status, 0, &usage), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kExitRefused) << Log(name);
+    return usage.ru_maxrss;
+  };
+  const long baseline = peakKiB(small, "small");
+  const long peak = peakKiB(api, "huge");
+  // The huge run's peak stays near the small run's, far below a single reply. Measured against
+  // the small run, an emulator's own memory (qemu-user) cancels out; a sanitizer's quarantine of
+  // freed blocks does not, so there the bound is on the whole peak. One uncut reply exceeds each.
 #if defined(__SANITIZE_THREAD__)
-  constexpr long kPeakKiB = 400 * 1024;
+  EXPECT_LT(peak, 400 * 1024) << "peak RSS KiB";
 #elif defined(__SANITIZE_ADDRESS__)
-  constexpr long kPeakKiB = 190 * 1024;
+  EXPECT_LT(peak, 190 * 1024) << "peak RSS KiB";
 #else
-  constexpr long kPeakKiB = 60 * 1024;
+  EXPECT_LT(peak, baseline + 40 * 1024) << "peak RSS KiB; with 2-byte replies " << baseline;
 #endif
-  EXPECT_LT(usage.ru_maxrss, kPeakKiB) << "peak RSS KiB";
+  (void)baseline;
   EXPECT_EQ(api.RequestCount(), 16u);
   EXPECT_GE(api.FillBytesSent(), std::uint64_t{16} << 20);  // at least what was kept of each
   const std::string out = Output("huge");
