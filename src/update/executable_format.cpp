@@ -5,7 +5,7 @@
 namespace quorvel {
 namespace {
 
-// e_machine values of the ELF specification.
+// e_machine values of the ELF format.
 constexpr std::uint16_t kElfMachine =
 #if defined(__x86_64__)
     62;
