@@ -31,6 +31,7 @@ class BaiduTarget : public Target {
   std::size_t MaxLinksPerRequest() const override;
   SendResult Send(std::span<const Link> links, KeptConnection* connection) const override;
   SendResult QueryQuota() const override;
+  bool TellsQuota() const override { return true; }
 
  private:
   BaiduTargetOptions options_;

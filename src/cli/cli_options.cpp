@@ -85,6 +85,14 @@ const std::vector<OptionSpec>& Specs() {
        [](O& o, V v) { return o.indexNowKeyLocation = v, std::string(); }},
       {"--indexnow-endpoint", true, false, false, true,
        [](O& o, V v) { return o.indexNowEndpoint = v, std::string(); }},
+      {"--google-key", true, false, false, true,
+       [](O& o, V v) { return o.googleKey = v, std::string(); }},
+      {"--google-endpoint", true, false, false, true,
+       [](O& o, V v) { return o.googleEndpoint = v, std::string(); }},
+      {"--bing-key", true, false, false, true,
+       [](O& o, V v) { return o.bingKey = v, std::string(); }},
+      {"--bing-endpoint", true, false, false, true,
+       [](O& o, V v) { return o.bingEndpoint = v, std::string(); }},
       {"--cacert", true, false, false, true, [](O& o, V v) { return o.caFile = v, std::string(); }},
       {"--csv", false, true, false, false, [](O& o, V) { return o.csv = true, std::string(); }},
       {"--help", true, true, true, false,
@@ -150,7 +158,8 @@ std::string HelpText() {
        quorvel-push indexnow-key [--json]
 
 Collects links (from a page and a rule, sitemaps and feeds, or files of links) and submits them
-to Baidu's link-submission API and to IndexNow. Without a source option it collects the page of
+to Baidu's link-submission API, IndexNow, Google's Indexing API and Bing's URL Submission API.
+Without a source option it collects the page of
 info.ini with its rule and domain, as the window does, and posts to its webmaster-tools API
 address. Each engine gets the same links and has its own outcomes, history and summary.
 
@@ -158,7 +167,8 @@ Settings
   --config PATH          info.ini to read (default: the one beside this program)
   --api URL              submission address with its token (default: $QUORVEL_API, else the
                          webmaster-tools address of info.ini); the environment keeps the token
-                         out of process lists and shell history; "none": send to IndexNow only
+                         out of process lists and shell history; "none": send to the other
+                         engines only
   --header LINE          extra request header line for the API (repeatable)
   --timeout SECONDS      time-out of each wait for a server (default 30)
   --cacert FILE          for the submissions, also trust the certificates in this PEM file (for
@@ -172,6 +182,18 @@ IndexNow (Bing, Yandex, Seznam, Naver and others)
   --indexnow-endpoint URL
                          default https://api.indexnow.org/indexnow
 
+Google Indexing API
+  --google-key FILE      send to Google with this service account's JSON key (default:
+                         $QUORVEL_GOOGLE_KEY); the account must be an owner of the site in
+                         Search Console
+  --google-endpoint URL  default https://indexing.googleapis.com
+
+Bing URL Submission API
+  --bing-key KEY         send to Bing with this Bing Webmaster Tools API key (default:
+                         $QUORVEL_BING_KEY); each site's remaining daily quota is asked first
+                         and is the most sent to it
+  --bing-endpoint URL    default https://ssl.bing.com/webmaster/api.svc/json
+
 Sources (any number; each --sitemap and --links may be repeated)
   --page URL             a page whose links the rule picks (default: info.ini's collection URL)
   --rule REGEX           the rule; its first group is the address (default: info.ini's)
@@ -182,12 +204,15 @@ Sources (any number; each --sitemap and --links may be repeated)
 Submission
   --per-link             one request per link to the API, the window's very request (default)
   --batch N              up to N links per request to the API, one per line (1 to 2000);
-                         IndexNow always takes up to 10,000 links of one host per request
+                         Google takes up to min(N, 100) links per batch request; IndexNow
+                         always takes up to 10,000 links of one host per request, Bing 500 of
+                         one site
   --retries N            tries again after a 5xx, 429 or no reply, with backoff or the wait the
                          reply's Retry-After asks for, at most 5 minutes (default 3)
   --connections N        keep up to N connections open and reuse them; per link, N requests
                          go at once, batches one at a time (1 to 64, default 2)
-  --quota                only ask how much of today's quota is left (spends none)
+  --quota                only ask how much of today's quota is left (spends none), of Baidu
+                         and of Bing (for the site of --domain, --page or info.ini)
   --dry-run              list what would be sent; send nothing
 
 History
@@ -224,7 +249,7 @@ std::string HistoryHelpText() {
   return R"(Usage: quorvel-push history [--db PATH] [--config PATH] [--csv]
 
 Lists every attempt in the history database: time (UTC), outcome, HTTP status, engine ("baidu",
-"indexnow"), API site, link and the API's message. --csv writes them as CSV with a header line
+"indexnow", "google", "bing"), API site, link and the API's message. --csv writes them as CSV with a header line
 (time, site, link, http_status, outcome, message, engine).
 )";
 }

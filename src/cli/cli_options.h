@@ -32,6 +32,10 @@ struct CliOptions {
   std::optional<std::string> indexNowKey;
   std::optional<std::string> indexNowKeyLocation;
   std::optional<std::string> indexNowEndpoint;
+  std::optional<std::string> googleKey;  // the service account's JSON key file
+  std::optional<std::string> googleEndpoint;
+  std::optional<std::string> bingKey;
+  std::optional<std::string> bingEndpoint;
   std::optional<std::string> caFile;  // certificates trusted besides the system's (tests)
   bool csv = false;                   // history
 };

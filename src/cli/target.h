@@ -36,6 +36,8 @@ class Target {
   virtual SendResult Send(std::span<const Link> links, KeptConnection* connection) const = 0;
   // Asks how much quota is left without spending any; `verdict.remain` holds it when known.
   virtual SendResult QueryQuota() const = 0;
+  // Whether QueryQuota can tell anything (--quota asks only those that can).
+  virtual bool TellsQuota() const { return false; }
 };
 
 }  // namespace quorvel::cli
