@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 2: {
       const std::vector<BatchPart> parts = ParseBatchReply(MultipartBoundary(a), b);
       FUZZ_CHECK(parts.size() <= 1000);
-      for (const BatchPart& part : parts) FUZZ_CHECK(part.httpStatus >= 0 && part.httpStatus < 1000);
+      for (const BatchPart& part : parts)
+        FUZZ_CHECK(part.httpStatus >= 0 && part.httpStatus < 1000);
       const RequestVerdict verdict = JudgeGoogleBatchReply(status, "712", a, b, count, "sa@x");
       FUZZ_CHECK(verdict.links.size() == count);
       if (verdict.quotaExhausted) FUZZ_CHECK(verdict.remain == 0);
@@ -53,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const RequestVerdict verdict = JudgeGoogleReply(status, "712", a, "sa@x");
       FUZZ_CHECK(verdict.links.size() == 1);
       FUZZ_CHECK(verdict.quotaExhausted == (verdict.links[0].outcome == Outcome::QuotaExhausted));
-      FUZZ_CHECK((verdict.links[0].outcome == Outcome::Accepted) == (status == 200 || status == 204));
+      FUZZ_CHECK((verdict.links[0].outcome == Outcome::Accepted) ==
+                 (status == 200 || status == 204));
       FUZZ_CHECK(verdict.retry == (status == 0 || (status >= 500 && !verdict.quotaExhausted)));
       break;
     }

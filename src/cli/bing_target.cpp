@@ -41,17 +41,17 @@ struct Reply {
 Reply Request(int method, const Text& url, const Text& body, const BingTargetOptions& options,
               KeptConnection* connection) {
   Reply reply;
-  WebRequest({.url = url,
-              .method = method,
-              .body = body,
-              .headers = method == kPostMethod ? "Content-Type: application/json; charset=utf-8"
-                                               : "",
-              .responseHeaders = &reply.headers,
-              .timeoutSeconds = options.timeoutSeconds,
-              .status = &reply.status,
-              .responseBytes = &reply.body,
-              .connection = connection,
-              .caFile = options.caFile});
+  WebRequest(
+      {.url = url,
+       .method = method,
+       .body = body,
+       .headers = method == kPostMethod ? "Content-Type: application/json; charset=utf-8" : "",
+       .responseHeaders = &reply.headers,
+       .timeoutSeconds = options.timeoutSeconds,
+       .status = &reply.status,
+       .responseBytes = &reply.body,
+       .connection = connection,
+       .caFile = options.caFile});
   reply.httpStatus = HttpStatusCode(reply.headers);
   return reply;
 }
@@ -74,8 +74,8 @@ Text BingTarget::Address(std::string_view method) const {
 
 SendResult BingTarget::AskQuota(const std::string& site, KeptConnection* connection) const {
   const Reply reply = Request(kGetMethod,
-                              Address("GetUrlSubmissionQuota") + "siteUrl=" +
-                                  PercentEncoded(site) + "&apikey=" + PercentEncoded(options_.apiKey),
+                              Address("GetUrlSubmissionQuota") + "siteUrl=" + PercentEncoded(site) +
+                                  "&apikey=" + PercentEncoded(options_.apiKey),
                               "", options_, connection);
   SendResult result{.httpStatus = reply.httpStatus,
                     .retryAfter = RetryAfter(reply.headers, SecondsNow(options_.now))};
@@ -141,20 +141,22 @@ SendResult BingTarget::Send(std::span<const Link> links, KeptConnection* connect
     }
   }
   std::size_t count = links.size();
-  if (left) count = std::min<std::size_t>(count, static_cast<std::size_t>(std::max<std::int64_t>(*left, 0)));
+  if (left)
+    count =
+        std::min<std::size_t>(count, static_cast<std::size_t>(std::max<std::int64_t>(*left, 0)));
   if (count == 0) {
-    result.verdict.links.assign(
-        links.size(), {.outcome = Outcome::QuotaExhausted,
-                       .message = "the day's quota for " + site + " is used up"});
+    result.verdict.links.assign(links.size(),
+                                {.outcome = Outcome::QuotaExhausted,
+                                 .message = "the day's quota for " + site + " is used up"});
     result.verdict.message = result.verdict.links.front().message;
     result.verdict.quotaExhausted = true;
     result.verdict.remain = 0;
     return result;
   }
   const std::span<const Link> sent = links.first(count);
-  const Reply reply = Request(kPostMethod, Address("SubmitUrlBatch") + "apikey=" +
-                                               PercentEncoded(options_.apiKey),
-                              BingSubmitBody(site, sent), options_, connection);
+  const Reply reply =
+      Request(kPostMethod, Address("SubmitUrlBatch") + "apikey=" + PercentEncoded(options_.apiKey),
+              BingSubmitBody(site, sent), options_, connection);
   result = {.httpStatus = reply.httpStatus,
             .verdict = JudgeBingReply(reply.httpStatus, reply.status, reply.body, count),
             .retryAfter = RetryAfter(reply.headers, SecondsNow(options_.now))};
@@ -168,9 +170,8 @@ SendResult BingTarget::Send(std::span<const Link> links, KeptConnection* connect
   }
   if (count < links.size()) {
     // The rest of the request is beyond the day's quota: the run stops here for this engine.
-    result.verdict.links.resize(
-        links.size(), {.outcome = Outcome::NotSent,
-                       .message = "beyond the day's quota for " + site});
+    result.verdict.links.resize(links.size(), {.outcome = Outcome::NotSent,
+                                               .message = "beyond the day's quota for " + site});
     if (!result.verdict.retry) {
       result.verdict.quotaExhausted = true;
       result.verdict.remain = 0;

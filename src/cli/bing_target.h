@@ -46,7 +46,7 @@ class BingTarget : public Target {
   Text Address(std::string_view method) const;
 
   BingTargetOptions options_;
-  mutable std::mutex mutex_;                         // the quota each site has left
+  mutable std::mutex mutex_;                          // the quota each site has left
   mutable std::map<std::string, std::int64_t> left_;  // by site
   mutable std::string lastSite_;
 };

@@ -21,8 +21,9 @@ bool ReadGoogle(const CliOptions& o, const Environment& environment, EngineSetti
   settings.googleEndpoint = o.googleEndpoint.value_or(std::string(kGoogleEndpoint));
   if (!file) {
     if (o.googleEndpoint) {
-      error = "--google-endpoint needs a service-account key: give --google-key or set "
-              "QUORVEL_GOOGLE_KEY";
+      error =
+          "--google-endpoint needs a service-account key: give --google-key or set "
+          "QUORVEL_GOOGLE_KEY";
       return false;
     }
     return true;
@@ -94,23 +95,23 @@ bool ReadEngineSettings(const CliOptions& options, const Environment& environmen
 void AddEngineTargets(const EngineSettings& settings, const EngineTargetOptions& options,
                       std::vector<std::unique_ptr<Target>>& targets) {
   if (settings.googleAccount) {
-    targets.push_back(std::make_unique<GoogleTarget>(GoogleTargetOptions{
-        .endpoint = settings.googleEndpoint,
-        .account = *settings.googleAccount,
-        .key = settings.googleKey,
-        .batch = options.batch,
-        .timeoutSeconds = options.timeoutSeconds,
-        .caFile = options.caFile,
-        .now = options.now}));
+    targets.push_back(
+        std::make_unique<GoogleTarget>(GoogleTargetOptions{.endpoint = settings.googleEndpoint,
+                                                           .account = *settings.googleAccount,
+                                                           .key = settings.googleKey,
+                                                           .batch = options.batch,
+                                                           .timeoutSeconds = options.timeoutSeconds,
+                                                           .caFile = options.caFile,
+                                                           .now = options.now}));
   }
   if (!settings.bingKey.empty()) {
-    targets.push_back(std::make_unique<BingTarget>(
-        BingTargetOptions{.endpoint = settings.bingEndpoint,
-                          .apiKey = settings.bingKey,
-                          .quotaSite = options.bingQuotaSite,
-                          .timeoutSeconds = options.timeoutSeconds,
-                          .caFile = options.caFile,
-                          .now = options.now}));
+    targets.push_back(
+        std::make_unique<BingTarget>(BingTargetOptions{.endpoint = settings.bingEndpoint,
+                                                       .apiKey = settings.bingKey,
+                                                       .quotaSite = options.bingQuotaSite,
+                                                       .timeoutSeconds = options.timeoutSeconds,
+                                                       .caFile = options.caFile,
+                                                       .now = options.now}));
   }
 }
 

@@ -72,8 +72,8 @@ CallVerdict JudgeCall(int httpStatus, std::string_view body, const std::string& 
   } else if (httpStatus == 403 && AsciiLower(error.message).find("owner") != std::string::npos) {
     // The account may own some sites of the run and not others: the next link gets its turn.
     v.link.outcome = Outcome::Refused;
-    v.link.message += " (add the service account " + clientEmail +
-                      " as an owner of the site in Search Console)";
+    v.link.message +=
+        " (add the service account " + clientEmail + " as an owner of the site in Search Console)";
   } else if (httpStatus >= 400 && httpStatus < 500) {
     v.link.outcome = Outcome::Refused;
     // A token not taken, or the API not enabled for the project, fails every call alike.
@@ -153,7 +153,8 @@ BatchPart ReadPart(std::string_view part) {
   std::string_view id = HeaderIn(partHead, "content-id");
   if (id.size() >= 2 && id.front() == '<' && id.back() == '>') id = id.substr(1, id.size() - 2);
   out.contentId = std::string(id);
-  const std::string_view trimmed = http.substr(std::min(http.find_first_not_of("\r\n"), http.size()));
+  const std::string_view trimmed =
+      http.substr(std::min(http.find_first_not_of("\r\n"), http.size()));
   const auto [head, body] = SplitHead(trimmed);
   out.httpStatus = StatusOfLine(Trimmed(head.substr(0, head.find('\n'))));
   out.body = std::string(body);
@@ -304,8 +305,8 @@ RequestVerdict JudgeGoogleBatchReply(int httpStatus, const Text& transportStatus
     return verdict;
   }
   const std::vector<BatchPart> parts = ParseBatchReply(MultipartBoundary(contentType), body);
-  std::vector<CallVerdict> calls(links, CallVerdict{.link = {.outcome = Outcome::Failed,
-                                                             .message = "no reply in the batch"}});
+  std::vector<CallVerdict> calls(
+      links, CallVerdict{.link = {.outcome = Outcome::Failed, .message = "no reply in the batch"}});
   std::vector<bool> answered(links, false);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     std::size_t index = i;

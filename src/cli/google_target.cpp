@@ -74,11 +74,10 @@ std::string GoogleTarget::AccessToken(std::size_t links, SendResult& failure) co
     failure.verdict.stopRun = !retry;
     return std::string();
   };
-  const std::optional<std::string> assertion = options_.key
-                                                   ? MakeAssertion(options_.account.clientEmail,
-                                                                   options_.account.tokenUri, now,
-                                                                   *options_.key)
-                                                   : std::nullopt;
+  const std::optional<std::string> assertion =
+      options_.key ? MakeAssertion(options_.account.clientEmail, options_.account.tokenUri, now,
+                                   *options_.key)
+                   : std::nullopt;
   if (!assertion) return fail(Outcome::Failed, "the token request could not be signed", false);
   const Reply reply = Post(options_.account.tokenUri, TokenRequestBody(*assertion),
                            "Content-Type: application/x-www-form-urlencoded",
@@ -92,8 +91,8 @@ std::string GoogleTarget::AccessToken(std::size_t links, SendResult& failure) co
     return fail(Outcome::Failed, "token request: HTTP " + std::to_string(reply.httpStatus), true);
   }
   if (reply.httpStatus != 200 || token.accessToken.empty()) {
-    std::string message = "the token endpoint refused the service account: HTTP " +
-                          std::to_string(reply.httpStatus);
+    std::string message =
+        "the token endpoint refused the service account: HTTP " + std::to_string(reply.httpStatus);
     if (!token.error.empty()) message += ": " + token.error;
     return fail(Outcome::Refused, message, false);
   }
@@ -121,11 +120,10 @@ SendResult GoogleTarget::Send(std::span<const Link> links, KeptConnection* conne
   std::vector<std::string> shown;
   shown.reserve(links.size());
   for (const Link& link : links) shown.push_back(link.shown);
-  const Reply reply = Post(options_.endpoint + "/batch",
-                           BatchRequestBody(kBatchBoundary, kPublishPath, shown),
-                           authorization + "\r\nContent-Type: multipart/mixed; boundary=" +
-                               std::string(kBatchBoundary),
-                           options_.timeoutSeconds, options_.caFile, connection);
+  const Reply reply = Post(
+      options_.endpoint + "/batch", BatchRequestBody(kBatchBoundary, kPublishPath, shown),
+      authorization + "\r\nContent-Type: multipart/mixed; boundary=" + std::string(kBatchBoundary),
+      options_.timeoutSeconds, options_.caFile, connection);
   return {.httpStatus = reply.httpStatus,
           .verdict = JudgeGoogleBatchReply(reply.httpStatus, reply.status,
                                            HeaderValue(reply.headers, "Content-Type"), reply.body,

@@ -20,13 +20,13 @@ namespace quorvel::cli {
 inline constexpr std::string_view kGoogleEndpoint = "https://indexing.googleapis.com";
 
 struct GoogleTargetOptions {
-  Text endpoint;                        // scheme and host (and port); the paths are the API's
+  Text endpoint;  // scheme and host (and port); the paths are the API's
   ServiceAccount account;
   std::shared_ptr<const RsaPrivateKey> key;
-  std::size_t batch = 0;                // 0 or 1: one request per link; else calls per batch
-  int timeoutSeconds = 0;               // < 1: WebRequest's default
-  Text caFile;                          // certificates trusted besides the system's
-  std::function<std::int64_t()> now;    // the assertion's times and the token's lifetime
+  std::size_t batch = 0;              // 0 or 1: one request per link; else calls per batch
+  int timeoutSeconds = 0;             // < 1: WebRequest's default
+  Text caFile;                        // certificates trusted besides the system's
+  std::function<std::int64_t()> now;  // the assertion's times and the token's lifetime
 };
 
 class GoogleTarget : public Target {

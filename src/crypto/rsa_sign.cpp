@@ -69,8 +69,8 @@ std::optional<std::string> RsaPrivateKey::SignSha256(std::string_view message) c
       EVP_DigestSignUpdate(context.get(), message.data(), message.size()) == 1 &&
       EVP_DigestSignFinal(context.get(), nullptr, &size) == 1) {
     std::string bytes(size, '\0');
-    if (EVP_DigestSignFinal(context.get(), reinterpret_cast<unsigned char*>(bytes.data()),
-                            &size) == 1) {
+    if (EVP_DigestSignFinal(context.get(), reinterpret_cast<unsigned char*>(bytes.data()), &size) ==
+        1) {
       bytes.resize(size);
       signature = std::move(bytes);
     }

@@ -23,8 +23,8 @@ constexpr const char* kSite = "http://www.example.com";
 class CliBingTest : public CliTest {
  protected:
   static std::vector<std::string> Args(const FakeBing& bing, const std::string& db) {
-    return {"--links", "-",  "--api", "none", "--bing-key", kBingKey, "--bing-endpoint",
-            bing.Endpoint(), "--db", db, "--json"};
+    return {"--links",       "-",    "--api", "none",  "--bing-key", kBingKey, "--bing-endpoint",
+            bing.Endpoint(), "--db", db,      "--json"};
   }
   std::vector<AttemptRecord> Rows(const std::string& db) {
     std::string error;
@@ -51,7 +51,8 @@ TEST_F(CliBingTest, TheQuotaFirstThenBatchesOfAtMost500) {
   ASSERT_EQ(requests.size(), 4u);
   EXPECT_EQ(requests[0].requestLine,
             "GET /webmaster/api.svc/json/GetUrlSubmissionQuota?siteUrl=http%3A%2F%2Fwww.example.com"
-            "&apikey=" + std::string(kBingKey) + " HTTP/1.1");
+            "&apikey=" +
+                std::string(kBingKey) + " HTTP/1.1");
   const std::vector<nlohmann::json> batches = bing.Batches();
   ASSERT_EQ(batches.size(), 3u);
   EXPECT_EQ(batches[0]["urlList"].size(), 500u);
@@ -150,9 +151,9 @@ TEST_F(CliBingTest, EachErrorIsSaidPlainly) {
 TEST_F(CliBingTest, QuotaAsksBaiduAndBingAndPrintsEach) {
   FakeBaiduApi baidu(42);
   FakeBing bing({{kSite, 77}});
-  const std::vector<std::string> args = {"--quota", "--api", baidu.Api(), "--bing-key", kBingKey,
-                                         "--bing-endpoint", bing.Endpoint(), "--domain",
-                                         "http://www.example.com/"};
+  const std::vector<std::string> args = {"--quota",       "--api",    baidu.Api(),
+                                         "--bing-key",    kBingKey,   "--bing-endpoint",
+                                         bing.Endpoint(), "--domain", "http://www.example.com/"};
   const CliResult r = Run(args);
   EXPECT_EQ(r.code, kExitOk) << r.err;
   EXPECT_EQ(r.out, "baidu: remaining quota: 42\nbing: remaining quota: 77\n");
@@ -169,24 +170,27 @@ TEST_F(CliBingTest, QuotaAsksBaiduAndBingAndPrintsEach) {
   EXPECT_EQ(nlohmann::json::parse(bingLine)["engine"], "bing");
   EXPECT_EQ(nlohmann::json::parse(bingLine)["remain"], 77);
   // Bing alone, for a site it does not know.
-  const CliResult unknown = Run({"--quota", "--api", "none", "--bing-key", kBingKey,
-                                 "--bing-endpoint", bing.Endpoint(), "--domain",
-                                 "http://other.example.com"});
+  const CliResult unknown =
+      Run({"--quota", "--api", "none", "--bing-key", kBingKey, "--bing-endpoint", bing.Endpoint(),
+           "--domain", "http://other.example.com"});
   EXPECT_EQ(unknown.code, kExitRefused);
   EXPECT_NE(unknown.err.find("not verified"), std::string::npos) << unknown.err;
 }
 
 TEST_F(CliBingTest, FourEnginesInOneRunEachWithItsOwnOutcomesHistoryAndSummary) {
   FakeBaiduApi baidu(1);
-  test::LoopbackServer indexNow([](const test::RecordedRequest&) { return Reply::Http("200 OK", ""); });
+  test::LoopbackServer indexNow(
+      [](const test::RecordedRequest&) { return Reply::Http("200 OK", ""); });
   test::FakeGoogle google(2, now_);
   FakeBing bing({{kSite, 100}});
   const std::string key = File("google.json", google.KeyJson());
   const std::vector<std::string> args = {
       "--links", "-", "--api", baidu.Api(), "--indexnow-key", "0123456789abcdef",
-      "--indexnow-endpoint", indexNow.Url("/indexnow"), "--google-key", key,
-      "--google-endpoint", google.Endpoint(), "--bing-key", kBingKey, "--bing-endpoint",
-      bing.Endpoint(), "--db", Db(), "--json"};
+      "--indexnow-endpoint", indexNow.Url("/indexnow"), "--google-key", key, "--google-endpoint",
+      google.Endpoint(), "--bing-key", kBingKey, "--bing-endpoint", bing.Endpoint(), "--db", Db(),
+      "--json",
+      // One connection: Google's last link hears the spent quota, whichever thread sends it.
+      "--connections", "1"};
   const CliResult r = Run(args, LinkLines(0, 3));
   EXPECT_EQ(r.code, kExitQuota) << r.err;
   std::map<std::string, Outcomes> byEngine;

@@ -3,7 +3,7 @@
 // reply's outcome, and key files that are not usable.
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <algorithm>
 
 #include "cli/cli_fixture.h"
 #include "cli/fake_google.h"
@@ -24,8 +24,8 @@ class CliGoogleTest : public CliTest {
                                 const std::string& keyJson = "") {
     const std::string key = File("key-" + std::to_string(++files_) + ".json",
                                  keyJson.empty() ? google.KeyJson() : keyJson);
-    return {"--links", "-",  "--api", "none", "--google-key", key, "--google-endpoint",
-            google.Endpoint(), "--db", db, "--json"};
+    return {"--links",         "-",    "--api", "none",  "--google-key", key, "--google-endpoint",
+            google.Endpoint(), "--db", db,      "--json"};
   }
   std::string AllHistory(const std::string& db) {
     std::string error;
@@ -49,7 +49,10 @@ TEST_F(CliGoogleTest, OneSignedTokenThenOnePublishCallPerLink) {
   const CliResult r = Run(Args(google, Db()), LinkLines(0, 3));
   EXPECT_EQ(r.code, kExitOk) << r.err;
   EXPECT_EQ(r.Outcomes(), (Outcomes{"accepted", "accepted", "accepted"}));
-  EXPECT_EQ(google.Published(),
+  // Two connections: the links after the first may arrive in either order.
+  std::vector<std::string> published = google.Published();
+  std::sort(published.begin(), published.end());
+  EXPECT_EQ(published,
             (std::vector<std::string>{"http://www.example.com/p0", "http://www.example.com/p1",
                                       "http://www.example.com/p2"}));
   // One token for the run, with the claims the token endpoint checked.
@@ -61,12 +64,17 @@ TEST_F(CliGoogleTest, OneSignedTokenThenOnePublishCallPerLink) {
   const std::vector<test::RecordedRequest> requests = google.Server().Requests();
   ASSERT_EQ(requests.size(), 4u);
   EXPECT_EQ(requests[0].requestLine, "POST /token HTTP/1.1");
+  std::vector<std::string> bodies;
   for (std::size_t i = 1; i < requests.size(); ++i) {
     EXPECT_EQ(requests[i].requestLine, "POST /v3/urlNotifications:publish HTTP/1.1");
     EXPECT_EQ(requests[i].Header("Authorization"), "Bearer ya29.test-1");
-    EXPECT_EQ(nlohmann::json::parse(requests[i].body),
-              (nlohmann::json{{"url", "http://www.example.com/p" + std::to_string(i - 1)},
-                              {"type", "URL_UPDATED"}}));
+    EXPECT_EQ(requests[i].Header("Content-Type"), "application/json");
+    bodies.push_back(requests[i].body);
+  }
+  std::sort(bodies.begin(), bodies.end());
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    EXPECT_EQ(bodies[i], R"({"type":"URL_UPDATED","url":"http://www.example.com/p)" +
+                             std::to_string(i) + "\"}");
   }
   EXPECT_EQ(r.Summary()["engine"], "google");
   EXPECT_EQ(r.Summary()["site"], "127.0.0.1?account=" + std::string(test::kServiceAccountEmail));
@@ -112,10 +120,9 @@ TEST_F(CliGoogleTest, BatchesGoAsMultipartAndEachPartJudgesItsLink) {
 TEST_F(CliGoogleTest, EachReplyHasItsOutcome) {
   const auto error = [](const std::string& status, int code, const std::string& message,
                         const std::string& name) {
-    return Reply::Http(status,
-                       nlohmann::json{{"error", {{"code", code}, {"message", message},
-                                                 {"status", name}}}}
-                           .dump());
+    return Reply::Http(
+        status,
+        nlohmann::json{{"error", {{"code", code}, {"message", message}, {"status", name}}}}.dump());
   };
   const struct {
     std::vector<Reply> script;
@@ -131,7 +138,8 @@ TEST_F(CliGoogleTest, EachReplyHasItsOutcome) {
        {"quota_exhausted", "not_sent"},
        "HTTP 429: Quota exceeded",
        kExitQuota},
-      {{error("403 Forbidden", 403, "Indexing API has not been used in project 1", "PERMISSION_DENIED")},
+      {{error("403 Forbidden", 403, "Indexing API has not been used in project 1",
+              "PERMISSION_DENIED")},
        {"refused", "not_sent"},
        "HTTP 403: Indexing API has not been used in project 1",
        kExitRefused},
@@ -188,7 +196,8 @@ TEST_F(CliGoogleTest, AKeyFileThatIsNotUsableIsNamedAndNeverQuoted) {
       {with("type", "authorized_user"), "has no \"type\": \"service_account\""},
       {with("client_email", secret), "has no \"client_email\""},
       {with("private_key", secret), "has no PEM \"private_key\""},
-      {with("private_key", "-----BEGIN PRIVATE KEY-----\n" + secret + "\n-----END PRIVATE KEY-----\n"),
+      {with("private_key",
+            "-----BEGIN PRIVATE KEY-----\n" + secret + "\n-----END PRIVATE KEY-----\n"),
        "is no unencrypted RSA key"},
       {with("token_uri", "file:///" + secret), "has a \"token_uri\" that is no http"},
   };
@@ -197,17 +206,17 @@ TEST_F(CliGoogleTest, AKeyFileThatIsNotUsableIsNamedAndNeverQuoted) {
     const CliResult r = Run({"--links", "-", "--api", "none", "--google-key", file, "--db", Db()},
                             "http://www.example.com/x\n");
     EXPECT_EQ(r.code, kExitUsage) << c.why;
-    EXPECT_NE(r.err.find("the Google service-account key " + file + " " ), std::string::npos)
+    EXPECT_NE(r.err.find("the Google service-account key " + file + " "), std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find(secret), std::string::npos) << r.err;
   }
-  const CliResult missing = Run({"--links", "-", "--api", "none", "--db", Db()},
-                                "http://www.example.com/x\n");
+  const CliResult missing =
+      Run({"--links", "-", "--api", "none", "--db", Db()}, "http://www.example.com/x\n");
   EXPECT_EQ(missing.code, kExitUsage);
   env_["QUORVEL_GOOGLE_KEY"] = (dir_ / "no-such-key.json").string();
-  const CliResult absent = Run({"--links", "-", "--api", "none", "--db", Db()},
-                               "http://www.example.com/x\n");
+  const CliResult absent =
+      Run({"--links", "-", "--api", "none", "--db", Db()}, "http://www.example.com/x\n");
   EXPECT_EQ(absent.code, kExitUsage);
   EXPECT_NE(absent.err.find("cannot read the Google service-account key"), std::string::npos);
   EXPECT_EQ(google.Server().RequestCount(), 0u);

@@ -2,7 +2,6 @@
 // service-account key, the multipart batch reply, each reply's verdict, and RSA keys that are
 // refused.
 #include <gtest/gtest.h>
-
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
@@ -82,7 +81,8 @@ TEST(RsaKeyTest, OnlyUnencryptedRsaKeysOf2048BitsOrMoreAreTaken) {
   EXPECT_FALSE(RsaPrivateKey::FromPem(Pem(small, false)));
   EXPECT_FALSE(RsaPrivateKey::FromPem(Pem(ec, false)));
   EXPECT_FALSE(RsaPrivateKey::FromPem(test::TestRsaKey().publicPem));
-  EXPECT_FALSE(RsaPrivateKey::FromPem("-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n"));
+  EXPECT_FALSE(
+      RsaPrivateKey::FromPem("-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n"));
   EXPECT_FALSE(RsaPrivateKey::FromPem(""));
   EVP_PKEY_free(small);
   EVP_PKEY_free(ec);
@@ -135,8 +135,8 @@ TEST(BatchReplyTest, PartsAreReadWhateverTheirLineEnds) {
   EXPECT_EQ(ParseBatchReply("b", "--b\r\n\r\nHTTP/1.1 200 OK\r\n\r\n{}").size(), 0u);
   EXPECT_EQ(ParseBatchReply("", body).size(), 0u);
 
-  const RequestVerdict verdict = JudgeGoogleBatchReply(
-      200, "", "multipart/mixed; boundary=b", body, 3, "a@b.iam.gserviceaccount.com");
+  const RequestVerdict verdict = JudgeGoogleBatchReply(200, "", "multipart/mixed; boundary=b", body,
+                                                       3, "a@b.iam.gserviceaccount.com");
   EXPECT_EQ(OutcomesOf(verdict), (Outcomes{Outcome::Accepted, Outcome::NotValid, Outcome::Failed}));
   EXPECT_EQ(verdict.links[2].message, "no reply in the batch");
   EXPECT_FALSE(verdict.retry);
@@ -221,8 +221,7 @@ TEST(BingProtocolTest, SitesQuotasAndErrors) {
        false},
       {400, R"({"ErrorCode":3,"Message":"InvalidApiKey"})", Outcome::Refused, false, true, false},
       {401, "", Outcome::Refused, false, true, false},
-      {400, R"({"ErrorCode":14,"Message":"NotAuthorized"})", Outcome::Refused, false, false,
-       false},
+      {400, R"({"ErrorCode":14,"Message":"NotAuthorized"})", Outcome::Refused, false, false, false},
       {400, R"({"ErrorCode":7,"Message":"InvalidUrl"})", Outcome::NotValid, false, false, false},
       {500, "", Outcome::Failed, false, false, true},
       {0, "", Outcome::Failed, false, false, true},

@@ -1,6 +1,5 @@
 #include "cli/fake_bing.h"
 
-
 namespace quorvel::test {
 namespace {
 
@@ -41,8 +40,7 @@ Reply Error(int code, const std::string& message) {
 }  // namespace
 
 FakeBing::FakeBing(std::map<std::string, std::int64_t> quotas)
-    : quotas_(std::move(quotas)),
-      server_([this](const RecordedRequest& r) { return Answer(r); }) {}
+    : quotas_(std::move(quotas)), server_([this](const RecordedRequest& r) { return Answer(r); }) {}
 
 void FakeBing::ScriptNext(Reply reply) {
   std::lock_guard lock(mutex_);
@@ -72,22 +70,20 @@ Reply FakeBing::Answer(const RecordedRequest& request) {
     return next;
   }
   const std::string base = "/webmaster/api.svc/json/";
-  if (Query(request.target, "apikey") != kBingKey)
-    return Error(3, "ERROR!!! InvalidApiKey");
+  if (Query(request.target, "apikey") != kBingKey) return Error(3, "ERROR!!! InvalidApiKey");
   const std::string method =
       request.target.substr(base.size(), request.target.find('?') - base.size());
   if (request.method == "GET" && method == "GetUrlSubmissionQuota") {
     ++quotaAsks_;
     const auto it = quotas_.find(PercentDecoded(Query(request.target, "siteUrl")));
     if (it == quotas_.end()) return Error(14, "ERROR!!! NotAuthorized: the site is not verified");
-    return Reply::Http(
-        "200 OK",
-        Json{{"d",
-              {{"__type", "UrlSubmissionQuota:#Microsoft.Bing.Webmaster.Api"},
-               {"DailyQuota", it->second},
-               {"MonthlyQuota", it->second * 30}}}}
-            .dump(),
-        "Content-Type: application/json; charset=utf-8\r\n");
+    return Reply::Http("200 OK",
+                       Json{{"d",
+                             {{"__type", "UrlSubmissionQuota:#Microsoft.Bing.Webmaster.Api"},
+                              {"DailyQuota", it->second},
+                              {"MonthlyQuota", it->second * 30}}}}
+                           .dump(),
+                       "Content-Type: application/json; charset=utf-8\r\n");
   }
   if (request.method == "POST" && method == "SubmitUrlBatch") {
     const Json body = Json::parse(request.body, nullptr, false);
@@ -108,7 +104,8 @@ Reply FakeBing::Answer(const RecordedRequest& request) {
         return Error(7, "ERROR!!! InvalidUrl");
     }
     it->second -= count;
-    return Reply::Http("200 OK", R"({"d":null})", "Content-Type: application/json; charset=utf-8\r\n");
+    return Reply::Http("200 OK", R"({"d":null})",
+                       "Content-Type: application/json; charset=utf-8\r\n");
   }
   return Reply::Http("404 Not Found", "");
 }

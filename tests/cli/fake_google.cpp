@@ -181,8 +181,8 @@ std::pair<std::string, std::string> FakeGoogle::Publish(const std::string& autho
     return std::pair{StatusLine(code), json.dump()};
   };
   if (!authorization.starts_with("Bearer ") || !tokens_.contains(authorization.substr(7)))
-    return answer(401, ErrorBody(401, "Request had invalid authentication credentials.",
-                                 "UNAUTHENTICATED"));
+    return answer(
+        401, ErrorBody(401, "Request had invalid authentication credentials.", "UNAUTHENTICATED"));
   const Json call = Json::parse(body, nullptr, false);
   if (!call.is_object() || call.value("type", "") != "URL_UPDATED" || !call.contains("url") ||
       !call["url"].is_string() || HostOf(call["url"]).empty()) {
@@ -206,7 +206,8 @@ std::pair<std::string, std::string> FakeGoogle::Publish(const std::string& autho
 Reply FakeGoogle::Batch(const RecordedRequest& request) {
   const std::string type = request.Header("Content-Type");
   const std::string marker = "multipart/mixed; boundary=";
-  if (!type.starts_with(marker)) return JsonReply("400 Bad Request", ErrorBody(400, "no multipart", "INVALID_ARGUMENT"));
+  if (!type.starts_with(marker))
+    return JsonReply("400 Bad Request", ErrorBody(400, "no multipart", "INVALID_ARGUMENT"));
   const std::string delimiter = "--" + type.substr(marker.size());
   std::vector<std::pair<std::string, std::string>> answers;  // content id, part
   std::size_t at = request.body.find(delimiter);
@@ -228,11 +229,10 @@ Reply FakeGoogle::Batch(const RecordedRequest& request) {
     auto [status, json] = line == "POST /v3/urlNotifications:publish HTTP/1.1"
                               ? Publish(request.Header("Authorization"), callBody)
                               : std::pair{StatusLine(400), ErrorBody(400, "bad call", "x").dump()};
-    answers.emplace_back("response-" + id,
-                         "Content-Type: application/http\r\nContent-ID: <response-" + id +
-                             ">\r\n\r\nHTTP/1.1 " + status +
-                             "\r\nContent-Type: application/json; charset=UTF-8\r\n\r\n" + json +
-                             "\r\n");
+    answers.emplace_back(
+        "response-" + id,
+        "Content-Type: application/http\r\nContent-ID: <response-" + id + ">\r\n\r\nHTTP/1.1 " +
+            status + "\r\nContent-Type: application/json; charset=UTF-8\r\n\r\n" + json + "\r\n");
     at = next;
   }
   std::reverse(answers.begin(), answers.end());
@@ -240,7 +240,8 @@ Reply FakeGoogle::Batch(const RecordedRequest& request) {
   std::string body;
   for (const auto& [id, part] : answers) body += "--" + boundary + "\r\n" + part;
   body += "--" + boundary + "--\r\n";
-  return Reply::Http("200 OK", body, "Content-Type: multipart/mixed; boundary=" + boundary + "\r\n");
+  return Reply::Http("200 OK", body,
+                     "Content-Type: multipart/mixed; boundary=" + boundary + "\r\n");
 }
 
 }  // namespace quorvel::test

@@ -41,8 +41,7 @@ const RsaKeyPair& OtherRsaKey() {
   return pair;
 }
 
-bool VerifyRs256(std::string_view publicPem, std::string_view message,
-                 std::string_view signature) {
+bool VerifyRs256(std::string_view publicPem, std::string_view message, std::string_view signature) {
   const std::unique_ptr<BIO, decltype(&BIO_free)> bio(
       BIO_new_mem_buf(publicPem.data(), static_cast<int>(publicPem.size())), BIO_free);
   const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
