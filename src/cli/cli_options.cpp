@@ -159,9 +159,8 @@ std::string HelpText() {
 
 Collects links (from a page and a rule, sitemaps and feeds, or files of links) and submits them
 to Baidu's link-submission API, IndexNow, Google's Indexing API and Bing's URL Submission API.
-Without a source option it collects the page of
-info.ini with its rule and domain, as the window does, and posts to its webmaster-tools API
-address. Each engine gets the same links and has its own outcomes, history and summary.
+Without a source option it collects the page of info.ini with its rule and domain, as the window
+does, and posts to its webmaster-tools API address. Each engine gets the same links and has its own outcomes, history and summary.
 
 Settings
   --config PATH          info.ini to read (default: the one beside this program)

@@ -177,6 +177,38 @@ TEST_F(CliBingTest, QuotaAsksBaiduAndBingAndPrintsEach) {
   EXPECT_NE(unknown.err.find("not verified"), std::string::npos) << unknown.err;
 }
 
+TEST_F(CliBingTest, KeysComeFromTheEnvironmentAndAreChecked) {
+  FakeBing bing({{kSite, 5}});
+  env_["QUORVEL_BING_KEY"] = kBingKey;
+  const CliResult r = Run(
+      {"--links", "-", "--api", "none", "--bing-endpoint", bing.Endpoint(), "--db", Db(), "--json"},
+      LinkLines(0, 1));
+  EXPECT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_EQ(bing.Batches().size(), 1u);
+  const struct {
+    std::vector<std::string> args;
+    std::string environmentKey;
+    std::string message;
+  } cases[] = {
+      {{"--bing-key", "a&b=c"}, "", "the Bing API key of --bing-key must be"},
+      {{}, "key with blanks", "the Bing API key of QUORVEL_BING_KEY must be"},
+      {{"--bing-key", kBingKey, "--bing-endpoint", "ftp://x/"}, "", "--bing-endpoint wants"},
+      {{"--bing-endpoint", "https://x/"}, "", "--bing-endpoint needs an API key"},
+      {{"--google-endpoint", "https://x/"}, "", "--google-endpoint needs a service-account key"},
+      {{"--google-key", "k.json", "--google-endpoint", "x"}, "", "--google-endpoint wants"},
+  };
+  for (const auto& c : cases) {
+    env_["QUORVEL_BING_KEY"] = c.environmentKey;
+    std::vector<std::string> args = {"--links", "-", "--api", "none", "--db", Db()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliResult bad = Run(args, LinkLines(0, 1));
+    EXPECT_EQ(bad.code, kExitUsage) << c.message;
+    EXPECT_NE(bad.err.find(c.message), std::string::npos) << c.message << ": " << bad.err;
+    EXPECT_EQ(bad.err.find("a&b=c"), std::string::npos);
+  }
+  EXPECT_EQ(bing.Server().RequestCount(), 2u);
+}
+
 TEST_F(CliBingTest, FourEnginesInOneRunEachWithItsOwnOutcomesHistoryAndSummary) {
   FakeBaiduApi baidu(1);
   test::LoopbackServer indexNow(

@@ -87,6 +87,13 @@ TEST(CliOptionsTest, UnderstandsEveryOption) {
   EXPECT_EQ(key.options.command, Command::IndexNowKey);
   EXPECT_TRUE(key.options.json);
   EXPECT_EQ(Parse({"--quota"}).options.quota, true);
+  const ParsedCommandLine engines = Parse({"--google-key", "k.json", "--google-endpoint=http://g",
+                                           "--bing-key", "b1", "--bing-endpoint", "http://b"});
+  EXPECT_EQ(engines.error, "");
+  EXPECT_EQ(engines.options.googleKey, "k.json");
+  EXPECT_EQ(engines.options.googleEndpoint, "http://g");
+  EXPECT_EQ(engines.options.bingKey, "b1");
+  EXPECT_EQ(engines.options.bingEndpoint, "http://b");
   EXPECT_EQ(Parse({"--version"}).options.command, Command::Version);
   EXPECT_EQ(Parse({"--batch", "9", "--help", "--bogus"}).options.command, Command::Help);
 }
@@ -112,6 +119,8 @@ TEST(CliOptionsTest, RefusesWhatItCannotUse) {
       {{"--csv"}, "unknown option \"--csv\""},
       {{"indexnow-key", "--links", "-"}, "unknown option \"--links\" for indexnow-key"},
       {{"--indexnow-key"}, "--indexnow-key needs a value"},
+      {{"--google-key"}, "--google-key needs a value"},
+      {{"history", "--bing-key", "b"}, "unknown option \"--bing-key\" for history"},
   };
   for (const auto& c : cases) EXPECT_EQ(Parse(c.args).error, c.error) << c.args.front();
 }
@@ -147,6 +156,12 @@ TEST(CliOptionsTest, HelpDocumentsEveryOption) {
                            "QUORVEL_INDEXNOW_KEY",
                            "indexnow-key",
                            "--cacert",
+                           "--google-key",
+                           "--google-endpoint",
+                           "QUORVEL_GOOGLE_KEY",
+                           "--bing-key",
+                           "--bing-endpoint",
+                           "QUORVEL_BING_KEY",
                            "Retry-After"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
