@@ -2,6 +2,7 @@
 // A Google Cloud service account's JSON key, as the console downloads it: "type"
 // ("service_account"), "client_email", "private_key" (PEM, PKCS#8) and "token_uri". The key
 // never leaves this process: no message made here quotes the file's contents.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,7 +10,7 @@
 namespace quorvel::cli {
 
 inline constexpr std::string_view kGoogleTokenUri = "https://oauth2.googleapis.com/token";
-inline constexpr std::size_t kMaxServiceAccountBytes = 64 * 1024;
+inline constexpr std::size_t kMaxServiceAccountBytes = std::size_t{64} << 10;
 
 struct ServiceAccount {
   std::string clientEmail;
