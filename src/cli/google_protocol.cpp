@@ -175,7 +175,12 @@ std::string Base64Url(std::string_view bytes) {
 }
 
 std::optional<std::string> DecodeBase64Url(std::string_view text) {
-  if (!SodiumReady()) return std::nullopt;
+  // libsodium's decoder takes some bytes above 0x7F for letters of the alphabet: only the
+  // alphabet itself is let through to it.
+  constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  if (text.find_first_not_of(kAlphabet) != std::string_view::npos || !SodiumReady())
+    return std::nullopt;
   std::string bytes(text.size() / 4 * 3 + 3, '\0');
   std::size_t size = 0;
   const char* end = nullptr;

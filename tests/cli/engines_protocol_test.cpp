@@ -46,7 +46,8 @@ TEST(Base64UrlTest, HasNoPaddingAndUsesTheUrlAlphabet) {
     EXPECT_EQ(Base64Url(c.bytes), c.text);
     EXPECT_EQ(DecodeBase64Url(c.text), c.bytes);
   }
-  for (const char* bad : {"Zg==", "+/8", "Z", "Zm 9v"}) EXPECT_FALSE(DecodeBase64Url(bad)) << bad;
+  for (const char* bad : {"Zg==", "+/8", "Z", "Zm 9v", "Zg\xdb\xdb"})
+    EXPECT_FALSE(DecodeBase64Url(bad)) << bad;
 }
 
 TEST(AssertionTest, IsSignedWithTheKeyAndCarriesTheClaims) {
