@@ -34,6 +34,7 @@ class BaiduTarget : public Target {
   SendResult QueryQuota() const override;
   // The quota's day ends at midnight China Standard Time, whatever the machine's zone.
   int QuotaDayOffsetSeconds() const override { return 8 * 3600; }
+  bool TellsQuota() const override { return true; }
 
  private:
   BaiduTargetOptions options_;

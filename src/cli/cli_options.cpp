@@ -64,7 +64,8 @@ const std::vector<OptionSpec>& Specs() {
       {"--api", "URL", Settings, kPush,
        "submission address with its token (default: $QUORVEL_API, else the\n"
        "webmaster-tools address of info.ini); the environment keeps the token\n"
-       "out of process lists and shell history; \"none\": send to IndexNow only",
+       "out of process lists and shell history; \"none\": send to the other\n"
+       "engines only",
        [](O& o, V v) { return o.api = v, std::string(); }},
       {"--header", "LINE", Settings, kPush, "extra request header line for the API (repeatable)",
        [](O& o, V v) { return o.headers.push_back(v), std::string(); }},
@@ -90,6 +91,20 @@ const std::vector<OptionSpec>& Specs() {
        [](O& o, V v) { return o.indexNowKeyLocation = v, std::string(); }},
       {"--indexnow-endpoint", "URL", IndexNow, kPush, "default https://api.indexnow.org/indexnow",
        [](O& o, V v) { return o.indexNowEndpoint = v, std::string(); }},
+      {"--google-key", "FILE", Google, kPush,
+       "send to Google with this service account's JSON key (default:\n"
+       "$QUORVEL_GOOGLE_KEY); the account must be an owner of the site in\n"
+       "Search Console",
+       [](O& o, V v) { return o.googleKey = v, std::string(); }},
+      {"--google-endpoint", "URL", Google, kPush, "default https://indexing.googleapis.com",
+       [](O& o, V v) { return o.googleEndpoint = v, std::string(); }},
+      {"--bing-key", "KEY", Bing, kPush,
+       "send to Bing with this Bing Webmaster Tools API key (default:\n"
+       "$QUORVEL_BING_KEY); each site's remaining daily quota is asked first\n"
+       "and is the most sent to it",
+       [](O& o, V v) { return o.bingKey = v, std::string(); }},
+      {"--bing-endpoint", "URL", Bing, kPush, "default https://ssl.bing.com/webmaster/api.svc/json",
+       [](O& o, V v) { return o.bingEndpoint = v, std::string(); }},
       {"--page", "URL", Sources, kPush,
        "a page whose links the rule picks (default: info.ini's collection URL)",
        [](O& o, V v) { return o.page = v, std::string(); }},
@@ -110,7 +125,9 @@ const std::vector<OptionSpec>& Specs() {
        [](O& o, V) { return o.batch = 0, std::string(); }},
       {"--batch", "N", Submission, kPush,
        "up to N links per request to the API, one per line (1 to 2000);\n"
-       "IndexNow always takes up to 10,000 links of one host per request",
+       "Google takes up to min(N, 100) links per batch request; IndexNow\n"
+       "always takes up to 10,000 links of one host per request, Bing 500 of\n"
+       "one site",
        NumberInto(&O::batch, "--batch", {1, static_cast<int>(kBaiduMaxBatch)})},
       {"--retries", "N", Submission, kPush,
        "tries again after a 5xx, 429 or no reply, with backoff or the wait the\n"
@@ -131,7 +148,8 @@ const std::vector<OptionSpec>& Specs() {
                                 v);
        }},
       {"--quota", nullptr, Submission, kPush,
-       "only ask how much of today's quota is left (spends none)",
+       "only ask how much of today's quota is left (spends none), of Baidu\n"
+       "and of Bing (for the site of --domain, --page or info.ini)",
        [](O& o, V) { return o.quota = true, std::string(); }},
       {"--dry-run", nullptr, Submission, kPush,
        "list what would be sent, in order, with each link's date and why it\n"
@@ -206,6 +224,10 @@ std::string SectionTitle(Section section) {
       return Tr("Settings");
     case Section::IndexNow:
       return Tr("IndexNow (Bing, Yandex, Seznam, Naver and others)");
+    case Section::Google:
+      return Tr("Google Indexing API");
+    case Section::Bing:
+      return Tr("Bing URL Submission API");
     case Section::Sources:
       return Tr("Sources (any number; each --sitemap and --links may be repeated)");
     case Section::Submission:
@@ -224,8 +246,8 @@ std::string SectionTitle(Section section) {
 std::string OptionsHelp(Command command, bool titles) {
   std::string out;
   for (const Section section :
-       {Section::Settings, Section::IndexNow, Section::Sources, Section::Submission, Section::Order,
-        Section::HistorySection, Section::Output}) {
+       {Section::Settings, Section::IndexNow, Section::Google, Section::Bing, Section::Sources,
+        Section::Submission, Section::Order, Section::HistorySection, Section::Output}) {
     std::string lines;
     for (const OptionSpec& spec : Specs()) {
       if (spec.section == section && (spec.commands & MaskOf(command)) != 0) {
@@ -315,12 +337,11 @@ std::string HelpText() {
             "       quorvel-push indexnow-key [--json]\n"
             "\n"
             "Collects links (from a page and a rule, sitemaps and feeds, or files of links) and\n"
-            "submits them to Baidu's link-submission API and to IndexNow. Without a source option "
-            "it\n"
-            "collects the page of info.ini with its rule and domain, as the window does, and posts "
-            "to\n"
-            "its webmaster-tools API address. Each engine gets the same links and has its own\n"
-            "outcomes, history and summary.\n") +
+            "submits them to Baidu's link-submission API, IndexNow, Google's Indexing API and\n"
+            "Bing's URL Submission API. Without a source option it collects the page of info.ini\n"
+            "with its rule and domain, as the window does, and posts to its webmaster-tools API\n"
+            "address. Each engine gets the same links and has its own outcomes, history and\n"
+            "summary.\n") +
          OptionsHelp(Command::Push, true) +
          Tr("\n"
             "Exit codes\n"
@@ -357,9 +378,9 @@ std::string HistoryHelpText() {
             "\n"
             "Lists every attempt in the history database: local time with its offset from UTC,\n"
             "outcome (a failure's reason in brackets), HTTP status, engine (\"baidu\", "
-            "\"indexnow\"),\n"
-            "API site, link and the API's message. Control characters in links and messages are\n"
-            "shown as \\xNN.\n"
+            "\"indexnow\",\n"
+            "\"google\", \"bing\"), API site, link and the API's message. Control characters in\n"
+            "links and messages are shown as \\xNN.\n"
             "\n"
             "Reasons: dns (host not found), connect (refused or unreachable), timeout, "
             "certificate\n"

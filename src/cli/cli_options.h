@@ -13,7 +13,17 @@ namespace quorvel::cli {
 enum class Command { Push, History, IndexNowKey, Help, Version };
 
 // The help's groups of options, in their order.
-enum class Section { Settings, IndexNow, Sources, Submission, Order, HistorySection, Output };
+enum class Section {
+  Settings,
+  IndexNow,
+  Google,
+  Bing,
+  Sources,
+  Submission,
+  Order,
+  HistorySection,
+  Output
+};
 
 struct CliOptions {
   Command command = Command::Push;
@@ -41,6 +51,10 @@ struct CliOptions {
   std::optional<std::string> indexNowKey;
   std::optional<std::string> indexNowKeyLocation;
   std::optional<std::string> indexNowEndpoint;
+  std::optional<std::string> googleKey;  // the service account's JSON key file
+  std::optional<std::string> googleEndpoint;
+  std::optional<std::string> bingKey;
+  std::optional<std::string> bingEndpoint;
   std::optional<std::string> caFile;  // certificates trusted besides the system's (tests)
   std::optional<std::string> proxy;   // every request of the run goes through it
   bool csv = false;                   // history

@@ -10,13 +10,16 @@
 #include "app/build_info.h"
 #include "app/settings_file.h"
 #include "cli/baidu_target.h"
+#include "cli/bing_protocol.h"
 #include "cli/cli_options.h"
+#include "cli/engine_settings.h"
 #include "cli/history.h"
 #include "cli/history_command.h"
 #include "cli/history_location.h"
 #include "cli/indexnow_key.h"
 #include "cli/indexnow_target.h"
 #include "cli/link_sources.h"
+#include "cli/quota_command.h"
 #include "cli/report.h"
 #include "cli/submitter.h"
 #include "cli/target_run.h"
@@ -50,7 +53,8 @@ struct Setup {
   std::string indexNowKey;  // empty: no IndexNow
   Text indexNowEndpoint;
   Text caFile;
-  Text proxy;  // empty: the environment's
+  Text proxy;              // empty: the environment's
+  EngineSettings engines;  // Google and Bing
 };
 
 // Reads info.ini. A missing default file is no error (every value may come from flags); a file
@@ -166,24 +170,17 @@ int RunHistory(const Setup& s, CliContext& ctx) {
   return kExitOk;
 }
 
-int RunQuota(const BaiduTarget& target, const Setup& s, CliContext& ctx) {
-  const SendResult result = target.QueryQuota();
-  const auto& remain = result.verdict.remain;
-  if (s.options.json) {
-    nlohmann::json reply = {{"remain", remain ? nlohmann::json(*remain) : nlohmann::json(nullptr)},
-                            {"http_status", result.httpStatus},
-                            {"message", result.verdict.message}};
-    ctx.out << reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
-  } else if (remain) {
-    ctx.out << Tr("remaining quota: {}", *remain) << "\n";
+// The site Bing's quota is asked for: that of the first address the settings give.
+std::string BingQuotaSite(const Setup& s) {
+  const CliOptions& o = s.options;
+  std::vector<std::string> candidates = {o.domain.value_or(""), o.page.value_or(""),
+                                         Cp936ToUtf8(s.ini.mainDomain),
+                                         Cp936ToUtf8(s.ini.collectUrl)};
+  candidates.insert(candidates.end(), o.sitemaps.begin(), o.sitemaps.end());
+  for (const std::string& candidate : candidates) {
+    if (std::string site = BingSite(candidate); !site.empty()) return site;
   }
-  if (remain) return kExitOk;
-  ctx.err << "quorvel-push: "
-          << (result.verdict.message.empty()
-                  ? Tr("the API told no quota")
-                  : Tr("the API told no quota: {}", Visible(result.verdict.message)))
-          << "\n";
-  return kExitRefused;
+  return {};
 }
 
 // The engines this run sends to: the link-submission API when an address is given, IndexNow
@@ -212,6 +209,14 @@ std::vector<std::unique_ptr<Target>> Targets(const Setup& s, const CliContext& c
                               .now = ctx.now,
                               .keyFileAddress = ctx.keyFileAddress}));
   }
+  AddEngineTargets(s.engines,
+                   {.batch = static_cast<std::size_t>(o.batch),
+                    .timeoutSeconds = o.timeoutSeconds,
+                    .caFile = s.caFile,
+                    .proxy = s.proxy,
+                    .bingQuotaSite = BingQuotaSite(s),
+                    .now = ctx.now},
+                   targets);
   return targets;
 }
 
@@ -230,7 +235,8 @@ ExitCode RunPush(Setup& s, CliContext& ctx, const RunStop& stop) {
   if (targets.empty()) {
     if (!o.dryRun) {
       return Fail(ctx, Tr("no API address: give --api, set QUORVEL_API, or set the webmaster-tools "
-                          "address in the window; or give --indexnow-key"));
+                          "address in the window; or give --indexnow-key, --google-key or "
+                          "--bing-key"));
     }
     // A dry run without any engine lists every link.
     targets.push_back(std::make_unique<BaiduTarget>(BaiduTargetOptions{}));
@@ -350,16 +356,8 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
     s.proxy = *s.options.proxy;
   }
   if (!ReadIndexNowSettings(s, environment, error)) return Fail(ctx, error);
-  if (s.options.quota) {
-    if (s.api.empty()) return Fail(ctx, Tr("--quota needs an API address"));
-    return RunQuota(BaiduTarget({.api = s.api,
-                                 .extraHeaders = s.extraHeaders,
-                                 .timeoutSeconds = s.options.timeoutSeconds,
-                                 .caFile = s.caFile,
-                                 .proxy = s.proxy,
-                                 .now = ctx.now}),
-                    s, ctx);
-  }
+  if (!ReadEngineSettings(s.options, environment, s.engines, error)) return Fail(ctx, error);
+  if (s.options.quota) return RunQuota(Targets(s, ctx), s.options.json, ctx.out, ctx.err);
   RunStop ownStop;
   RunStop& stop = ctx.stop != nullptr ? *ctx.stop : ownStop;
   if (s.options.deadline) stop.SetDeadline(*s.options.deadline);

@@ -38,18 +38,19 @@ inline constexpr Message kMessages[] = {
      "       quorvel-push indexnow-key [--json]\n"
      "\n"
      "Collects links (from a page and a rule, sitemaps and feeds, or files of links) and\n"
-     "submits them to Baidu's link-submission API and to IndexNow. Without a source option it\n"
-     "collects the page of info.ini with its rule and domain, as the window does, and posts to\n"
-     "its webmaster-tools API address. Each engine gets the same links and has its own\n"
-     "outcomes, history and summary.\n",
+     "submits them to Baidu's link-submission API, IndexNow, Google's Indexing API and\n"
+     "Bing's URL Submission API. Without a source option it collects the page of info.ini\n"
+     "with its rule and domain, as the window does, and posts to its webmaster-tools API\n"
+     "address. Each engine gets the same links and has its own outcomes, history and\n"
+     "summary.\n",
      "用法：quorvel-push [选项]\n"
      "      quorvel-push history [--db PATH] [--csv]\n"
      "      quorvel-push indexnow-key [--json]\n"
      "\n"
      "收集链接（来自列表页和采集规则、网站地图和订阅源，或链接文件），提交给百度的链接提交\n"
-     "接口和 IndexNow。不给任何来源选项时，它像窗口一样按 info.ini 里的采集页、规则和主域名\n"
-     "收集，并提交到其中的站长工具接口地址。每个搜索引擎收到同样的链接，各有自己的结果、\n"
-     "历史记录和汇总。\n"},
+     "接口、IndexNow、谷歌的 Indexing API 和必应的 URL 提交接口。不给任何来源选项时，它像\n"
+     "窗口一样按 info.ini 里的采集页、规则和主域名收集，并提交到其中的站长工具接口地址。\n"
+     "每个搜索引擎收到同样的链接，各有自己的结果、历史记录和汇总。\n"},
     {"\n"
      "Exit codes\n"
      "  0    every link sent was accepted, skipped as already sent, or left\n"
@@ -94,9 +95,9 @@ inline constexpr Message kMessages[] = {
     {"Usage: quorvel-push history [--db PATH] [--config PATH] [--csv]\n"
      "\n"
      "Lists every attempt in the history database: local time with its offset from UTC,\n"
-     "outcome (a failure's reason in brackets), HTTP status, engine (\"baidu\", \"indexnow\"),\n"
-     "API site, link and the API's message. Control characters in links and messages are\n"
-     "shown as \\xNN.\n"
+     "outcome (a failure's reason in brackets), HTTP status, engine (\"baidu\", \"indexnow\",\n"
+     "\"google\", \"bing\"), API site, link and the API's message. Control characters in\n"
+     "links and messages are shown as \\xNN.\n"
      "\n"
      "Reasons: dns (host not found), connect (refused or unreachable), timeout, certificate\n"
      "(not trusted, expired or for another name), tls (another handshake failure), reset (the\n"
@@ -106,7 +107,9 @@ inline constexpr Message kMessages[] = {
      "用法：quorvel-push history [--db PATH] [--config PATH] [--csv]\n"
      "\n"
      "列出历史数据库里的每一次提交：本地时间及其与 UTC 的时差、结果（失败时方括号里是原因）、\n"
-     "HTTP 状态码、搜索引擎（\"baidu\"、\"indexnow\"）、接口站点、链接和接口返回的消息。\n"
+     "HTTP "
+     "状态码、搜索引擎（\"baidu\"、\"indexnow\"、\"google\"、\"bing\"）、接口站点、链接和接口返回的"
+     "消息。\n"
      "链接和消息中的控制字符显示为 \\xNN。\n"
      "\n"
      "原因：dns（找不到主机）、connect（连接被拒绝或不可达）、timeout（超时）、certificate\n"
@@ -117,10 +120,11 @@ inline constexpr Message kMessages[] = {
      "要读取的 info.ini（默认：程序旁边的那个）"},
     {"submission address with its token (default: $QUORVEL_API, else the\n"
      "webmaster-tools address of info.ini); the environment keeps the token\n"
-     "out of process lists and shell history; \"none\": send to IndexNow only",
+     "out of process lists and shell history; \"none\": send to the other\n"
+     "engines only",
      "带 token 的提交接口地址（默认：$QUORVEL_API，否则用 info.ini 里的\n"
      "站长工具地址）；用环境变量可以让 token 不出现在进程列表和命令历史里；\n"
-     "\"none\"：只提交给 IndexNow"},
+     "\"none\"：只提交给其他搜索引擎"},
     {"extra request header line for the API (repeatable)", "给接口的附加请求头（可重复）"},
     {"time-out of each wait for a server (default 30)", "每次等待服务器的超时秒数（默认 30）"},
     {"for every request of the run, also trust the certificates in this PEM\n"
@@ -137,6 +141,21 @@ inline constexpr Message kMessages[] = {
      "密钥文件不在根目录时，它的地址；给一个主机发第一个请求之前先取它的\n"
      "密钥文件，文件第一行不是这个密钥就不给这个主机发送任何链接"},
     {"default https://api.indexnow.org/indexnow", "默认 https://api.indexnow.org/indexnow"},
+    {"Google Indexing API", "谷歌 Indexing API"},
+    {"send to Google with this service account's JSON key (default:\n"
+     "$QUORVEL_GOOGLE_KEY); the account must be an owner of the site in\n"
+     "Search Console",
+     "用这个服务账号的 JSON 密钥文件提交给谷歌（默认：$QUORVEL_GOOGLE_KEY）；\n"
+     "这个账号必须是网站在 Search Console 里的所有者"},
+    {"default https://indexing.googleapis.com", "默认 https://indexing.googleapis.com"},
+    {"Bing URL Submission API", "必应 URL 提交接口"},
+    {"send to Bing with this Bing Webmaster Tools API key (default:\n"
+     "$QUORVEL_BING_KEY); each site's remaining daily quota is asked first\n"
+     "and is the most sent to it",
+     "用这个必应网站管理员工具的 API 密钥提交给必应（默认：$QUORVEL_BING_KEY）；\n"
+     "先查询每个网站当天剩余的配额，最多发送这么多"},
+    {"default https://ssl.bing.com/webmaster/api.svc/json",
+     "默认 https://ssl.bing.com/webmaster/api.svc/json"},
     {"a page whose links the rule picks (default: info.ini's collection URL)",
      "用采集规则从中找链接的页面（默认：info.ini 的采集地址）"},
     {"the rule; its first group is the address (default: info.ini's)",
@@ -150,9 +169,12 @@ inline constexpr Message kMessages[] = {
     {"one request per link to the API, the window's very request (default)",
      "每个链接一次请求，和窗口发出的请求完全一样（默认）"},
     {"up to N links per request to the API, one per line (1 to 2000);\n"
-     "IndexNow always takes up to 10,000 links of one host per request",
+     "Google takes up to min(N, 100) links per batch request; IndexNow\n"
+     "always takes up to 10,000 links of one host per request, Bing 500 of\n"
+     "one site",
      "每次请求最多 N 个链接，每行一个（1 到 2000）；\n"
-     "IndexNow 总是每次请求最多发同一主机的 10,000 个链接"},
+     "谷歌每次批量请求最多 min(N, 100) 个链接；IndexNow 总是每次请求\n"
+     "最多发同一主机的 10,000 个链接，必应最多发同一网站的 500 个"},
     {"tries again after a 5xx, 429 or no reply, with backoff or the wait the\n"
      "reply's Retry-After asks for, at most 5 minutes (default 3)",
      "遇到 5xx、429 或没有回应时重试，等待时间逐次加倍，或按回应的\n"
@@ -165,8 +187,10 @@ inline constexpr Message kMessages[] = {
      "not_sent and the run ends with code 1",
      "过了这么久就不再发出新请求，例如 90s、30m、2h；剩下的记为\n"
      "not_sent，退出码为 1"},
-    {"only ask how much of today's quota is left (spends none)",
-     "只查询今天还剩多少配额（不消耗配额）"},
+    {"only ask how much of today's quota is left (spends none), of Baidu\n"
+     "and of Bing (for the site of --domain, --page or info.ini)",
+     "只查询今天还剩多少配额（不消耗配额），查百度和必应的\n"
+     "（必应查 --domain、--page 或 info.ini 里的网站）"},
     {"list what would be sent, in order, with each link's date and why it\n"
      "stands there; send nothing",
      "按发送顺序列出将要发送的链接、每个链接的日期和排在那里的原因，\n"
@@ -281,10 +305,60 @@ inline constexpr Message kMessages[] = {
      "没有可收集的来源：请给出 --page、--sitemap 或 --links，或在窗口里设置采集地址"
      "（info.ini {}）"},
     {"no API address: give --api, set QUORVEL_API, or set the webmaster-tools address in the "
-     "window; or give --indexnow-key",
+     "window; or give --indexnow-key, --google-key or --bing-key",
      "没有接口地址：请给出 --api、设置 QUORVEL_API，或在窗口里设置站长工具地址；"
-     "或者给出 --indexnow-key"},
-    {"--quota needs an API address", "--quota 需要接口地址"},
+     "或者给出 --indexnow-key、--google-key 或 --bing-key"},
+    // Google's and Bing's replies.
+    {" (add the service account {} as an owner of the site in Search Console)",
+     "（请在 Search Console 里把服务账号 {} 添加为网站的所有者）"},
+    {"the token request could not be signed", "无法为令牌请求签名"},
+    {"token request: {}", "令牌请求：{}"},
+    {"the token endpoint refused the service account: HTTP {}",
+     "令牌接口拒绝了这个服务账号：HTTP {}"},
+    {"the token endpoint refused the service account: HTTP {}: {}",
+     "令牌接口拒绝了这个服务账号：HTTP {}：{}"},
+    {"the day's quota is used up ({})", "当天的配额已用完（{}）"},
+    {"the API key is not valid ({})", "API 密钥无效（{}）"},
+    {"the site is not verified in Bing Webmaster Tools for this key ({})",
+     "这个网站没有在这个密钥的必应网站管理员工具里验证（{}）"},
+    {"not valid ({})", "无效（{}）"},
+    {"the quota reply tells no DailyQuota", "配额回复里没有 DailyQuota"},
+    {"no site to ask Bing about: give --domain with the site's address",
+     "没有可以向必应查询的网站：请用 --domain 给出网站地址"},
+    {"the day's quota for {} is used up", "{} 当天的配额已用完"},
+    {"beyond the day's quota for {}", "超出了 {} 当天的配额"},
+    {"no http or https address", "不是 http 或 https 地址"},
+    // Google's and Bing's settings.
+    {"--google-endpoint needs a service-account key: give --google-key or set QUORVEL_GOOGLE_KEY",
+     "--google-endpoint 需要服务账号密钥：请给出 --google-key 或设置 QUORVEL_GOOGLE_KEY"},
+    {"--google-endpoint wants an http or https address, not \"{}\"",
+     "--google-endpoint 需要 http 或 https 地址，而不是“{}”"},
+    {"cannot read the Google service-account key {}", "无法读取谷歌服务账号密钥 {}"},
+    {"the Google service-account key {} {}", "谷歌服务账号密钥 {} {}"},
+    {"is larger than 64 KiB", "大于 64 KiB"},
+    {"is no JSON object", "不是 JSON 对象"},
+    {"has no \"type\": \"service_account\" (is it a service account's key?)",
+     "没有 \"type\": \"service_account\"（这是服务账号的密钥吗？）"},
+    {"has no \"client_email\"", "没有 \"client_email\""},
+    {"has no PEM \"private_key\"", "没有 PEM 格式的 \"private_key\""},
+    {"has a \"token_uri\" that is no http or https address",
+     "的 \"token_uri\" 不是 http 或 https 地址"},
+    {"the Google service-account key {} has a \"private_key\" that is no unencrypted RSA key of "
+     "2048 bits or more",
+     "谷歌服务账号密钥 {} 的 \"private_key\" 不是 2048 位或更长的未加密 RSA 密钥"},
+    {"--bing-endpoint needs an API key: give --bing-key or set QUORVEL_BING_KEY",
+     "--bing-endpoint 需要 API 密钥：请给出 --bing-key 或设置 QUORVEL_BING_KEY"},
+    {"the Bing API key of {} must be letters, digits, \"-\" and \"_\" (as Bing Webmaster Tools "
+     "shows it)",
+     "{} 给出的必应 API 密钥只能由字母、数字、\"-\" 和 \"_\" "
+     "组成（和必应网站管理员工具显示的一样）"},
+    {"--bing-endpoint wants an http or https address, not \"{}\"",
+     "--bing-endpoint 需要 http 或 https 地址，而不是“{}”"},
+    {"--quota needs an API address (--api) or a Bing key (--bing-key)",
+     "--quota 需要接口地址（--api）或必应密钥（--bing-key）"},
+    {"{}: remaining quota: {}", "{}：剩余配额：{}"},
+    {"{}: the API told no quota", "{}：接口没有告知配额"},
+    {"{}: the API told no quota: {}", "{}：接口没有告知配额：{}"},
     {"remaining quota: {}", "剩余配额：{}"},
     {"the API told no quota", "接口没有告知配额"},
     {"the API told no quota: {}", "接口没有告知配额：{}"},

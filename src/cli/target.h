@@ -38,6 +38,8 @@ class Target {
   virtual int QuotaDayOffsetSeconds() const { return 0; }
   // Asks how much quota is left without spending any; `verdict.remain` holds it when known.
   virtual SendResult QueryQuota() const = 0;
+  // Whether QueryQuota can tell anything (--quota asks only those that can).
+  virtual bool TellsQuota() const { return false; }
 };
 
 }  // namespace quorvel::cli

@@ -8,7 +8,7 @@ namespace quorvel {
 SubmitReply SubmitRequest(const SubmitRequestOptions& options) {
   SubmitReply reply;
   WebResponse response = SendWebRequest(
-      HttpMethod::Post,
+      options.method,
       {.url = options.api,
        .body = options.body,
        .headers = options.extraHeaders,

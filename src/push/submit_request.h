@@ -5,10 +5,13 @@
 // engine's submission as quorvel-push sends it: redirects that would lose the links or leave the
 // address are not followed, at most kKeptReplyBytes of the reply are kept, the proxy is the run's
 // (or the environment's), and the reply says why it failed. The window asks for its own rules.
+// quorvel-push's Google and Bing targets send every call this way, their token and quota
+// requests included.
 #include <cstddef>
 #include <stop_token>
 
 #include "net/net_fault.h"
+#include "net/web_request.h"
 #include "text/text.h"
 
 namespace quorvel {
@@ -26,6 +29,7 @@ struct SubmitRequestOptions {
   Text caFile;               // WebRequest's: certificates trusted besides the system's
   Text proxy;                // a proxy URL for quorvel-push; empty: the environment's
   bool windowRules = false;  // the window's request: its redirects, no proxy, the full reply
+  HttpMethod method = HttpMethod::Post;  // Bing's quota is asked with a GET
 };
 
 // The most of a reply a submission keeps; the engines' documented replies are far smaller.

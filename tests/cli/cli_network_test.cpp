@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "cli/cli_fixture.h"
+#include "cli/fake_bing.h"
+#include "cli/fake_google.h"
 #include "cli/link_outcome.h"
 #include "support/loopback_proxy.h"
 #include "support/sockets.h"
@@ -279,6 +281,32 @@ TEST_F(CliNetworkTest, AProxyCarriesEverySubmission) {
                         "127.0.0.1:" + std::to_string(secureEngine.Port())),
               destinations.end())
         << name;
+  }
+}
+
+TEST_F(CliNetworkTest, GoogleAndBingTakeTheRunsProxy) {
+  for (const test::ProxyKind kind : {test::ProxyKind::kHttp, test::ProxyKind::kSocks5}) {
+    const std::string name = kind == test::ProxyKind::kHttp ? "http" : "socks5";
+    test::LoopbackProxy proxy(kind);
+    test::FakeGoogle google(10, now_);
+    test::FakeBing bing({{"http://www.example.com", 10}});
+    const CliResult r = Run(
+        {"--links", "-", "--api", "none", "--google-key", File("key.json", google.KeyJson()),
+         "--google-endpoint", google.Endpoint(), "--bing-key", test::kBingKey, "--bing-endpoint",
+         bing.Endpoint(), "--proxy", proxy.Url(), "--db", Db() + name, "--json"},
+        "http://www.example.com/p1\n");
+    EXPECT_EQ(r.code, kExitOk) << name << r.out << r.err;
+    EXPECT_EQ(r.Outcomes(), (std::vector<std::string>{"accepted", "accepted"})) << name;
+    EXPECT_EQ(google.TokensIssued(), 1u) << name;
+    EXPECT_EQ(bing.QuotaAsks(), 1u) << name;
+    // The token, the publish call, Bing's quota and its batch all went through the proxy.
+    const std::vector<std::string> destinations = proxy.Destinations();
+    for (const int port : {google.Server().Port(), bing.Server().Port()}) {
+      EXPECT_NE(
+          std::find(destinations.begin(), destinations.end(), "127.0.0.1:" + std::to_string(port)),
+          destinations.end())
+          << name << " " << port;
+    }
   }
 }
 

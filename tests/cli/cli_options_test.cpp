@@ -101,6 +101,13 @@ TEST(CliOptionsTest, UnderstandsEveryOption) {
   EXPECT_EQ(key.options.command, Command::IndexNowKey);
   EXPECT_TRUE(key.options.json);
   EXPECT_EQ(Parse({"--quota"}).options.quota, true);
+  const ParsedCommandLine engines = Parse({"--google-key", "k.json", "--google-endpoint=http://g",
+                                           "--bing-key", "b1", "--bing-endpoint", "http://b"});
+  EXPECT_EQ(engines.error, "");
+  EXPECT_EQ(engines.options.googleKey, "k.json");
+  EXPECT_EQ(engines.options.googleEndpoint, "http://g");
+  EXPECT_EQ(engines.options.bingKey, "b1");
+  EXPECT_EQ(engines.options.bingEndpoint, "http://b");
   EXPECT_EQ(Parse({"--version"}).options.command, Command::Version);
   EXPECT_EQ(Parse({"--batch", "9", "--help", "--bogus"}).options.command, Command::Help);
 }
@@ -134,6 +141,8 @@ TEST(CliOptionsTest, RefusesWhatItCannotUse) {
        "--deadline wants a duration such as 90s, 30m or 2h (at most 7 days), not \"30\""},
       {{"--deadline=0s"},
        "--deadline wants a duration such as 90s, 30m or 2h (at most 7 days), not \"0s\""},
+      {{"--google-key"}, "--google-key needs a value"},
+      {{"history", "--bing-key", "b"}, "unknown option \"--bing-key\" for history"},
   };
   for (const auto& c : cases) EXPECT_EQ(Parse(c.args).error, c.error) << c.args.front();
 }
@@ -171,6 +180,12 @@ TEST(CliOptionsTest, HelpDocumentsEveryOption) {
                            "QUORVEL_INDEXNOW_KEY",
                            "indexnow-key",
                            "--cacert",
+                           "--google-key",
+                           "--google-endpoint",
+                           "QUORVEL_GOOGLE_KEY",
+                           "--bing-key",
+                           "--bing-endpoint",
+                           "QUORVEL_BING_KEY",
                            "Retry-After"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }

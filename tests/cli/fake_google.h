@@ -1,0 +1,63 @@
+#pragma once
+// A loopback server that answers like Google's token endpoint (/token) and Indexing API
+// (/v3/urlNotifications:publish and /batch). The token endpoint checks the JWT bearer assertion:
+// its RS256 signature with the test key's public half, and its claims against the account, the
+// scope, its own address and the test's clock. The API wants the token it issued; it counts a
+// daily quota (then 429 RESOURCE_EXHAUSTED), answers 403 for links of sites the account does not
+// own and 400 for calls that are not valid. Batches are read part by part and answered in reverse
+// order, each part with its Content-ID. Scripted replies answer the next API requests first.
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/loopback_server.h"
+
+namespace quorvel::test {
+
+inline constexpr const char* kServiceAccountEmail = "pusher@quorvel-test.iam.gserviceaccount.com";
+
+class FakeGoogle {
+ public:
+  FakeGoogle(std::int64_t quota, std::int64_t now);
+
+  std::string Endpoint() const { return server_.Url("/").substr(0, server_.Url("/").size() - 1); }
+  std::string TokenUri() const { return server_.Url("/token"); }
+  // The service account's JSON key, with the test key and this server's token address.
+  std::string KeyJson() const;
+  // Only links of these hosts are owned; none given: every host is.
+  void Own(std::set<std::string> hosts);
+  void ScriptNext(Reply reply);
+  std::vector<std::string> Published() const;  // the links accepted, in order
+  std::vector<nlohmann::json> Claims() const;  // of every assertion, good or bad
+  std::size_t TokensIssued() const;
+  std::int64_t Remain() const;
+  LoopbackServer& Server() { return server_; }
+
+ private:
+  Reply Answer(const RecordedRequest& request);
+  Reply Token(const RecordedRequest& request);
+  // One publish call: status line and JSON body.
+  std::pair<std::string, std::string> Publish(const std::string& authorization,
+                                              const std::string& body);
+  Reply Batch(const RecordedRequest& request);
+
+  mutable std::mutex mutex_;
+  std::int64_t remain_;
+  std::int64_t now_;
+  std::set<std::string> owned_;
+  std::deque<Reply> scripted_;
+  std::vector<std::string> published_;
+  std::vector<nlohmann::json> claims_;
+  std::set<std::string> tokens_;
+  LoopbackServer server_;  // last: its threads stop before the state above goes
+};
+
+// The host of "http(s)://host/…", lower-cased as written.
+std::string HostOf(const std::string& link);
+
+}  // namespace quorvel::test
