@@ -40,15 +40,11 @@ namespace quorvel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FileText;
 using test::LoopbackServer;
 using test::PublisherSite;
 using test::RecordedRequest;
 using test::Reply;
-
-std::string FileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void AppendLine(const fs::path& path, const std::string& line) {
   std::ofstream(path, std::ios::app) << line << "\n";

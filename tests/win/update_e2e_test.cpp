@@ -32,14 +32,10 @@ namespace quorvel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FileText;
 using test::PublisherSite;
 using test::RecordedRequest;
 using test::Reply;
-
-std::string FileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string Utf8(const std::wstring& wide) {
   const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
