@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/files.h"
-#include "platform/process.h"
-
 namespace quorvel {
 
 void ShellRuntime::SetUpdateWindowHandler(std::function<void()> showModal) {
@@ -56,47 +53,6 @@ void ShellRuntime::WaitProcessingEvents(int milliseconds) {
   ProcessEventsFor(milliseconds);
 }
 
-platform::FileRead ShellRuntime::ReadWholeFile(const std::filesystem::path& path) {
-  return platform::ReadWholeFile(path);
-}
-
-bool ShellRuntime::WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
-  return platform::WriteFileAtomic(path, bytes);
-}
-
-bool ShellRuntime::DeleteFile(const std::filesystem::path& path) {
-  return platform::DeleteFile(path);
-}
-
-bool ShellRuntime::ReplaceFile(const std::filesystem::path& replacement,
-                               const std::filesystem::path& target) {
-  return platform::ReplaceFile(replacement, target);
-}
-
-void ShellRuntime::RemoveStaleTemporaries(const std::filesystem::path& path) {
-  platform::RemoveStaleTemporaries(path);
-}
-
-std::optional<std::filesystem::path> ShellRuntime::MoveAside(const std::filesystem::path& path,
-                                                             std::string_view suffix) {
-  return platform::MoveAside(path, suffix);
-}
-
-std::optional<std::filesystem::path> ShellRuntime::CreateUniqueFile(
-    const std::filesystem::path& directory, std::string_view prefix) {
-  return platform::CreateUniqueFile(directory, prefix);
-}
-
-std::optional<std::filesystem::path> ShellRuntime::ReplaceKeepingOld(
-    const std::filesystem::path& replacement, const std::filesystem::path& target) {
-  return platform::ReplaceKeepingOld(replacement, target);
-}
-
-platform::ProgramStart ShellRuntime::RunProgram(const std::filesystem::path& program,
-                                                std::chrono::milliseconds patience) {
-  return platform::StartProgramWatched(program, patience).outcome;
-}
-
 void ShellRuntime::EndProcess(int code) {
   {
     std::lock_guard lock(sleepMutex_);
@@ -106,14 +62,6 @@ void ShellRuntime::EndProcess(int code) {
   }
   // main sees the request once its event loop has ended, and returns.
   QuitEventLoops(code);
-}
-
-std::filesystem::path ShellRuntime::RunDirectory() {
-  return platform::ExecutablePath().parent_path();
-}
-
-std::filesystem::path ShellRuntime::ExecutableName() {
-  return platform::ExecutablePath().filename();
 }
 
 void ShellRuntime::RememberGiven(ControlId id, const Text& text, std::u16string shown) {

@@ -1,8 +1,9 @@
 #pragma once
 // The part of a window shell's run time that is no widget, the same in every shell: files and
-// programs through the platform layer, workers' sleeps, the exit request, the update window's
-// handler and the texts the program gave its edit boxes. QtRuntime and Win32Runtime add their
-// controls, dialogs and event loops, and their hand-over to the window's thread (Queue()).
+// programs through the platform layer (PlatformRuntime), workers' sleeps, the exit request, the
+// update window's handler and the texts the program gave its edit boxes. QtRuntime and Win32Runtime
+// add their controls, dialogs and event loops, and their hand-over to the window's thread
+// (Queue()).
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -11,11 +12,12 @@
 #include <utility>
 
 #include "app/call_queue.h"
+#include "app/platform_runtime.h"
 #include "app/runtime.h"
 
 namespace quorvel {
 
-class ShellRuntime : public Runtime {
+class ShellRuntime : public PlatformRuntime<Runtime> {
  public:
   // The hand-over from workers to the window's thread.
   virtual CallQueue& Queue() = 0;
@@ -35,24 +37,7 @@ class ShellRuntime : public Runtime {
   void Sleep(int milliseconds) override;
   void WaitProcessingEvents(int milliseconds) override;
 
-  platform::FileRead ReadWholeFile(const std::filesystem::path& path) override;
-  bool WriteFile(const std::filesystem::path& path, const Bytes& bytes) override;
-  bool DeleteFile(const std::filesystem::path& path) override;
-  bool ReplaceFile(const std::filesystem::path& replacement,
-                   const std::filesystem::path& target) override;
-  void RemoveStaleTemporaries(const std::filesystem::path& path) override;
-  std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& path,
-                                                 std::string_view suffix) override;
-  std::optional<std::filesystem::path> CreateUniqueFile(const std::filesystem::path& directory,
-                                                        std::string_view prefix) override;
-  std::optional<std::filesystem::path> ReplaceKeepingOld(
-      const std::filesystem::path& replacement, const std::filesystem::path& target) override;
-
-  platform::ProgramStart RunProgram(const std::filesystem::path& program,
-                                    std::chrono::milliseconds patience) override;
   void EndProcess(int code) override;
-  std::filesystem::path RunDirectory() override;
-  std::filesystem::path ExecutableName() override;
 
  protected:
   // Window thread: the thread's events are processed for `milliseconds`.

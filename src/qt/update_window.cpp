@@ -11,6 +11,7 @@
 #include <QWindow>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "app/update_form.h"
 #include "qt/qt_runtime.h"
@@ -47,23 +48,6 @@ QWidget* Make(QWidget* parent, const UpdateControlDescription& c) {
   }
 }
 
-// The dialog's controls nested in their frames, and its timers, running from the moment the
-// window exists.
-void Build(QDialog& dialog, UpdateWindowLogic& logic) {
-  std::map<UpdateCtl, QWidget*> made;
-  for (const UpdateControlDescription& c : UpdateFormControls()) {
-    if (c.kind == ControlKind::Timer) {
-      auto* timer = new QTimer(&dialog);
-      timer->setObjectName(ObjectName(c.role));
-      QObject::connect(timer, &QTimer::timeout, &dialog,
-                       [&logic, role = c.role] { logic.OnTimer(role); });
-      timer->start(kUpdateTimerPeriod);
-      continue;
-    }
-    made[c.role] = Make(c.parent ? made.at(*c.parent) : &dialog, c);
-  }
-}
-
 // The dialog's native window can be destroyed under it by something other than a close (the
 // window system, another part of the program). The dialog would then count as hidden, so neither
 // its reject() nor its own modal loop would notice, and it would go on unseen and finish the
@@ -92,16 +76,36 @@ class NativeWindowWatch : public QObject {
 
 }  // namespace
 
-void ShowUpdateWindowModal(QtRuntime& runtime, UpdateWindowLogic& logic) {
-  QDialog dialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                              Qt::MSWindowsFixedSizeDialogHint);
-  dialog.setObjectName(u"UpdateWindow"_qs);
-  dialog.setWindowTitle(Utf8(kUpdateWindowTitle));
-  dialog.setFixedSize(kClientWidth, kClientHeight);
-  dialog.move(kUpdateWindowOuter.x, kUpdateWindowOuter.y);
+std::unique_ptr<QDialog> MakeUpdateForm() {
+  auto dialog = std::make_unique<QDialog>(
+      nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+  dialog->setObjectName(u"UpdateWindow"_qs);
+  dialog->setWindowTitle(Utf8(kUpdateWindowTitle));
+  dialog->setFixedSize(kClientWidth, kClientHeight);
+  dialog->move(kUpdateWindowOuter.x, kUpdateWindowOuter.y);
+  // The controls nested in their frames.
+  std::map<UpdateCtl, QWidget*> made;
+  for (const UpdateControlDescription& c : UpdateFormControls()) {
+    if (c.kind != ControlKind::Timer)
+      made[c.role] = Make(c.parent ? made.at(*c.parent) : dialog.get(), c);
+  }
+  return dialog;
+}
 
-  Build(dialog, logic);
+void ShowUpdateWindowModal(QtRuntime& runtime, UpdateWindowLogic& logic) {
+  const std::unique_ptr<QDialog> made = MakeUpdateForm();
+  QDialog& dialog = *made;
+  // The timers, running from the moment the window exists.
+  for (const UpdateControlDescription& c : UpdateFormControls()) {
+    if (c.kind != ControlKind::Timer) continue;
+    auto* timer = new QTimer(&dialog);
+    timer->setObjectName(ObjectName(c.role));
+    QObject::connect(timer, &QTimer::timeout, &dialog,
+                     [&logic, role = c.role] { logic.OnTimer(role); });
+    timer->start(kUpdateTimerPeriod);
+  }
 
   // The dialog's own loop, so that the end of its native window ends it as its close does. The
   // program's end (QCoreApplication::exit) ends it too.

@@ -19,6 +19,7 @@
 #include "qt/program.h"
 #include "qt/qt_runtime.h"
 #include "qt/qt_text.h"
+#include "support/program_folder.h"
 #include "support/without_dac_override.h"
 #include "text/encoding.h"
 
@@ -26,11 +27,6 @@ namespace quorvel {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class ProgramGuiTest : public ::testing::Test {
  protected:
@@ -105,16 +101,16 @@ TEST_F(ProgramGuiTest, AFolderNotWritableIsSavedIntoInPlaceOrReportsTheFailure) 
   EXPECT_EQ(SaveAndCatchStatus(), u"保存成功！"_qs);
   Settings saved = settings_;
   saved.collectUrl = "http://www.example.com/news/list_2.html";
-  EXPECT_EQ(ReadAll(dir_ / "info.ini"), SettingsFileText(saved));
+  EXPECT_EQ(test::FileText(dir_ / "info.ini"), SettingsFileText(saved));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 
   // Neither the folder nor the file: the save fails and the file stays whole.
   fs::permissions(dir_ / "info.ini", fs::perms::owner_read | fs::perms::group_read);
-  const std::string before = ReadAll(dir_ / "info.ini");
+  const std::string before = test::FileText(dir_ / "info.ini");
   rt.SetText(MainCtl::CollectUrl, "http://www.example.com/news/list_3.html");
   EXPECT_EQ(SaveAndCatchStatus(), u"保存失败！"_qs);
   EXPECT_EQ(StatusLabel()->text(), u"当前版本：2.0.0.0"_qs);
-  EXPECT_EQ(ReadAll(dir_ / "info.ini"), before);
+  EXPECT_EQ(test::FileText(dir_ / "info.ini"), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
@@ -129,13 +125,13 @@ TEST_F(ProgramGuiTest, AnUnchangedSaveGivesBackTheFileByteForByte) {
   program_.Start();
   EXPECT_EQ(program_.Runtime().GetText(MainCtl::CollectRule), odd.collectRule);
   EXPECT_EQ(SaveAndCatchStatus(), u"保存成功！"_qs);
-  EXPECT_EQ(ReadAll(dir_ / "info.ini"), file);
+  EXPECT_EQ(test::FileText(dir_ / "info.ini"), file);
 
   // An edit of one box rewrites the file; the untouched boxes keep their bytes.
   program_.Runtime().SetText(MainCtl::CollectUrl, "http://www.example.com/other.html");
   EXPECT_EQ(SaveAndCatchStatus(), u"保存成功！"_qs);
   odd.collectUrl = "http://www.example.com/other.html";
-  EXPECT_EQ(ReadAll(dir_ / "info.ini"), SettingsFileText(odd));
+  EXPECT_EQ(test::FileText(dir_ / "info.ini"), SettingsFileText(odd));
 }
 
 }  // namespace

@@ -6,28 +6,24 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <filesystem>
-#include <fstream>
 
-#include "app/settings_file.h"
 #include "qt/main_window_form.h"
 #include "qt/program.h"
 #include "qt/qt_text.h"
 #include "qt/report_list.h"
-#include "support/loopback_server.h"
+#include "support/link_push_scene.h"
+#include "support/program_folder.h"
 
 namespace quorvel {
 namespace {
 
-namespace fs = std::filesystem;
 using test::LoopbackServer;
 using test::RecordedRequest;
 using test::Reply;
+using test::SettingsFolder;
 
 TEST(ProgramShutdown, ClosingDuringARequestNeitherWaitsNorWritesLater) {
-  LoopbackServer site([](const RecordedRequest&) {
-    return Reply::Ok("<a href=\"/1\"><a href=\"/2\"><a href=\"/3\">");
-  });
+  LoopbackServer site([](const RecordedRequest&) { return test::BareLinksPage(); });
   // The API answers one byte every half second: never silent long enough for the request's own
   // time-out, so only a cancel ends the request.
   auto api = std::make_unique<LoopbackServer>([](const RecordedRequest&) {
@@ -36,14 +32,8 @@ TEST(ProgramShutdown, ClosingDuringARequestNeitherWaitsNorWritesLater) {
     endless.chunkDelayMs = 500;
     return endless;
   });
-  const fs::path dir =
-      fs::temp_directory_path() / ("quorvel-shutdown-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  fs::current_path(dir);
-  std::ofstream(dir / "info.ini", std::ios::binary)
-      << SettingsFileText({.collectUrl = site.Url("/"),
-                           .webmasterApi = api->Url("/"),
-                           .collectRule = "href=\"(.*?)\""});
+  const SettingsFolder folder("quorvel-shutdown-" + std::to_string(::getpid()),
+                              test::BareLinksSettings(site, *api));
 
   {
     Program program;
@@ -60,8 +50,6 @@ TEST(ProgramShutdown, ClosingDuringARequestNeitherWaitsNorWritesLater) {
     program.Shutdown();          // returns once the worker has ended
     EXPECT_TRUE(list.isNull());  // the window went with the parts; no worker is left to write
   }
-  fs::current_path("/");
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "support/minisign_keys.h"
 #include "support/program_folder.h"
 #include "support/publisher_site.h"
+#include "support/update_outcome.h"
 
 extern char** environ;
 
@@ -40,15 +41,11 @@ namespace quorvel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FileText;
 using test::LoopbackServer;
 using test::PublisherSite;
 using test::RecordedRequest;
 using test::Reply;
-
-std::string FileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void AppendLine(const fs::path& path, const std::string& line) {
   std::ofstream(path, std::ios::app) << line << "\n";
@@ -177,12 +174,8 @@ TEST_F(UpdateEndToEndTest, StartUpdateWindowSignedDownloadNewProgramRuns) {
   EXPECT_EQ(FileText(dir / "quorvel"), newProgram);
   // Neither the download nor the old program is left behind.
   EXPECT_EQ(Names(), (std::vector<std::string>{"mark", "quorvel", "user.log"}));
-  EXPECT_EQ(FileText(dir / "user.log"), "box 更新提示： 更新成功！\n");
-  const auto requests = publisher.Server().Requests();
-  ASSERT_EQ(requests.size(), 3u);
-  EXPECT_EQ(requests[0].requestLine, "GET /gather/ver.html HTTP/1.1");
-  EXPECT_EQ(requests[1].requestLine, "GET /files/new.exe.minisig HTTP/1.1");
-  EXPECT_EQ(requests[2].requestLine, "GET /files/new.exe HTTP/1.1");
+  EXPECT_EQ(FileText(dir / "user.log"), test::kUpdatedBox);
+  EXPECT_EQ(publisher.RequestLines(), test::WholeUpdateRequests());
 }
 
 // The new program dies at once (exit code 0) without saying that it runs: the old program is put
@@ -192,12 +185,7 @@ TEST_F(UpdateEndToEndTest, ANewProgramThatDiesAtStartGivesWayToTheOldOne) {
   std::ofstream(dir / "mark-mode") << "die";
   std::ofstream(dir / "quit") << "";
   EXPECT_EQ(RunProgram(publisher.Url(""), "127.0.0.1:1"), 0);
-  EXPECT_EQ(FileText(dir / "mark"), "ran as quorvel\n");  // the new one did start
-  EXPECT_EQ(FileText(dir / "quorvel"), oldProgram);
-  EXPECT_EQ(FileText(dir / "user.log"),
-            "box 更新提示： 更新成功！\nbox 更新提示： 更新失败，请稍后再试！\nmain window\n");
-  EXPECT_EQ(Names(),
-            (std::vector<std::string>{"mark", "mark-mode", "quit", "quorvel", "user.log"}));
+  test::ExpectTheOldProgramCameBack(dir, "quorvel", oldProgram);
 }
 
 // Signed by the publisher, but an older release, the other program or another platform's: the
@@ -211,7 +199,7 @@ TEST_F(UpdateEndToEndTest, ASignedReleaseOtherThanTheOfferedOneKeepsTheProgram) 
     std::ofstream(dir / "quit") << "";
     EXPECT_EQ(RunProgram(publisher.Url(""), "127.0.0.1:1"), 0);
     EXPECT_EQ(FileText(dir / "quorvel"), oldProgram);
-    EXPECT_EQ(FileText(dir / "user.log"), "box 更新提示： 更新失败，请稍后再试！\nmain window\n");
+    EXPECT_EQ(FileText(dir / "user.log"), test::kFailedBox + test::kMainWindowClosed);
     EXPECT_EQ(Names(), (std::vector<std::string>{"quit", "quorvel", "user.log"}));
     EXPECT_EQ(publisher.Server().RequestCount(), 2u);  // the manifest and the signature
     fs::remove(dir / "user.log");
@@ -267,7 +255,7 @@ TEST_F(UpdateEndToEndTest, AFailedDownloadKeepsTheProgramAndStartUpGoesOn) {
             0);
   EXPECT_EQ(FileText(dir / "quorvel"), oldProgram);
   EXPECT_EQ(Names(), (std::vector<std::string>{"quit", "quorvel", "user.log"}));
-  EXPECT_EQ(FileText(dir / "user.log"), "box 更新提示： 更新失败，请稍后再试！\nmain window\n");
+  EXPECT_EQ(FileText(dir / "user.log"), test::kFailedBox + test::kMainWindowClosed);
   ASSERT_EQ(counter.RequestCount(), 1u);
   const RecordedRequest hit = counter.Requests()[0];
   EXPECT_TRUE(

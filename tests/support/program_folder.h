@@ -1,9 +1,11 @@
 #pragma once
-// The folder of a program started by an end-to-end test: what is in it, and waiting for a file
-// that a program started detached leaves there.
+// The folder of a program started by an end-to-end test: what is in it, a file's bytes, and
+// waiting for a file that a program started detached leaves there.
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +21,36 @@ inline std::vector<std::string> FileNames(const std::filesystem::path& dir) {
   std::sort(names.begin(), names.end());
   return names;
 }
+
+// The whole file's bytes; empty when it cannot be read.
+inline std::string FileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A fresh folder made the current one, with `settings` as its info.ini, for a program started in
+// this process; gone again at the end, the current folder back at the root.
+class SettingsFolder {
+ public:
+  SettingsFolder(const std::string& name, const std::string& settings)
+      : path_(std::filesystem::temp_directory_path() / name) {
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+    std::filesystem::current_path(path_);
+    std::ofstream(path_ / "info.ini", std::ios::binary) << settings;
+  }
+  ~SettingsFolder() {
+    std::error_code ec;
+    std::filesystem::current_path(std::filesystem::path(path_.root_path()), ec);
+    std::filesystem::remove_all(path_, ec);
+  }
+  SettingsFolder(const SettingsFolder&) = delete;
+  SettingsFolder& operator=(const SettingsFolder&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
 
 // Whether `file` appeared within a minute.
 inline bool WaitForFile(const std::filesystem::path& file) {

@@ -4,6 +4,7 @@
 // at "/files/new.exe.minisig"; anything else is not found.
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "support/loopback_server.h"
 
@@ -19,6 +20,12 @@ class PublisherSite {
 
   std::string Url(std::string_view path) const { return server_.Url(path); }
   LoopbackServer& Server() { return server_; }
+  // The request lines the site has had, in order.
+  std::vector<std::string> RequestLines() {
+    std::vector<std::string> lines;
+    for (const RecordedRequest& r : server_.Requests()) lines.push_back(r.requestLine);
+    return lines;
+  }
 
  private:
   Reply Answer(const RecordedRequest& r) const {
@@ -35,6 +42,12 @@ class PublisherSite {
   const Reply file_;
   LoopbackServer server_;  // last: it answers from the members above
 };
+
+// What a whole update asks the site for: the manifest, the signature, then the program.
+inline std::vector<std::string> WholeUpdateRequests() {
+  return {"GET /gather/ver.html HTTP/1.1", "GET /files/new.exe.minisig HTTP/1.1",
+          "GET /files/new.exe HTTP/1.1"};
+}
 
 // A body that would take hours to arrive: only a stop ends the download.
 inline Reply Trickle() {

@@ -1,18 +1,19 @@
 #pragma once
-// The in-memory run time with real files in a temporary run directory and real program starts,
-// for the update's completion, which replaces and starts an executable.
+// The in-memory run time with the window shells' real files (PlatformRuntime) in a temporary run
+// directory and real program starts, for the update's completion, which replaces and starts an
+// executable.
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 
-#include "platform/files.h"
+#include "app/platform_runtime.h"
 #include "platform/process.h"
 #include "support/fake_runtime.h"
 
 namespace quorvel::test {
 
-class DiskRuntime : public FakeRuntime {
+class DiskRuntime : public PlatformRuntime<FakeRuntime> {
  public:
   DiskRuntime() {
     char pattern[] = "/tmp/quorvel-update-XXXXXX";
@@ -26,25 +27,6 @@ class DiskRuntime : public FakeRuntime {
 
   const std::filesystem::path& Dir() const { return dir_; }
 
-  platform::FileRead ReadWholeFile(const std::filesystem::path& path) override {
-    return platform::ReadWholeFile(path);
-  }
-  bool WriteFile(const std::filesystem::path& path, const Bytes& bytes) override {
-    return platform::WriteFileAtomic(path, bytes);
-  }
-  bool DeleteFile(const std::filesystem::path& path) override { return platform::DeleteFile(path); }
-  bool ReplaceFile(const std::filesystem::path& replacement,
-                   const std::filesystem::path& target) override {
-    return platform::ReplaceFile(replacement, target);
-  }
-  std::optional<std::filesystem::path> CreateUniqueFile(const std::filesystem::path& directory,
-                                                        std::string_view prefix) override {
-    return platform::CreateUniqueFile(directory, prefix);
-  }
-  std::optional<std::filesystem::path> ReplaceKeepingOld(
-      const std::filesystem::path& replacement, const std::filesystem::path& target) override {
-    return platform::ReplaceKeepingOld(replacement, target);
-  }
   platform::ProgramStart RunProgram(const std::filesystem::path& program,
                                     std::chrono::milliseconds patience) override {
     FakeRuntime::RunProgram(program, patience);

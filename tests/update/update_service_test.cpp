@@ -13,6 +13,7 @@
 #include "build_config.h"
 #include "support/loopback_server.h"
 #include "support/minisign_keys.h"
+#include "support/program_folder.h"
 #include "support/tls_test_server.h"
 #include "text/encoding.h"
 #include "update/disk_runtime.h"
@@ -23,26 +24,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::DiskRuntime;
+using test::FileText;
 using test::LoopbackServer;
 using test::MinisignKeys;
 using test::OtherPlatform;
 using test::RecordedRequest;
 using test::ReleaseComment;
 using test::Reply;
-
-std::string FileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> Names(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 long PeakResidentKb() {
   rusage usage{};
@@ -132,7 +120,7 @@ class UpdateServiceTest : public ::testing::Test {
     ASSERT_EQ(::stat((rt.Dir() / "quorvel").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0750u);  // the running program's mode
     // Neither the download nor the old program is left behind.
-    EXPECT_EQ(Names(rt.Dir()), (std::vector<std::string>{"mark", "quorvel"}));
+    EXPECT_EQ(test::FileNames(rt.Dir()), (std::vector<std::string>{"mark", "quorvel"}));
     EXPECT_EQ(rt.Closed(), 0);
   }
   static void ExpectSuccessThenFailure(DiskRuntime& rt);
@@ -140,7 +128,7 @@ class UpdateServiceTest : public ::testing::Test {
                                    const std::vector<std::string>& files = {"quorvel"}) {
     DiskRuntime& rt = run.rt;
     EXPECT_EQ(FileText(rt.Dir() / "quorvel"), "old program");
-    EXPECT_EQ(Names(rt.Dir()), files);
+    EXPECT_EQ(test::FileNames(rt.Dir()), files);
     ASSERT_EQ(rt.MessageBoxes().size(), 1u);
     EXPECT_EQ(rt.MessageBoxes()[0].text, Gbk("更新失败，请稍后再试！"));
     EXPECT_EQ(rt.Closed(), 1);
@@ -300,7 +288,7 @@ TEST_F(UpdateServiceTest, ClosingTheWindowDuringTheDownloadCallsTheUpdateOff) {
   EXPECT_TRUE(run->service.WaitForStop(60000));
   EXPECT_TRUE(server.WaitForClosedConnections(3, 60000));
   EXPECT_EQ(FileText(run->rt.Dir() / "quorvel"), "old program");
-  EXPECT_EQ(Names(run->rt.Dir()), std::vector<std::string>{"quorvel"});
+  EXPECT_EQ(test::FileNames(run->rt.Dir()), std::vector<std::string>{"quorvel"});
   EXPECT_TRUE(run->rt.MessageBoxes().empty());
   EXPECT_TRUE(run->rt.ProgramsRun().empty());
   EXPECT_TRUE(run->rt.EndedWith().empty());
@@ -330,7 +318,7 @@ TEST_F(UpdateServiceTest, ANewProgramThatCannotStartOrDiesAtStartGivesWayToTheOl
     struct stat st {};
     ASSERT_EQ(::stat((rt.Dir() / "quorvel").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0750u);
-    EXPECT_EQ(Names(rt.Dir()), c.files);
+    EXPECT_EQ(test::FileNames(rt.Dir()), c.files);
     ExpectSuccessThenFailure(rt);
   }
 }
@@ -348,7 +336,7 @@ TEST_F(UpdateServiceTest, ANewProgramThatSaysNothingButRunsTakesThePlace) {
   EXPECT_EQ(rt.EndedWith(), std::vector<int>{0});
   std::ofstream(rt.Dir() / "mark-stop") << "";
   EXPECT_EQ(rt.WaitPrograms(), std::vector<int>{0});
-  EXPECT_EQ(Names(rt.Dir()),
+  EXPECT_EQ(test::FileNames(rt.Dir()),
             (std::vector<std::string>{"mark", "mark-mode", "mark-stop", "quorvel"}));
 }
 

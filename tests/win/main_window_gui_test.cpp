@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "app/settings_file.h"
+#include "support/program_folder.h"
 #include "text/encoding.h"
 #include "win/program_driver.h"
 
@@ -18,11 +19,6 @@ namespace fs = std::filesystem;
 using test::PollUntil;
 using test::ProgramDriver;
 using test::Utf8ToWide;
-
-std::string FileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 TEST(MainWindowGui, AppearsWithItsControlsAtTheirPlaces) {
   ProgramDriver program;
@@ -105,9 +101,9 @@ TEST(MainWindowGui, SaveWritesTheExactSettingsBytes) {
                                             .mainDomain = Gbk(c.typed.mainDomain),
                                             .webmasterApi = Gbk(c.typed.webmasterApi),
                                             .collectRule = Gbk(c.typed.collectRule)});
-    EXPECT_EQ(FileBytes(ini), expected);
+    EXPECT_EQ(test::FileText(ini), expected);
     if (c.size != 0) {
-      EXPECT_EQ(FileBytes(ini).size(), c.size);
+      EXPECT_EQ(test::FileText(ini).size(), c.size);
     }
     EXPECT_TRUE(PollUntil([&] { return program.Text("标签14") == Utf8ToWide("保存成功！"); }));
   }

@@ -25,6 +25,7 @@
 #include "support/program_folder.h"
 #include "support/publisher_site.h"
 #include "support/temp_dir.h"
+#include "support/update_outcome.h"
 #include "win/control_ids.h"
 #include "win/program.h"
 
@@ -32,14 +33,10 @@ namespace quorvel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FileText;
 using test::PublisherSite;
 using test::RecordedRequest;
 using test::Reply;
-
-std::string FileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string Utf8(const std::wstring& wide) {
   const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
@@ -205,7 +202,7 @@ TEST_F(UpdateEndToEndTest, ASignedDownloadReplacesTheRunningProgramAndStartsIt) 
   ASSERT_TRUE(WaitForMark());
   EXPECT_EQ(FileText(dir / "mark"), "ran as quorvel.exe\n");
   EXPECT_EQ(FileText(dir / "quorvel.exe"), newProgram);
-  EXPECT_EQ(FileText(dir / "user.log"), "box 更新提示： 更新成功！\n");
+  EXPECT_EQ(FileText(dir / "user.log"), test::kUpdatedBox);
   // The download is gone. The old program's file could not be deleted while it ran: it is kept
   // beside the new one under its reserved name, and the next start removes it.
   std::vector<std::string> names = Names();
@@ -218,11 +215,7 @@ TEST_F(UpdateEndToEndTest, ASignedDownloadReplacesTheRunningProgramAndStartsIt) 
   EXPECT_EQ(names, (std::vector<std::string>{"mark", "quorvel.exe", "user.log"}));
   platform::RemoveKeptOldFiles(dir / "quorvel.exe");
   EXPECT_EQ(Names(), (std::vector<std::string>{"mark", "quorvel.exe", "user.log"}));
-  const auto requests = publisher.Server().Requests();
-  ASSERT_EQ(requests.size(), 3u);
-  EXPECT_EQ(requests[0].requestLine, "GET /gather/ver.html HTTP/1.1");
-  EXPECT_EQ(requests[1].requestLine, "GET /files/new.exe.minisig HTTP/1.1");
-  EXPECT_EQ(requests[2].requestLine, "GET /files/new.exe HTTP/1.1");
+  EXPECT_EQ(publisher.RequestLines(), test::WholeUpdateRequests());
 }
 
 // The new program dies at once (exit code 0) without saying that it runs: the kept file is renamed
@@ -234,12 +227,7 @@ TEST_F(UpdateEndToEndTest, ANewProgramThatDiesAtStartGivesWayToTheOldOne) {
   std::ofstream(dir / "mark-mode") << "die";
   std::ofstream(dir / "quit") << "";
   EXPECT_EQ(RunProgram(publisher.Url(""), "127.0.0.1:1", signer.PublicKeyLine()), 0);
-  EXPECT_EQ(FileText(dir / "mark"), "ran as quorvel.exe\n");  // the new one did start
-  EXPECT_EQ(FileText(dir / "quorvel.exe"), oldProgram);
-  EXPECT_EQ(FileText(dir / "user.log"),
-            "box 更新提示： 更新成功！\nbox 更新提示： 更新失败，请稍后再试！\nmain window\n");
-  EXPECT_EQ(Names(),
-            (std::vector<std::string>{"mark", "mark-mode", "quit", "quorvel.exe", "user.log"}));
+  test::ExpectTheOldProgramCameBack(dir, "quorvel.exe", oldProgram);
 }
 
 // The update window told it is destroyed by something other than its close button or Escape: a
@@ -284,7 +272,7 @@ TEST_F(UpdateEndToEndTest, ASignatureOfAStrangerOrOfAnotherReleaseKeepsTheProgra
     std::ofstream(dir / "quit") << "";
     EXPECT_EQ(RunProgram(publisher.Url(""), "127.0.0.1:1", signer.PublicKeyLine()), 0);
     EXPECT_EQ(FileText(dir / "quorvel.exe"), oldProgram);
-    EXPECT_EQ(FileText(dir / "user.log"), "box 更新提示： 更新失败，请稍后再试！\nmain window\n");
+    EXPECT_EQ(FileText(dir / "user.log"), test::kFailedBox + test::kMainWindowClosed);
     EXPECT_EQ(Names(), (std::vector<std::string>{"quit", "quorvel.exe", "user.log"}));
     EXPECT_EQ(publisher.Server().RequestCount(), 2u);  // the manifest and the signature
     fs::remove(dir / "user.log");
