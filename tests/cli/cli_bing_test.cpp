@@ -26,19 +26,6 @@ class CliBingTest : public CliTest {
     return {"--links",       "-",    "--api", "none",  "--bing-key", kBingKey, "--bing-endpoint",
             bing.Endpoint(), "--db", db,      "--json"};
   }
-  std::vector<AttemptRecord> Rows(const std::string& db) {
-    std::string error;
-    std::vector<AttemptRecord> rows;
-    const std::unique_ptr<History> history = History::Open(db, error);
-    EXPECT_TRUE(history && history->ForEach(
-                               [&](const AttemptRecord& a) {
-                                 rows.push_back(a);
-                                 return true;
-                               },
-                               error))
-        << error;
-    return rows;
-  }
 };
 
 TEST_F(CliBingTest, TheQuotaFirstThenBatchesOfAtMost500) {
@@ -65,7 +52,7 @@ TEST_F(CliBingTest, TheQuotaFirstThenBatchesOfAtMost500) {
   EXPECT_EQ(requests[1].Header("Content-Type"), "application/json; charset=utf-8");
   EXPECT_EQ(bing.Remain(kSite), 100);
   // The history keeps the endpoint without the key.
-  const std::vector<AttemptRecord> rows = Rows(Db());
+  const std::vector<AttemptRecord> rows = HistoryRows(Db());
   ASSERT_EQ(rows.size(), 1100u);
   for (const AttemptRecord& row : rows) {
     EXPECT_EQ(row.site, "127.0.0.1/webmaster/api.svc/json");
@@ -245,7 +232,7 @@ TEST_F(CliBingTest, FourEnginesInOneRunEachWithItsOwnOutcomesHistoryAndSummary) 
   }
   EXPECT_EQ(summaries[3]["remain"], 97);
   std::map<std::string, Outcomes> rows;
-  for (const AttemptRecord& row : Rows(Db())) rows[row.engine].push_back(row.outcome);
+  for (const AttemptRecord& row : HistoryRows(Db())) rows[row.engine].push_back(row.outcome);
   EXPECT_EQ(rows["google"], (Outcomes{"accepted", "accepted", "quota_exhausted"}));
   EXPECT_EQ(rows["bing"], (Outcomes{"accepted", "accepted", "accepted"}));
   EXPECT_EQ(rows["baidu"].size(), 1u);

@@ -23,11 +23,11 @@ class CliEnginesRulesTest : public CliTest {
   // quorvel-push sending one link to Google (with `keyJson`) or to Bing at `endpoint`.
   CliResult Push(const std::string& engine, const std::string& endpoint,
                  const std::string& keyJson = "") {
-    std::vector<std::string> args = {"--links", "-",    "--api", "none",      "--db",
+    std::vector<std::string> args = {"--links", "-",      "--api",     "none", "--db",
                                      Db(),      "--json", "--retries", "0"};
     if (engine == "google") {
-      args.insert(args.end(), {"--google-key", File("key.json", keyJson), "--google-endpoint",
-                               endpoint});
+      args.insert(args.end(),
+                  {"--google-key", File("key.json", keyJson), "--google-endpoint", endpoint});
     } else {
       args.insert(args.end(), {"--bing-key", kBingKey, "--bing-endpoint", endpoint});
     }
@@ -54,8 +54,8 @@ TEST_F(CliEnginesRulesTest, ARedirectAwayFromTheEngineIsRefusedAndNeverFollowed)
     LoopbackServer engineServer([&](const RecordedRequest& r) {
       return Reply::Http("302 Found", "", "Location: " + other.Url(r.target) + "\r\n");
     });
-    const CliResult r = Push(engine, engineServer.Url(engine == "google" ? "" : "/json"),
-                             google.KeyJson());
+    const CliResult r =
+        Push(engine, engineServer.Url(engine == "google" ? "" : "/json"), google.KeyJson());
     ASSERT_EQ(r.Links().size(), 1u) << engine << r.err;
     EXPECT_EQ(r.Links()[0]["outcome"], "refused") << engine;
     EXPECT_EQ(r.Links()[0]["reason"], "redirected") << engine;

@@ -100,6 +100,20 @@ std::string CliTest::File(const std::string& name, const std::string& content) c
   return path.string();
 }
 
+std::vector<AttemptRecord> CliTest::HistoryRows(const std::string& db) {
+  std::string error;
+  std::vector<AttemptRecord> rows;
+  const std::unique_ptr<History> history = History::Open(db, error);
+  EXPECT_TRUE(history && history->ForEach(
+                             [&](const AttemptRecord& a) {
+                               rows.push_back(a);
+                               return true;
+                             },
+                             error))
+      << error;
+  return rows;
+}
+
 std::vector<std::string> CliTest::KeyFilesAsked() const {
   std::lock_guard lock(mutex_);
   return keyFilesAsked_;

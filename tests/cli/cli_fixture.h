@@ -14,6 +14,7 @@
 
 #include "cli/cli_run.h"
 #include "cli/fake_baidu_api.h"
+#include "cli/history.h"
 #include "support/loopback_server.h"
 
 namespace quorvel::cli {
@@ -42,6 +43,8 @@ class CliTest : public ::testing::Test {
   std::string Db() const { return (dir_ / "history.db").string(); }
   // A file in the test's folder.
   std::string File(const std::string& name, const std::string& content) const;
+  // Every row of the history database at `db`, oldest first.
+  static std::vector<AttemptRecord> HistoryRows(const std::string& db);
 
   std::filesystem::path dir_;
   std::map<std::string, std::string> env_;

@@ -27,18 +27,11 @@ class CliGoogleTest : public CliTest {
     return {"--links",         "-",    "--api", "none",  "--google-key", key, "--google-endpoint",
             google.Endpoint(), "--db", db,      "--json"};
   }
-  std::string AllHistory(const std::string& db) {
-    std::string error;
+  static std::string AllHistory(const std::string& db) {
     std::string all;
-    const std::unique_ptr<History> history = History::Open(db, error);
-    EXPECT_TRUE(history && history->ForEach(
-                               [&](const AttemptRecord& a) {
-                                 all += a.engine + " " + a.site + " " + a.link + " " + a.outcome +
-                                        " " + a.message + "\n";
-                                 return true;
-                               },
-                               error))
-        << error;
+    for (const AttemptRecord& a : HistoryRows(db)) {
+      all += a.engine + " " + a.site + " " + a.link + " " + a.outcome + " " + a.message + "\n";
+    }
     return all;
   }
   int files_ = 0;

@@ -58,19 +58,6 @@ class CliIndexNowTest : public CliTest {
     return {"--links",      "-",    "--api", "none",  "--indexnow-key", kKey, "--indexnow-endpoint",
             api.Endpoint(), "--db", db,      "--json"};
   }
-  std::vector<AttemptRecord> HistoryRows(const std::string& db) {
-    std::string error;
-    const std::unique_ptr<History> history = History::Open(db, error);
-    std::vector<AttemptRecord> rows;
-    EXPECT_TRUE(history && history->ForEach(
-                               [&](const AttemptRecord& a) {
-                                 rows.push_back(a);
-                                 return true;
-                               },
-                               error))
-        << error;
-    return rows;
-  }
 };
 
 std::vector<std::string> Shown(const CliResult& r) {
