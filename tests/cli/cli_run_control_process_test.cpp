@@ -47,8 +47,9 @@ TEST_F(CliProcessTest, ASignalMidRunEndsItCleanly) {
     ASSERT_TRUE(api.Server().WaitForRequests(5, 60000));
     ASSERT_TRUE(api.WaitForHeld(c.held, milliseconds(60000)));
     ASSERT_TRUE(Signal(child, c.signal));
-    // The retry's wait ends only once the run has seen the stop; its attempt is then recorded.
-    // Only after that do the held replies come.
+    // Over several connections a link's attempts are recorded once its retries are over, so the
+    // failed one shows that the retry's wait has ended: the run has seen the stop, and only then
+    // do the held replies come. (Over one, the attempt is recorded at once and nothing is held.)
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (Inspect().outcomes["failed"] == 0 && std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(milliseconds(20));
