@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "app/settings_file.h"
 #include "cli/cli_fixture.h"
@@ -33,6 +35,9 @@ using test::FakeBaiduApi;
 
 // The exit code of a killed run: a POSIX shell's for SIGKILL, given to TerminateProcess too.
 constexpr int kKilled = 137;
+// Longer than any run of these tests takes, even under an emulator; shorter than the harness's
+// own limit for the whole test program.
+constexpr std::chrono::seconds kWaitLimit{240};
 
 #ifdef _WIN32
 using Child = HANDLE;
@@ -167,17 +172,35 @@ class CliProcessTest : public CliTest {
 #endif
   }
 
-  static int Wait(Child child) {
+  // The child's exit code. A child that has not ended after `limit` is killed and the test
+  // fails saying so: a hung run must not hang the suite until the harness gives up on it.
+  static int Wait(Child child, std::chrono::seconds limit = kWaitLimit) {
 #ifdef _WIN32
     if (child == nullptr) return -1;
-    EXPECT_EQ(WaitForSingleObject(child, INFINITE), WAIT_OBJECT_0);
+    const auto ms = static_cast<DWORD>(std::chrono::milliseconds(limit).count());
+    if (WaitForSingleObject(child, ms) != WAIT_OBJECT_0) {
+      ADD_FAILURE() << "quorvel-push did not end within " << limit.count() << " s: killed";
+      TerminateProcess(child, kKilled);
+      EXPECT_EQ(WaitForSingleObject(child, ms), WAIT_OBJECT_0) << "and it outlived being killed";
+    }
     DWORD code = 0;
     EXPECT_TRUE(GetExitCodeProcess(child, &code));
     CloseHandle(child);
     return static_cast<int>(code);
 #else
     int status = 0;
-    EXPECT_EQ(waitpid(child, &status, 0), child);
+    const auto until = std::chrono::steady_clock::now() + limit;
+    pid_t ended = 0;
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (ended == 0) {
+      ADD_FAILURE() << "quorvel-push did not end within " << limit.count() << " s: killed";
+      kill(child, SIGKILL);
+      ended = waitpid(child, &status, 0);
+    }
+    EXPECT_EQ(ended, child);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 #endif
   }

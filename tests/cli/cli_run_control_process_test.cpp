@@ -1,5 +1,6 @@
 // The real quorvel-push ended from outside, by its deadline and by a full disk; what it writes
 // when no terminal reads it; the language it speaks.
+#include <set>
 #include <thread>
 
 #include "cli/cli_process_fixture.h"
@@ -14,46 +15,61 @@ namespace {
 using std::chrono::milliseconds;
 
 #ifndef _WIN32
-// A signal mid-run: the requests on their way finish and are recorded as answered, nothing new
-// starts, the summary is printed, and the code says which signal it was.
+// A signal mid-run: the requests on their way finish and are recorded as answered, a retry
+// waiting for its turn is not sent, nothing new starts, the summary is printed, and the code
+// says which signal it was.
 TEST_F(CliProcessTest, ASignalMidRunEndsItCleanly) {
   const std::string links = File("links.txt", LinkLines(0, 20));
+  const std::string waiting = "http://www.example.com/p4";  // answered 503: its retry waits
+  std::set<std::string> later;                              // held, one per other connection
+  for (int i = 5; i < 20; ++i) later.insert("http://www.example.com/p" + std::to_string(i));
   const struct {
     int signal;
     int code;
     const char* connections;
-    std::size_t inFlight;  // requests held when the signal comes
+    std::size_t held;  // requests on their way when the signal comes
   } cases[] = {
-      {SIGTERM, kExitTerminated, "1", 1},
-      {SIGINT, kExitInterrupted, "1", 1},
-      {SIGTERM, kExitTerminated, "3", 3},
+      {SIGTERM, kExitTerminated, "1", 0},
+      {SIGINT, kExitInterrupted, "1", 0},
+      {SIGTERM, kExitTerminated, "3", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.signal) + " over " + c.connections);
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(Db() + suffix);
     FakeBaiduApi api(100);
-    api.HoldAfter(5);
+    api.ReplyTo(waiting, test::Reply::Http("503 Service Unavailable", "", "Retry-After: 300\r\n"));
+    api.Hold(later);
     const Child child = Start({"--links", links, "--api", api.Api(), "--db", Db(), "--json",
                                "--connections", c.connections},
                               "signalled");
-    const std::size_t sent = 5 + c.inFlight;
-    ASSERT_TRUE(api.WaitForArrivals(sent, milliseconds(60000)));
+    // Every connection is busy, whatever order the requests came in: one waits to retry, the
+    // others for their replies.
+    ASSERT_TRUE(api.Server().WaitForRequests(5, 60000));
+    ASSERT_TRUE(api.WaitForHeld(c.held, milliseconds(60000)));
     ASSERT_TRUE(Signal(child, c.signal));
-    // The signal lands at once; the held replies then come as usual.
-    std::this_thread::sleep_for(milliseconds(500));
+    // Over several connections a link's attempts are recorded once its retries are over, so the
+    // failed one shows that the retry's wait has ended: the run has seen the stop, and only then
+    // do the held replies come. (Over one, the attempt is recorded at once and nothing is held.)
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Inspect().outcomes["failed"] == 0 && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(milliseconds(20));
+    }
+    ASSERT_EQ(Inspect().outcomes["failed"], 1) << "the stop never ended the retry's wait";
     api.Release();
     EXPECT_EQ(Wait(child), c.code) << Log("signalled");
-    EXPECT_EQ(api.Server().RequestCount(), sent);
+    EXPECT_EQ(api.Server().RequestCount(), 5 + c.held);
     CliResult result{.out = Output("signalled")};
     const nlohmann::json summary = result.Summary();
     ASSERT_TRUE(summary.is_object()) << result.out;
-    EXPECT_EQ(summary["accepted"], sent);
-    EXPECT_EQ(summary["not_sent"], 20 - sent);
+    EXPECT_EQ(summary["accepted"], 4 + c.held);
+    EXPECT_EQ(summary["failed"], 1);
+    EXPECT_EQ(summary["not_sent"], 15 - c.held);
     EXPECT_EQ(summary["exit_code"], c.code);
     EXPECT_NE(
         summary["stop_reason"].get<std::string>().find(c.signal == SIGINT ? "SIGINT" : "SIGTERM"),
         std::string::npos);
-    EXPECT_EQ(Inspect().outcomes, (std::map<std::string, int>{{"accepted", int(sent)}}));
+    EXPECT_EQ(Inspect().outcomes,
+              (std::map<std::string, int>{{"accepted", int(4 + c.held)}, {"failed", 1}}));
   }
 }
 

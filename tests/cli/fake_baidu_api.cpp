@@ -27,6 +27,20 @@ std::string Host(const std::string& link) {
   return link.substr(start + 3, link.find('/', start + 3) - start - 3);
 }
 
+// The non-empty lines of a request body, without their CR.
+std::vector<std::string> Lines(const std::string& body) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start <= body.size();) {
+    std::size_t end = body.find('\n', start);
+    if (end == std::string::npos) end = body.size();
+    std::string line = body.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
 }  // namespace
 
 FakeBaiduApi::FakeBaiduApi(std::int64_t quota, std::string site, std::string token)
@@ -44,9 +58,9 @@ FakeBaiduApi::~FakeBaiduApi() {
   server_.Stop();
 }
 
-void FakeBaiduApi::HoldAfter(std::size_t count) {
+void FakeBaiduApi::Hold(std::set<std::string> links) {
   std::lock_guard lock(mutex_);
-  holdAfter_ = count;
+  held_ = std::move(links);
 }
 
 void FakeBaiduApi::Release() {
@@ -57,9 +71,9 @@ void FakeBaiduApi::Release() {
   releasedChanged_.notify_all();
 }
 
-bool FakeBaiduApi::WaitForArrivals(std::size_t count, std::chrono::milliseconds timeout) {
+bool FakeBaiduApi::WaitForHeld(std::size_t count, std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
-  return releasedChanged_.wait_for(lock, timeout, [&] { return arrived_ >= count; });
+  return releasedChanged_.wait_for(lock, timeout, [&] { return holding_ >= count; });
 }
 
 void FakeBaiduApi::OnRequest(std::function<void(std::size_t)> hook) {
@@ -70,6 +84,11 @@ void FakeBaiduApi::OnRequest(std::function<void(std::size_t)> hook) {
 void FakeBaiduApi::ScriptNext(Reply reply) {
   std::lock_guard lock(mutex_);
   scripted_.push_back(std::move(reply));
+}
+
+void FakeBaiduApi::ReplyTo(const std::string& link, Reply reply) {
+  std::lock_guard lock(mutex_);
+  byLink_.insert_or_assign(link, std::move(reply));
 }
 
 void FakeBaiduApi::StallAfter(std::size_t count) {
@@ -98,11 +117,17 @@ Reply FakeBaiduApi::Deliver(const RecordedRequest& request) {
     hook = onRequest_;
     arrived = ++arrived_;
   }
-  releasedChanged_.notify_all();
   if (hook) hook(arrived);
   {
     std::unique_lock lock(mutex_);
-    if (arrived > holdAfter_) releasedChanged_.wait(lock, [this] { return released_; });
+    bool hold = false;
+    for (const std::string& line : Lines(request.body)) hold = hold || held_.contains(line);
+    if (hold && !released_) {
+      ++holding_;
+      releasedChanged_.notify_all();
+      releasedChanged_.wait(lock, [this] { return released_; });
+      --holding_;
+    }
   }
   if (delay.count() > 0) std::this_thread::sleep_for(delay);
   Reply reply = Answer(request);
@@ -142,17 +167,16 @@ Reply FakeBaiduApi::Answer(const RecordedRequest& request) {
     scripted_.pop_front();
     return next;
   }
+  const std::vector<std::string> lines = Lines(request.body);
+  for (const std::string& line : lines) {
+    if (const auto it = byLink_.find(line); it != byLink_.end()) {
+      Reply once = std::move(it->second);
+      byLink_.erase(it);
+      return once;
+    }
+  }
   if (Parameter(request.target, "token") != token_) {
     return JsonReply(401, {{"error", 401}, {"message", "token is not valid"}});
-  }
-  std::vector<std::string> lines;
-  for (std::size_t start = 0; start <= request.body.size();) {
-    std::size_t end = request.body.find('\n', start);
-    if (end == std::string::npos) end = request.body.size();
-    std::string line = request.body.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.push_back(line);
-    start = end + 1;
   }
   if (lines.empty()) return JsonReply(400, {{"error", 400}, {"message", "empty content"}});
   if (lines.size() > 2000) {

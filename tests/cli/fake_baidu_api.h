@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "support/loopback_server.h"
@@ -26,17 +28,20 @@ class FakeBaiduApi {
   // The submission address with the right token, or another one.
   std::string Api(const std::string& token = "good") const;
   void ScriptNext(Reply reply);
+  // The first request that carries `link` gets this reply instead of the usual one.
+  void ReplyTo(const std::string& link, Reply reply);
   // After `count` answered requests every further one stalls (no reply) until the server stops.
   void StallAfter(std::size_t count);
   // Replies keep their connection open; every `closeEvery`-th one (0: none) closes it.
   void KeepAlive(std::size_t closeEvery = 0);
   // Each reply waits this long first (outside the lock), so requests overlap.
   void DelayReplies(std::chrono::milliseconds delay);
-  // After `count` requests every further reply waits until Release(), then is answered as usual.
-  void HoldAfter(std::size_t count);
+  // Replies to requests that carry any of these links wait until Release(), then are answered as
+  // usual. Chosen by link, not by arrival: requests sent at once may arrive in any order.
+  void Hold(std::set<std::string> links);
   void Release();
-  // Waits until `count` requests have arrived, held ones included.
-  bool WaitForArrivals(std::size_t count, std::chrono::milliseconds timeout);
+  // Waits until `count` requests are being held at the same time.
+  bool WaitForHeld(std::size_t count, std::chrono::milliseconds timeout);
   // Called on the server's thread as each request arrives (1-based count), before its reply.
   void OnRequest(std::function<void(std::size_t)> hook);
   // Replies no longer tell "remain": the client learns of the quota only from "over quota".
@@ -57,15 +62,17 @@ class FakeBaiduApi {
   std::string site_;
   std::string token_;
   std::deque<Reply> scripted_;
+  std::map<std::string, Reply> byLink_;
   bool keepAlive_ = false;
   bool hideRemain_ = false;
   std::size_t closeEvery_ = 0;
   std::size_t delivered_ = 0;
   std::chrono::milliseconds delay_{0};
-  std::size_t holdAfter_ = SIZE_MAX;
+  std::set<std::string> held_;  // links whose replies wait for Release()
+  std::size_t holding_ = 0;     // requests waiting for Release() now
   std::size_t arrived_ = 0;
   bool released_ = false;
-  std::condition_variable releasedChanged_;  // also: one more arrived
+  std::condition_variable releasedChanged_;  // also: one more is held
   std::function<void(std::size_t)> onRequest_;
   LoopbackServer server_;  // last: its threads stop before the state above goes
 };

@@ -162,24 +162,37 @@ TEST(SubmitterTest, BatchesFollowTheLastRemain) {
   EXPECT_EQ(o.outcomes.size(), 20u);
 }
 
-// Stopped while a request is on its way: that request's reply is kept, but neither its retry nor
-// a further request starts.
+// Stopped while a request is on its way, or while its retry waits: that request's reply is kept,
+// but neither its retry nor a further request starts; over one connection and over several.
 TEST(SubmitterTest, AStopHoldsBackRetriesAndNewRequests) {
-  for (const int perRequest : {1, 2}) {
-    ScriptedTarget target(static_cast<std::size_t>(perRequest));
+  const struct {
+    int perRequest;
+    int connections;
+    bool duringWait;  // the stop comes while the retry waits, not with the reply
+  } cases[] = {{1, 1, false}, {2, 1, false}, {1, 1, true}, {1, 3, false}, {1, 3, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.perRequest) + " " + std::to_string(c.connections) + " " +
+                 std::to_string(c.duringWait));
+    ScriptedTarget target(static_cast<std::size_t>(c.perRequest));
     RunStop stop;
     target.script.push_back([&](std::size_t n) {
-      stop.Request(StopCause::Terminate);
+      if (!c.duringWait) stop.Request(StopCause::Terminate);
       return ScriptedTarget::Reply(503, Outcome::Failed, n, true);
     });
     std::vector<Outcome> outcomes;
-    const SubmitSummary summary = SubmitAll(
-        target, Links(4), {.sleep = [](milliseconds) {}, .stop = &stop},
-        {.onResult = [&](const Link&, const LinkResult& r) { outcomes.push_back(r.outcome); }});
+    const SubmitSummary summary = SubmitOverConnections(
+        target, Links(4),
+        {.sleep =
+             [&](milliseconds) {
+               if (c.duringWait) stop.Request(StopCause::Terminate);
+             },
+         .stop = &stop},
+        {.onResult = [&](const Link&, const LinkResult& r) { outcomes.push_back(r.outcome); }},
+        c.connections);
     EXPECT_EQ(target.sizes.size(), 1u);
     EXPECT_EQ(summary.stopCause, StopCause::Terminate);
     std::vector<Outcome> expected(4, Outcome::NotSent);
-    std::fill_n(expected.begin(), perRequest, Outcome::Failed);
+    std::fill_n(expected.begin(), c.perRequest, Outcome::Failed);
     EXPECT_EQ(outcomes, expected);
   }
 }
