@@ -21,6 +21,8 @@ void DropLastSeparator(Text& text, std::string_view separator) {
 Text CollectSetCookies(std::string_view rawHeaders) {
   constexpr std::string_view kMarker = "Set-Cookie:";
   Text out;
+  // Most replies set no cookie: a line can only match where the name occurs at all.
+  if (rawHeaders.find("Set-Cookie") == std::string_view::npos) return out;
   for (const Text& line : SplitText(rawHeaders, "\r\n")) {
     if (TextBefore(line, ": ") != "Set-Cookie") continue;
     // Attributes (Path, Expires, HttpOnly...) start at the first ";" and are not kept.

@@ -8,31 +8,37 @@ namespace {
 
 constexpr std::string_view kLineBreak = "\r\n";
 
-// Every part of the name between hyphens goes through CapitalizeFirst; empty parts (from "--" or
-// a leading or trailing "-") stay empty, so the hyphens are kept as they are.
-Text CapitalizeName(std::string_view name) {
-  Text out;
-  out.reserve(name.size());
-  std::size_t begin = 0;
-  for (std::size_t hyphen = FindText(name, "-"); hyphen != kNotFound;
-       hyphen = FindText(name, "-", begin)) {
-    out.append(CapitalizeFirst(name.substr(begin, hyphen - begin))).push_back('-');
-    begin = hyphen + 1;
+// Upper-cases the first byte of every part of the name between hyphens when it is an ASCII
+// lower-case letter; empty parts (from "--" or a leading or trailing "-") stay empty. "-" and ":"
+// are below the trail bytes of double-byte characters, so a part always starts a character.
+void CapitalizeName(char* name, std::size_t size) {
+  bool partStart = true;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (partStart && name[i] >= 'a' && name[i] <= 'z')
+      name[i] = static_cast<char>(name[i] - 'a' + 'A');
+    partStart = name[i] == '-';
   }
-  out.append(CapitalizeFirst(name.substr(begin)));
-  return out;
 }
 
 }  // namespace
 
 Text NormalizeHeaders(std::string_view headers) {
+  // Only the pair CR LF splits, and neither CR nor ":" can be the trail byte of a double-byte
+  // character, so plain byte searches find the same places a character-wise walk would.
   Text out;
   out.reserve(headers.size());
-  for (const Text& line : SplitText(headers, kLineBreak)) {
-    const std::size_t colon = FindText(line, ":");
-    if (colon == kNotFound) continue;  // not a header line: empty lines and stray text go
-    const std::string_view view = line;
-    out.append(CapitalizeName(view.substr(0, colon))).append(view.substr(colon)).append(kLineBreak);
+  std::size_t begin = 0;
+  while (begin < headers.size()) {
+    std::size_t end = headers.find(kLineBreak, begin);
+    if (end == std::string_view::npos) end = headers.size();
+    const std::string_view line = headers.substr(begin, end - begin);
+    begin = end + kLineBreak.size();
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos)
+      continue;  // not a header line: empty lines and stray text go
+    const std::size_t start = out.size();
+    out.append(line).append(kLineBreak);
+    CapitalizeName(out.data() + start, colon);
   }
   if (!out.empty()) out.resize(out.size() - kLineBreak.size());
   return out;

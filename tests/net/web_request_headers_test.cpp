@@ -46,6 +46,23 @@ TEST(BuildHeaderBlock, Table) {
       {"accept: text/plain", 0, "", true, true,
        "Accept: text/plain\r\n" + kUa + "\r\n" + kEncoding + "\r\n" + kLanguage + "\r\n" + kCache},
       {"Accept:text/plain", 0, "", true, true, "Accept:text/plain\r\n" + kDefaults},
+      // The key counts anywhere in the caller's lines, not only at a line's start, and on any
+      // line of several.
+      {"X-Note: my user-agent: none", 0, "", true, true,
+       "X-Note: my user-agent: none\r\n" + kAccept + "\r\n" + kEncoding + "\r\n" + kLanguage +
+           "\r\n" + kCache},
+      {"X-A: 1\r\nCACHE-CONTROL: max-age=0\r\nx-b: 2", 1, "", true, true,
+       "X-A: 1\r\nCACHE-CONTROL: max-age=0\r\nX-B: 2\r\n" + kUa + "\r\n" + kAccept + "\r\n" +
+           kEncoding + "\r\n" + kLanguage + "\r\n" + kForm},
+      // A key whose first letter is the trail byte of a double-byte character is not there.
+      {"X-A: \x81"
+       "Accept: x",
+       0, "", true, true,
+       "X-A: \x81"
+       "Accept: x\r\n" +
+           kDefaults},
+      {"X-A: \x81 Accept: x", 0, "", true, true,
+       "X-A: \x81 Accept: x\r\n" + kUa + "\r\n" + kEncoding + "\r\n" + kLanguage + "\r\n" + kCache},
       // Keep-alive removal.
       {"Connection: keep-alive", 0, "", true, true, kDefaults},
       {"connection: keep-alive", 0, "", true, true, kDefaults},
@@ -56,6 +73,8 @@ TEST(BuildHeaderBlock, Table) {
       {"", 0, "a=1; b=2", true, true, kDefaults + "\r\nCookie: a=1; b=2\r\n"},
       {"", 0, "Cookie: a=1", true, true, kDefaults + "\r\nCookie: a=1\r\n"},
       {"Cookie: x=1", 0, "a=1", true, true, "Cookie: x=1\r\n" + kDefaults},
+      {"x-c: 1\r\ncookie: x=1", 0, "a=1", true, true, "X-C: 1\r\nCookie: x=1\r\n" + kDefaults},
+      {"x-c: 1", 0, "cookie: a=1", false, false, "x-c: 1\r\n\r\ncookie: a=1\r\n"},
       // Without defaults and normalising: the headers, CR LF, then the cookie line.
       {"x-a: 1", 0, "", false, false, "x-a: 1\r\n"},
       {"x-a: 1", 0, "c=1", false, false, "x-a: 1\r\n\r\nCookie: c=1\r\n"},
