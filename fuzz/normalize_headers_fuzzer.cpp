@@ -1,10 +1,13 @@
 // NormalizeHeaders and HeaderValue: a normalised block is stable, has only header lines and no
 // CR LF at its end, and differs from the input only in the capitalised bytes of the names.
+// BuildHeaderBlock: the caller's headers come first, as they were, and a default line follows
+// exactly when its name is nowhere in them (letter case ignored, on a character boundary).
 #include <cstdint>
 #include <vector>
 
 #include "fuzz_texts.h"
 #include "net/headers.h"
+#include "net/web_request_headers.h"
 #include "text/text_search.h"
 
 using namespace quorvel;
@@ -42,6 +45,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t j = 0; j < colon; ++j) {
       const bool partStart = j == 0 || original[j - 1] == '-';
       FUZZ_CHECK(line[j] == (partStart ? UpperAscii(original[j]) : original[j]));
+    }
+  }
+
+  if (!ContainsText(block, "Connection")) {
+    const Text built = BuildHeaderBlock(block, 1, "", true, false);
+    const std::string_view head = block.empty() ? std::string_view() : block;
+    FUZZ_CHECK(std::string_view(built).substr(0, head.size()) == head);
+    std::string_view rest = std::string_view(built).substr(head.size());
+    if (!block.empty()) {
+      FUZZ_CHECK(rest.starts_with("\r\n"));
+      rest.remove_prefix(2);
+    }
+    for (const auto& [key, line] :
+         {std::pair<std::string_view, std::string_view>{"User-Agent: ", "User-Agent: "},
+          {"Accept: ", "Accept: text/html"},
+          {"Accept-Encoding: ", "Accept-Encoding: "},
+          {"Accept-Language: ", "Accept-Language: "},
+          {"Content-Type:", "Content-Type: application/x-www-form"},
+          {"Cache-Control: ", "Cache-Control: "}}) {
+      FUZZ_CHECK(ContainsText(block, key, true) != (rest.find(line) != std::string_view::npos));
     }
   }
 
