@@ -141,9 +141,18 @@ int main(int argc, char** argv) {
   const auto windowRun = [&] {
     apiClock.Reset();
     sawDone = false;
+    // The run before enables the button from its worker as it ends, possibly after its status
+    // line is back: a click before that is refused, and the run would never start.
+    while (status->text() == saved) {
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+      if (submit->isEnabled()) {
+        submit->click();
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
     sinceTick.start();
     probe.start(1);
-    submit->click();
     QApplication::exec();
     probe.stop();
     submitted = apiClock.count;
