@@ -211,18 +211,12 @@ TEST_F(CliBingTest, FourEnginesInOneRunEachWithItsOwnOutcomesHistoryAndSummary) 
       "--connections", "1"};
   const CliResult r = Run(args, LinkLines(0, 3));
   EXPECT_EQ(r.code, kExitQuota) << r.err;
-  std::map<std::string, Outcomes> byEngine;
-  for (const nlohmann::json& link : r.Links()) byEngine[link["engine"]].push_back(link["outcome"]);
+  std::map<std::string, Outcomes> byEngine = r.OutcomesByEngine();
   EXPECT_EQ(byEngine["baidu"], (Outcomes{"accepted", "not_sent", "not_sent"}));
   EXPECT_EQ(byEngine["indexnow"], (Outcomes{"accepted", "accepted", "accepted"}));
   EXPECT_EQ(byEngine["google"], (Outcomes{"accepted", "accepted", "quota_exhausted"}));
   EXPECT_EQ(byEngine["bing"], (Outcomes{"accepted", "accepted", "accepted"}));
-  std::vector<nlohmann::json> summaries;
-  std::istringstream out(r.out);
-  for (std::string line; std::getline(out, line);) {
-    const nlohmann::json json = nlohmann::json::parse(line);
-    if (json.contains("summary")) summaries.push_back(json["summary"]);
-  }
+  const std::vector<nlohmann::json> summaries = r.Summaries();
   ASSERT_EQ(summaries.size(), 4u);
   const std::vector<std::pair<std::string, int>> expected = {
       {"baidu", kExitQuota}, {"indexnow", kExitOk}, {"google", kExitQuota}, {"bing", kExitOk}};

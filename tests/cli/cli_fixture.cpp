@@ -27,6 +27,22 @@ nlohmann::json CliResult::Summary() const {
   return nlohmann::json::parse(out.substr(start), nullptr, false)["summary"];
 }
 
+std::vector<nlohmann::json> CliResult::Summaries() const {
+  std::vector<nlohmann::json> summaries;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    const nlohmann::json json = nlohmann::json::parse(line, nullptr, false);
+    if (json.is_object() && json.contains("summary")) summaries.push_back(json["summary"]);
+  }
+  return summaries;
+}
+
+std::map<std::string, std::vector<std::string>> CliResult::OutcomesByEngine() const {
+  std::map<std::string, std::vector<std::string>> byEngine;
+  for (const nlohmann::json& link : Links()) byEngine[link["engine"]].push_back(link["outcome"]);
+  return byEngine;
+}
+
 std::vector<std::string> CliResult::Outcomes() const {
   std::vector<std::string> outcomes;
   for (const nlohmann::json& link : Links()) outcomes.push_back(link["outcome"]);

@@ -28,6 +28,8 @@ struct CliResult {
   // The --json lines: every link object, then the summary.
   std::vector<nlohmann::json> Links() const;
   nlohmann::json Summary() const;
+  std::vector<nlohmann::json> Summaries() const;  // one per engine, in order
+  std::map<std::string, std::vector<std::string>> OutcomesByEngine() const;
   std::vector<std::string> Outcomes() const;
 };
 

@@ -196,18 +196,12 @@ TEST_F(CliIndexNowTest, BothEnginesInOneRunEachWithItsOwnOutcomesHistoryAndSumma
                                          "--json"};
   const CliResult r = Run(args, LinkLines(0, 3));
   EXPECT_EQ(r.code, kExitQuota) << r.err;
-  std::map<std::string, Outcomes> byEngine;
-  for (const nlohmann::json& link : r.Links()) byEngine[link["engine"]].push_back(link["outcome"]);
+  std::map<std::string, Outcomes> byEngine = r.OutcomesByEngine();
   EXPECT_EQ(byEngine["baidu"], (Outcomes{"accepted", "not_sent", "not_sent"}));
   EXPECT_EQ(byEngine["indexnow"], (Outcomes{"accepted", "accepted", "accepted"}));
   ASSERT_EQ(indexNow.Bodies().size(), 1u);
   EXPECT_EQ(indexNow.Bodies()[0]["urlList"].size(), 3u);
-  std::vector<nlohmann::json> summaries;
-  std::istringstream out(r.out);
-  for (std::string line; std::getline(out, line);) {
-    const nlohmann::json json = nlohmann::json::parse(line);
-    if (json.contains("summary")) summaries.push_back(json["summary"]);
-  }
+  const std::vector<nlohmann::json> summaries = r.Summaries();
   ASSERT_EQ(summaries.size(), 2u);
   EXPECT_EQ(summaries[0]["engine"], "baidu");
   EXPECT_EQ(summaries[0]["exit_code"], kExitQuota);
