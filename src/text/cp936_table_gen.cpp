@@ -59,7 +59,9 @@ uint16_t Encode(UConverter* conv, const std::vector<UChar>& units) {
   const int32_t n = ucnv_fromUChars(conv, out.data(), static_cast<int32_t>(out.size()),
                                     units.data(), static_cast<int32_t>(units.size()), &status);
   if (U_FAILURE(status)) Fail("encoding failed: " + std::string(u_errorName(status)));
-  const auto byte = [&](std::size_t k) { return static_cast<uint16_t>(static_cast<unsigned char>(out[k])); };
+  const auto byte = [&](std::size_t k) {
+    return static_cast<uint16_t>(static_cast<unsigned char>(out[k]));
+  };
   if (n == 0) return kNothing;
   if (n == 1) return byte(0);
   // A first byte below 0x81 would make a pair look like a single byte.
@@ -121,8 +123,8 @@ int main(int argc, char** argv) {
     for (int next = 0; next <= 0xFF; ++next) {
       const Decoded two =
           Decode(conv, {static_cast<unsigned char>(lead), static_cast<unsigned char>(next)});
-      const std::size_t slot = static_cast<std::size_t>(lead - kFirstLead) * 0x100 +
-                               static_cast<std::size_t>(next);
+      const std::size_t slot =
+          static_cast<std::size_t>(lead - kFirstLead) * 0x100 + static_cast<std::size_t>(next);
       if (two.units.size() == 1 && two.offsets[0] == 0) {
         if (two.units[0] == 0) Fail("a pair decodes to U+0000");
         pairs[slot] = two.units[0];

@@ -1,8 +1,7 @@
 // CP936 converts by tables written at build time; here they are held against ICU's windows-936
 // converter itself, set up as the tables were made, over every input that can differ.
-#include <unicode/ucnv.h>
-
 #include <gtest/gtest.h>
+#include <unicode/ucnv.h>
 
 #include <memory>
 #include <string>
@@ -89,9 +88,11 @@ TEST_F(Cp936Table, EncodesSurrogatesAsTheConverter) {
   for (char16_t surrogate = 0xD800; surrogate <= 0xDFFF; ++surrogate) {
     for (const char16_t after : {u'a', u'\xD800', u'\xDBFF', u'\xDC00', u'\xDFFF', u'\x4E2D'}) {
       const std::u16string text = {surrogate, after};
-      ASSERT_EQ(encoding_backend::Utf16ToCp936(text), Encode(text)) << static_cast<int>(surrogate) << " " << static_cast<int>(after);
+      ASSERT_EQ(encoding_backend::Utf16ToCp936(text), Encode(text))
+          << static_cast<int>(surrogate) << " " << static_cast<int>(after);
       const std::u16string reversed = {after, surrogate, u'\xDC00'};
-      ASSERT_EQ(encoding_backend::Utf16ToCp936(reversed), Encode(reversed)) << static_cast<int>(surrogate);
+      ASSERT_EQ(encoding_backend::Utf16ToCp936(reversed), Encode(reversed))
+          << static_cast<int>(surrogate);
     }
   }
 }
