@@ -48,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string narrow(text.size() * 2 + 2, '\0');
   status = U_ZERO_ERROR;
   const int32_t length =
-      ucnv_fromUChars(Converter(), narrow.data(), static_cast<int32_t>(narrow.size()),
-                      text.data(), static_cast<int32_t>(text.size()), &status);
+      ucnv_fromUChars(Converter(), narrow.data(), static_cast<int32_t>(narrow.size()), text.data(),
+                      static_cast<int32_t>(text.size()), &status);
   FUZZ_CHECK(U_SUCCESS(status));
   narrow.resize(static_cast<std::size_t>(length));
   FUZZ_CHECK(encoding_backend::Utf16ToCp936(text) == narrow);

@@ -3,6 +3,7 @@
 // written into tables at build time by cp936_table_gen so that converting CP936 does not open the
 // converter.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -11,13 +12,14 @@ namespace quorvel::cp936 {
 constexpr int kFirstLead = 0x81;
 constexpr int kLastLead = 0xFE;
 constexpr int kLeads = kLastLead - kFirstLead + 1;
+constexpr std::size_t kPairs = static_cast<std::size_t>(kLeads) * 0x100;
 
 // Each byte read alone; for a lead byte, what it becomes when the text ends after it.
 extern const std::array<char16_t, 0x100> kSingle;
 // [(lead - kFirstLead) * 0x100 + next]: the one unit a lead byte and the byte after it make
 // together, or 0 when that byte cannot follow: then the lead byte alone is kLeadAlone and the next
 // byte is read afresh.
-extern const std::array<char16_t, kLeads * 0x100> kPair;
+extern const std::array<char16_t, kPairs> kPair;
 extern const std::array<char16_t, kLeads> kLeadAlone;
 // Each UTF-16 unit alone (a surrogate too): below 0x100 one byte, kNothing none (ICU drops a
 // default-ignorable character CP936 lacks), else two, the first in the high eight bits.
