@@ -13,7 +13,8 @@ namespace quorvel::encoding_backend {
 // without a valid trail byte becomes U+FFFD and the byte after it is read afresh.
 std::u16string Cp936ToUtf16(std::string_view text);
 // UTF-16 to CP936; a character CP936 lacks becomes one "?" (no best-fit look-alikes; a character
-// outside the BMP is one "?", as is an unpaired surrogate).
+// outside the BMP is one "?", as is an unpaired surrogate). ICU drops a default-ignorable one
+// (U+00AD, U+200B...) instead.
 std::string Utf16ToCp936(std::u16string_view text);
 // `bytes` read as the named charset (IANA names and aliases); nothing when the name is unknown
 // or the bytes cannot be converted at all.
