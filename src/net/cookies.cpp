@@ -18,6 +18,22 @@ void DropLastSeparator(Text& text, std::string_view separator) {
 
 }  // namespace
 
+namespace {
+
+// Taking the marker out of "…\rSet-Cookie:\n" would join a CR and an LF into a line break,
+// which the next request would send as a header line of the server's choosing.
+void DropCrBeforeLf(Text& text) {
+  Text kept;
+  kept.reserve(text.size());
+  for (auto it = text.rbegin(); it != text.rend(); ++it) {
+    if (*it == '\r' && !kept.empty() && kept.back() == '\n') continue;
+    kept.push_back(*it);
+  }
+  text.assign(kept.rbegin(), kept.rend());
+}
+
+}  // namespace
+
 Text CollectSetCookies(std::string_view rawHeaders) {
   constexpr std::string_view kMarker = "Set-Cookie:";
   Text out;
@@ -26,8 +42,9 @@ Text CollectSetCookies(std::string_view rawHeaders) {
   for (const Text& line : SplitText(rawHeaders, "\r\n")) {
     if (TextBefore(line, ": ") != "Set-Cookie") continue;
     // Attributes (Path, Expires, HttpOnly...) start at the first ";" and are not kept.
-    const Text cookie = ContainsText(line, ";") ? ExtractBetween(line, kMarker, ";")
-                                                : ReplaceAll(line, kMarker, "", true);
+    Text cookie = ContainsText(line, ";") ? ExtractBetween(line, kMarker, ";")
+                                          : ReplaceAll(line, kMarker, "", true);
+    if (cookie.find("\r\n") != Text::npos) DropCrBeforeLf(cookie);
     out.append(TrimSpaces(cookie)).append(kPieceSeparator);
   }
   DropLastSeparator(out, kPieceSeparator);

@@ -30,6 +30,9 @@ TEST(CollectSetCookies, Table) {
       // Without a ";" every "Set-Cookie:" goes, whatever its letter case.
       {"Set-Cookie: a=x SET-COOKIE:y", "a=x y"},
       {"Set-Cookie: a=1\nSet-Cookie: b=2", "a=1\n b=2"},  // a lone LF does not split
+      // Taking the marker out never makes a line break of a lone CR and a lone LF.
+      {"Set-Cookie: b=4\rSet-Cookie:\n", "b=4\n"},
+      {"Set-Cookie: b=4\r\rset-cookie:\nx", "b=4\nx"},
       // A UTF-8 value (read as CP936) keeps the next line apart.
       {"Set-Cookie: n=\xE4\xB8\xAD\r\nSet-Cookie: b=2", "n=\xE4\xB8\xAD; b=2"},
   };
