@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -19,15 +20,10 @@ bool IEquals(std::string_view a, std::string_view b) {
          });
 }
 
-// False once the peer is gone.
-bool WriteAll(sockets::Handle fd, std::string_view data) {
-  while (!data.empty()) {
-    const long n = sockets::Send(fd, data);
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
+// How often a waiting thread looks whether the server stops.
+constexpr int kSliceMs = 50;
+// How long Stop() waits for its threads before it gives up on the program.
+constexpr auto kStopLimit = std::chrono::seconds(60);
 
 RecordedRequest Parse(std::string raw, std::size_t headerEnd) {
   RecordedRequest r;
@@ -126,28 +122,69 @@ LoopbackServer::LoopbackServer(Responder responder, int port, std::string_view a
   socklen_t len = sizeof addr;
   ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
   port_ = ntohs(addr.sin_port);
-  acceptThread_ = std::thread([this] { AcceptLoop(); });
+  sockets::SetNonBlocking(listenFd_);
+  acceptThread_ = std::thread([this] {
+    AcceptLoop();
+    std::lock_guard lock(mutex_);
+    acceptEnded_ = true;
+    changed_.notify_all();
+  });
 }
 
 LoopbackServer::~LoopbackServer() { Stop(); }
 
 void LoopbackServer::Stop() {
   if (stopping_.exchange(true)) return;
-  sockets::WakeListener(listenFd_);
-  {
-    std::lock_guard lock(mutex_);
-    for (const sockets::Handle fd : openFds_) ::shutdown(fd, sockets::kShutBoth);
-  }
-  changed_.notify_all();
-  if (acceptThread_.joinable()) acceptThread_.join();
   std::map<int, std::thread> workers;
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    changed_.notify_all();
+    const bool ended = changed_.wait_for(
+        lock, kStopLimit, [&] { return acceptEnded_ && finished_.size() == workers_.size(); });
+    if (!ended) {
+      std::string busy;
+      for (const auto& [connection, t] : workers_) {
+        if (std::find(finished_.begin(), finished_.end(), connection) == finished_.end()) {
+          busy += " #" + std::to_string(connection);
+        }
+      }
+      std::fprintf(stderr,
+                   "LoopbackServer on port %d: still busy %lld s after Stop():%s%s; aborting\n",
+                   port_, static_cast<long long>(kStopLimit.count()),
+                   acceptEnded_ ? "" : " the accept loop;",
+                   busy.empty() ? "" : (" connection" + busy).c_str());
+      std::fflush(stderr);
+      std::abort();
+    }
     workers.swap(workers_);
     finished_.clear();
   }
+  acceptThread_.join();
   for (auto& [connection, t] : workers) t.join();
-  if (listenFd_ != sockets::kInvalid) sockets::Close(listenFd_);
+  sockets::Close(listenFd_);
+}
+
+long LoopbackServer::Receive(sockets::Handle fd, char* buffer, std::size_t size) const {
+  for (;;) {
+    const long n = sockets::Receive(fd, buffer, size);
+    if (n != sockets::kWouldBlock) return n;
+    if (stopping_) return -1;
+    sockets::WaitReady(fd, false, kSliceMs);
+  }
+}
+
+bool LoopbackServer::WriteAll(sockets::Handle fd, std::string_view data) const {
+  while (!data.empty()) {
+    const long n = sockets::Send(fd, data);
+    if (n == sockets::kWouldBlock) {
+      if (stopping_) return false;
+      sockets::WaitReady(fd, true, kSliceMs);
+      continue;
+    }
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
 }
 
 std::string LoopbackServer::Url(std::string_view path) const {
@@ -190,15 +227,15 @@ void LoopbackServer::AcceptLoop() {
   while (!stopping_) {
     const sockets::Handle fd = sockets::Accept(listenFd_);
     if (fd == sockets::kInvalid) {
-      if (stopping_) return;
+      sockets::WaitReady(listenFd_, false, kSliceMs);
       continue;
     }
+    sockets::SetNonBlocking(fd);
     std::lock_guard lock(mutex_);
     if (stopping_) {
       sockets::Close(fd);
       return;
     }
-    openFds_.push_back(fd);
     ++connections_;
     maxOpen_ = std::max(maxOpen_, ++open_);
     // Threads of finished connections are joined as new ones come, so that a long benchmark
@@ -245,7 +282,7 @@ void LoopbackServer::Serve(sockets::Handle fd, int connection) {
         }
       }
       if (headerEnd != std::string::npos && raw.size() >= wanted) break;
-      const long n = sockets::Receive(fd, buf, sizeof buf);
+      const long n = Receive(fd, buf, sizeof buf);
       if (n <= 0) break;
       raw.append(buf, static_cast<std::size_t>(n));
     }
@@ -306,12 +343,11 @@ void LoopbackServer::Serve(sockets::Handle fd, int connection) {
     } else {
       ::shutdown(fd, sockets::kShutWrite);
       // Drain what the client still sends so that close() does not turn into a reset.
-      while (sockets::Receive(fd, buf, sizeof buf) > 0) {
+      while (Receive(fd, buf, sizeof buf) > 0) {
       }
     }
   }
   std::lock_guard lock(mutex_);
-  openFds_.erase(std::remove(openFds_.begin(), openFds_.end(), fd), openFds_.end());
   sockets::Close(fd);
   finished_.push_back(connection);
   ++closedConnections_;

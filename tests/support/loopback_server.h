@@ -83,12 +83,20 @@ class LoopbackServer {
   bool WaitForClosedConnections(std::size_t count, int timeoutMs = 10000) const;
   // Blocks until `count` requests have been recorded or `timeoutMs` passed; true when reached.
   bool WaitForRequests(std::size_t count, int timeoutMs = 10000) const;
+  // Ends every connection and joins the threads. A thread still busy a minute later (a responder
+  // that never returns) aborts the program with a message saying which connections: a test
+  // program must fail, not hang.
   void Stop();
 
  private:
   void AcceptLoop();
   void Serve(sockets::Handle fd, int connection);
   void JoinFinished();  // mutex held
+  // Every wait of the server's threads is on a non-blocking socket, in slices that look at
+  // `stopping_`: closing or shutting down a socket from another thread does not end a blocked
+  // call on every system (under Wine a killed client's socket can even stay open).
+  long Receive(sockets::Handle fd, char* buffer, std::size_t size) const;
+  bool WriteAll(sockets::Handle fd, std::string_view data) const;  // false once the peer is gone
 
   Responder responder_;
   std::string address_;
@@ -99,7 +107,7 @@ class LoopbackServer {
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   std::vector<RecordedRequest> requests_;
-  std::vector<sockets::Handle> openFds_;
+  bool acceptEnded_ = false;
   std::map<int, std::thread> workers_;  // by connection number
   std::vector<int> finished_;           // connections whose thread is done, to be joined
   std::size_t closedConnections_ = 0;

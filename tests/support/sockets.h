@@ -34,9 +34,16 @@ void Start();
 Handle OpenTcp();
 Handle Accept(Handle listener);
 void Close(Handle s);
-// Negative when the peer is gone.
+// Negative when the peer is gone; kWouldBlock when a non-blocking socket is not ready yet.
+inline constexpr long kWouldBlock = -2;
 long Send(Handle s, std::string_view data);
 long Receive(Handle s, char* buffer, std::size_t size);
+// Send, Receive and Accept on `s` return at once from then on. (A socket Accept returns is made
+// blocking or not by the caller.)
+void SetNonBlocking(Handle s);
+// Waits at most `timeoutMs` until `s` can be read (or accepted from), or written when `write`;
+// an error or a closed peer counts as ready.
+void WaitReady(Handle s, bool write, int timeoutMs);
 // Ends a blocking Accept on another thread. On Windows only closing the listener does that, so
 // afterwards it is closed and `listener` is kInvalid.
 void WakeListener(Handle& listener);
