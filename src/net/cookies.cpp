@@ -16,10 +16,6 @@ void DropLastSeparator(Text& text, std::string_view separator) {
   if (text.size() >= separator.size()) text.resize(text.size() - separator.size());
 }
 
-}  // namespace
-
-namespace {
-
 // Taking the marker out of "…\rSet-Cookie:\n" would join a CR and an LF into a line break,
 // which the next request would send as a header line of the server's choosing.
 void DropCrBeforeLf(Text& text) {
