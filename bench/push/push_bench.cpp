@@ -3,6 +3,7 @@
 // them), the two in turns, and the longest stall of the window's event loop during the runs.
 // Usage: push_bench [links] [pairs]
 #include <curl/curl.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -85,18 +86,31 @@ int main(int argc, char** argv) {
   });
   const std::string address = api.Url("/urls?site=x&token=y");
 
-  // Bare loop: the same requests, one after another, on a plain thread.
+  // Bare loop: the same requests, one after another, on a plain thread. This thread runs its
+  // event loop meanwhile with a 1 ms timer, as it does during a run: an idle core wakes up late
+  // (tens of microseconds on a virtual machine), and that alone would change the loop's time.
   const auto bareLoop = [&] {
     apiClock.Reset();
+    std::atomic<bool> finished = false;
+    QTimer watch;
+    watch.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&watch, &QTimer::timeout, &app, [&] {
+      if (finished) app.quit();
+    });
     std::thread bare([&] {
       quorvel::KeptConnection connection;
       for (int i = 0; i < links; ++i) {
         quorvel::SubmitRequest(
             {.api = address,
              .body = "http://www.example.test/post/" + std::to_string(100000 + i) + ".html",
-             .connection = &connection});
+             .connection = &connection,
+             .windowRules = true});
       }
+      finished = true;
     });
+    watch.start(1);
+    QApplication::exec();
+    watch.stop();
     bare.join();
     return apiClock.Seconds();
   };
@@ -159,22 +173,41 @@ int main(int argc, char** argv) {
     return apiClock.Seconds();
   };
 
+  // The process's CPU time (every thread) a side takes, in microseconds per link.
+  const auto cpuPerLink = [links](const auto& side, double& micros) {
+    const auto cpuMicros = [] {
+      rusage usage{};
+      getrusage(RUSAGE_SELF, &usage);
+      const auto us = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec);
+      };
+      return us(usage.ru_utime) + us(usage.ru_stime);
+    };
+    const double before = cpuMicros();
+    const double seconds = side();
+    micros = (cpuMicros() - before) / links;
+    return seconds;
+  };
   std::vector<double> ratios;
   std::vector<double> bareSeconds;
   std::vector<double> runSeconds;
+  std::vector<double> cpuRatios;
   for (int i = 0; i < pairs; ++i) {
     double bare = 0;
     double run = 0;
+    double bareCpu = 0;
+    double runCpu = 0;
     if (i % 2 == 0) {
-      bare = bareLoop();
-      run = windowRun();
+      bare = cpuPerLink(bareLoop, bareCpu);
+      run = cpuPerLink(windowRun, runCpu);
     } else {
-      run = windowRun();
-      bare = bareLoop();
+      run = cpuPerLink(windowRun, runCpu);
+      bare = cpuPerLink(bareLoop, bareCpu);
     }
     bareSeconds.push_back(bare);
     runSeconds.push_back(run);
     ratios.push_back(run / bare);
+    cpuRatios.push_back(runCpu / bareCpu);
   }
 
   const auto bareMedian = quorvel::bench::Summarize(bareSeconds).median;
@@ -189,6 +222,10 @@ int main(int argc, char** argv) {
               static_cast<long long>(longestStallMs), stallPhase.toStdString().c_str());
   quorvel::bench::ReportFigure("push run vs bare loop", quorvel::bench::Summarize(ratios), "x",
                                "<=2");
+  // Includes the collection and the window's work on its own thread, so it tells what a run
+  // costs a machine that has no core to spare.
+  quorvel::bench::ReportFigure("  (CPU time of the process)", quorvel::bench::Summarize(cpuRatios),
+                               "x", "-");
   std::filesystem::current_path("/");
   std::filesystem::remove_all(dir);
   program->Shutdown();

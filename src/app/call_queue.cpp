@@ -27,7 +27,8 @@ void CallQueue::RunQueued() {
   }
   // One at a time, the lock released while each runs: a call may open a modal loop, in which the
   // following ones are carried out. So that loop learns of them, a wake-up stays asked for while
-  // work is left behind the running one.
+  // work is left behind the running one; the same wake-up brings this thread back after its slice.
+  const auto sliceEnd = std::chrono::steady_clock::now() + kRunSlice;
   for (;;) {
     std::function<void()> work;
     bool wake = false;
@@ -41,6 +42,7 @@ void CallQueue::RunQueued() {
     }
     if (wake) wake_();
     work();
+    if (std::chrono::steady_clock::now() >= sliceEnd) return;
   }
 }
 
@@ -87,23 +89,38 @@ void CallQueue::Dispatch(const std::shared_ptr<PendingCall>& call, std::function
   pending_.erase(call);
 }
 
-void CallQueue::Post(std::function<void()> write) {
+void CallQueue::Post(std::function<void()> write, std::optional<Key> target) {
   if (writesStopped_) return;
   ++pendingWrites_;
-  Enqueue([this, write = std::move(write)] {
+  if (target) {
+    std::lock_guard lock(linesMutex_);
+    ++pendingTargets_[*target];
+  } else {
+    ++untargetedWrites_;
+  }
+  Enqueue([this, write = std::move(write), target] {
     if (!writesStopped_) {
       BeforeEachCall();
       write();
+    }
+    if (target) {
+      std::lock_guard lock(linesMutex_);
+      if (const auto it = pendingTargets_.find(*target); it != pendingTargets_.end()) {
+        if (--it->second == 0) pendingTargets_.erase(it);
+      }
+    } else {
+      --untargetedWrites_;
     }
     --pendingWrites_;
   });
 }
 
 std::optional<Text> CallQueue::MirroredLine(ControlId id) {
-  if (OnWindowThreadNow() || writesStopped_ || pendingWrites_ > 0) return std::nullopt;
+  if (OnWindowThreadNow() || writesStopped_ || untargetedWrites_ > 0) return std::nullopt;
+  const Key key{id.form, id.index};
   std::lock_guard lock(linesMutex_);
-  const auto it = lines_.find({id.form, id.index});
-  if (it == lines_.end()) return std::nullopt;
+  const auto it = lines_.find(key);
+  if (it == lines_.end() || pendingTargets_.contains(key)) return std::nullopt;
   return it->second;
 }
 

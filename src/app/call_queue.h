@@ -13,12 +13,20 @@
 //
 // The queue also mirrors single-line edit boxes for workers to read without a round trip: a run
 // reads the API address and the extra headers afresh for every link, and a round trip to the
-// window's thread for each read tripled the time a fast API needs per link.
+// window's thread for each read tripled the time a fast API needs per link. A write that names
+// the one control it changes (WriteTo) leaves the mirrors of the others readable while it is on
+// its way, so a run's writes to the list and the log do not send those reads the long way.
+//
+// The window's thread carries out queued calls for at most kRunSlice per wake-up, then goes back
+// to its event loop (a wake-up stays asked for): workers that never wait could otherwise keep it
+// from painting for as long as they write.
 //
 // Locks: `queueMutex_` guards `queue_` and `wakePosted_`; `callsMutex_` guards `shuttingDown_` and
-// `pending_`; each PendingCall's own mutex guards its flags; `linesMutex_` guards `lines_`.
-// `writesStopped_` and `pendingWrites_` are atomics read without a lock.
+// `pending_`; each PendingCall's own mutex guards its flags; `linesMutex_` guards `lines_` and
+// `pendingTargets_`. `writesStopped_`, `pendingWrites_` and `untargetedWrites_` are atomics read
+// without a lock.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -55,6 +63,11 @@ class CallQueue {
   // Runs `f` on the window's thread: at once when called there, else queued without waiting.
   template <typename F>
   void Write(F&& f);
+  // The same for a write that changes `target` and no other control.
+  template <typename F>
+  void WriteTo(ControlId target, F&& f);
+
+  static constexpr std::chrono::milliseconds kRunSlice{20};
 
   // Window thread, after a wake-up: carries out the queued calls.
   void RunQueued();
@@ -68,8 +81,8 @@ class CallQueue {
   std::size_t WaitingCalls();
 
   // The text of a single-line edit box, as of its last change, for a worker: nothing when a
-  // queued write is still on its way (the caller must see its own writes), on the window's
-  // thread, after shutdown has begun, or for a box that is not mirrored.
+  // queued write that may change the box is still on its way (the caller must see its own
+  // writes), on the window's thread, after shutdown has begun, or for a box that is not mirrored.
   std::optional<Text> MirroredLine(ControlId id);
   // Window thread: the box's text now (mirrors it from here on).
   void MirrorLine(ControlId id, Text text);
@@ -90,7 +103,7 @@ class CallQueue {
 
   void Enqueue(std::function<void()> work);
   void Dispatch(const std::shared_ptr<PendingCall>& call, std::function<void()> work);
-  void Post(std::function<void()> write);
+  void Post(std::function<void()> write, std::optional<Key> target);
   void BeforeEachCall() const {
     if (beforeEachCall_) beforeEachCall_();
   }
@@ -105,9 +118,11 @@ class CallQueue {
   bool shuttingDown_ = false;
   std::set<std::shared_ptr<PendingCall>> pending_;
   std::atomic<bool> writesStopped_{false};
-  std::atomic<int> pendingWrites_{0};  // queued writes not yet carried out or dropped
+  std::atomic<int> pendingWrites_{0};     // queued writes not yet carried out or dropped
+  std::atomic<int> untargetedWrites_{0};  // those of them that may change any control
   std::mutex linesMutex_;
   std::map<Key, Text> lines_;
+  std::map<Key, int> pendingTargets_;  // queued writes by the control they change
 };
 
 template <typename F>
@@ -131,7 +146,16 @@ void CallQueue::Write(F&& f) {
   if (OnWindowThreadNow()) {
     f();
   } else {
-    Post(std::forward<F>(f));
+    Post(std::forward<F>(f), std::nullopt);
+  }
+}
+
+template <typename F>
+void CallQueue::WriteTo(ControlId target, F&& f) {
+  if (OnWindowThreadNow()) {
+    f();
+  } else {
+    Post(std::forward<F>(f), Key{target.form, target.index});
   }
 }
 

@@ -64,7 +64,9 @@ void DisplayBox::SetFullText(const Text& text) {
 void DisplayBox::AppendText(const Text& text) {
   text_ += text;
   followEnd_ = true;
-  if (!feeder_.isActive()) ShowNextSlice();
+  // Shown on the next turn of the event loop, with whatever else was appended until then: a run
+  // appends a reply per link, and laying out each alone cost the window more than the request.
+  if (!feeder_.isActive()) feeder_.start();
 }
 
 void DisplayBox::ShowNextSlice() {

@@ -29,7 +29,7 @@ class DisplayBox final : public QPlainTextEdit {
   const Text& FullText() const { return text_; }
   // Replaces the text; the box shows its start.
   void SetFullText(const Text& text);
-  // Adds to the end; the box follows the end.
+  // Adds to the end, shown on the next turn of the event loop; the box follows the end.
   void AppendText(const Text& text);
   // All of the text is in the document.
   bool Settled() const { return shown_ == text_.size(); }
@@ -46,7 +46,6 @@ class DisplayBox final : public QPlainTextEdit {
 
   Text text_;
   std::size_t shown_ = 0;    // bytes of text_ already in the document
-  QString source_;           // text_[0, shown_) as UTF-16, what a copy takes its characters from
   qsizetype displayed_ = 0;  // characters in the document
   int tail_ = 0;             // characters shown since the last line break
   bool followEnd_ = false;

@@ -105,7 +105,8 @@ QWidget* MainWindowForm::Make(const ControlDescription& c, const Text& publisher
     case ControlKind::List: {
       std::array<QString, ReportListModel::kColumns> titles;
       for (std::size_t i = 0; i < titles.size(); ++i) titles[i] = Utf8(LinkListColumns()[i].title);
-      auto* list = new ReportList(titles, this);
+      runtime_.RegisterList(c.role);
+      auto* list = new ReportList(titles, runtime_.Lists(), c.role, this);
       list->setObjectName(ObjectName(c.role));
       list->setGeometry(x, y, w, h);
       int index = 0;

@@ -46,8 +46,11 @@ void QtRuntime::RegisterForm(Form form, QWidget* root) {
   bridge_.AddRoot(form, root);
 }
 
+void QtRuntime::RegisterList(ControlId list) { lists_.Add(list); }
+
 void QtRuntime::UnregisterForm(Form form) {
   forms_.erase(form);
+  lists_.Forget(form);
   bridge_.RemoveRoot(form);
   ForgetForm(form);
 }
@@ -93,7 +96,7 @@ Text QtRuntime::GetText(ControlId id) {
 }
 
 void QtRuntime::SetText(ControlId id, const Text& text) {
-  bridge_.Write([=, this] {
+  bridge_.WriteTo(id, [=, this] {
     QWidget* w = Widget(id);
     if (auto* display = dynamic_cast<DisplayBox*>(w)) {
       display->SetFullText(text);
@@ -118,19 +121,19 @@ void QtRuntime::SetText(ControlId id, const Text& text) {
 }
 
 void QtRuntime::SetVisible(ControlId id, bool visible) {
-  bridge_.Write([=, this] {
+  bridge_.WriteTo(id, [=, this] {
     if (QWidget* w = Widget(id)) w->setVisible(visible);
   });
 }
 
 void QtRuntime::SetEnabled(ControlId id, bool enabled) {
-  bridge_.Write([=, this] {
+  bridge_.WriteTo(id, [=, this] {
     if (QWidget* w = Widget(id)) w->setEnabled(enabled);
   });
 }
 
 void QtRuntime::BringToFront(ControlId id) {
-  bridge_.Write([=, this] {
+  bridge_.WriteTo(id, [=, this] {
     if (QWidget* w = Widget(id)) w->raise();
   });
 }
@@ -143,7 +146,7 @@ int QtRuntime::Left(ControlId id) {
 }
 
 void QtRuntime::SetLeft(ControlId id, int x) {
-  bridge_.Write([=, this] {
+  bridge_.WriteTo(id, [=, this] {
     if (QWidget* w = Widget(id)) w->move(x, w->y());
   });
 }
@@ -156,7 +159,7 @@ int QtRuntime::WindowWidth(Form form) {
 }
 
 void QtRuntime::SetTimerPeriod(ControlId timer, int milliseconds) {
-  bridge_.Write([=, this] {
+  bridge_.WriteTo(timer, [=, this] {
     QTimer* t = Timer(timer);
     if (t == nullptr) return;
     if (milliseconds <= 0) {
@@ -168,13 +171,13 @@ void QtRuntime::SetTimerPeriod(ControlId timer, int milliseconds) {
 }
 
 void QtRuntime::SetProgress(ControlId bar, int position) {
-  bridge_.Write([=, this] {
+  bridge_.WriteTo(bar, [=, this] {
     if (auto* b = qobject_cast<QProgressBar*>(Widget(bar))) b->setValue(position);
   });
 }
 
 void QtRuntime::SetBarColor(ControlId bar, std::uint32_t rgb) {
-  bridge_.Write([=, this] {
+  bridge_.WriteTo(bar, [=, this] {
     auto* b = qobject_cast<QProgressBar*>(Widget(bar));
     if (b == nullptr) return;
     QPalette palette = b->palette();
@@ -184,36 +187,37 @@ void QtRuntime::SetBarColor(ControlId bar, std::uint32_t rgb) {
 }
 
 int QtRuntime::ListInsert(ControlId list) {
-  return bridge_.OnWindowThread([&] {
-    ReportList* rows = AsList(Widget(list));
-    return rows != nullptr ? rows->Rows().AppendRow() : -1;
-  });
+  if (bridge_.ShuttingDown()) return -1;
+  const std::optional<int> index = lists_.Insert(list);
+  if (!index) return -1;
+  ShowListItems(list);
+  return *index;
 }
 
 void QtRuntime::ListSetText(ControlId list, int item, int column, const Text& text) {
-  bridge_.Write([=, this] {
-    if (ReportList* rows = AsList(Widget(list)))
-      rows->Rows().SetText(item, column, ToQString(text));
+  bool shown = false;
+  if (bridge_.ShuttingDown() || !lists_.SetText(list, item, column, text, shown) || !shown) {
+    return;  // an item not shown yet is drawn as the view learns of it
+  }
+  bridge_.WriteTo(list, [=, this] {
+    if (ReportList* rows = AsList(Widget(list))) rows->Rows().CellChanged(item, column);
   });
 }
 
 Text QtRuntime::ListGetText(ControlId list, int item, int column) {
-  return bridge_.OnWindowThread([&]() -> Text {
-    ReportList* rows = AsList(Widget(list));
-    return rows != nullptr ? FromQString(rows->Rows().Text(item, column)) : Text();
-  });
+  return bridge_.ShuttingDown() ? Text() : lists_.GetText(list, item, column);
 }
 
-int QtRuntime::ListCount(ControlId list) {
-  return bridge_.OnWindowThread([&] {
-    ReportList* rows = AsList(Widget(list));
-    return rows != nullptr ? rows->Rows().rowCount() : 0;
-  });
-}
+int QtRuntime::ListCount(ControlId list) { return bridge_.ShuttingDown() ? 0 : lists_.Count(list); }
 
 void QtRuntime::ListClear(ControlId list) {
-  bridge_.Write([=, this] {
-    if (ReportList* rows = AsList(Widget(list))) rows->Rows().Clear();
+  if (bridge_.ShuttingDown() || !lists_.Clear(list)) return;
+  ShowListItems(list);
+}
+
+void QtRuntime::ShowListItems(ControlId list) {
+  bridge_.WriteTo(list, [this, list] {
+    if (ReportList* rows = AsList(Widget(list))) rows->Rows().CatchUp(lists_);
   });
 }
 
@@ -225,7 +229,7 @@ int QtRuntime::ListSelection(ControlId list) {
 }
 
 void QtRuntime::Append(ControlId edit, const Text& text) {
-  bridge_.Write([=, this] {
+  bridge_.WriteTo(edit, [=, this] {
     QWidget* w = Widget(edit);
     if (auto* display = dynamic_cast<DisplayBox*>(w)) {
       display->AppendText(text);

@@ -5,13 +5,16 @@
 #include <QStyle>
 #include <QStyleOptionHeader>
 
+#include "qt/qt_text.h"
+
 namespace quorvel {
 
-ReportListModel::ReportListModel(const std::array<QString, kColumns>& headers, QObject* parent)
-    : QAbstractTableModel(parent), headers_(headers) {}
+ReportListModel::ReportListModel(const std::array<QString, kColumns>& headers,
+                                 const ListStore& store, ControlId list, QObject* parent)
+    : QAbstractTableModel(parent), headers_(headers), store_(store), list_(list) {}
 
 int ReportListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  return parent.isValid() ? 0 : shown_;
 }
 
 int ReportListModel::columnCount(const QModelIndex& parent) const {
@@ -20,7 +23,7 @@ int ReportListModel::columnCount(const QModelIndex& parent) const {
 
 QVariant ReportListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || role != Qt::DisplayRole) return {};
-  return rows_[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())];
+  return Text(index.row(), index.column());
 }
 
 QVariant ReportListModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -30,31 +33,30 @@ QVariant ReportListModel::headerData(int section, Qt::Orientation orientation, i
   return {};
 }
 
-int ReportListModel::AppendRow() {
-  const int row = static_cast<int>(rows_.size());
-  beginInsertRows({}, row, row);
-  rows_.emplace_back();
-  endInsertRows();
-  return row;
+void ReportListModel::CatchUp(ListStore& store) {
+  const std::optional<ListStore::Shown> shown = store.Show(list_);
+  if (!shown || !shown->changed) return;
+  const int count = static_cast<int>(shown->count);
+  if (shown->cleared || count < shown_) {
+    beginResetModel();
+    shown_ = count;
+    endResetModel();
+  } else {
+    beginInsertRows({}, shown_, count - 1);
+    shown_ = count;
+    endInsertRows();
+  }
 }
 
-void ReportListModel::SetText(int row, int column, const QString& text) {
-  if (row < 0 || row >= rowCount() || column < 0 || column >= kColumns) return;
-  rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = text;
+void ReportListModel::CellChanged(int row, int column) {
+  if (row < 0 || row >= shown_ || column < 0 || column >= kColumns) return;
   const QModelIndex cell = index(row, column);
   Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole});
 }
 
 QString ReportListModel::Text(int row, int column) const {
-  if (row < 0 || row >= rowCount() || column < 0 || column >= kColumns) return {};
-  return rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
-}
-
-void ReportListModel::Clear() {
-  beginResetModel();
-  rows_.clear();
-  rows_.shrink_to_fit();
-  endResetModel();
+  if (row < 0 || row >= shown_) return {};
+  return ToQString(store_.GetText(list_, row, column));
 }
 
 namespace {
@@ -87,8 +89,8 @@ class ReportHeader final : public QHeaderView {
 }  // namespace
 
 ReportList::ReportList(const std::array<QString, ReportListModel::kColumns>& headers,
-                       QWidget* parent)
-    : QTableView(parent), model_(new ReportListModel(headers, this)) {
+                       const ListStore& store, ControlId list, QWidget* parent)
+    : QTableView(parent), model_(new ReportListModel(headers, store, list, this)) {
   setHorizontalHeader(new ReportHeader(this));
   setModel(model_);
   setShowGrid(false);

@@ -149,6 +149,53 @@ TEST_F(CallQueueTest, TheMirrorGivesTheLatestTextAndNeverAStaleOwnWrite) {
   forgotten.join();
 }
 
+TEST_F(CallQueueTest, AWriteToOneControlLeavesTheOtherMirrorsReadable) {
+  const ControlId box = MainCtl::ApiAddress;
+  queue.MirrorLine(box, Text("typed"));
+  struct Case {
+    const char* name;
+    std::optional<ControlId> target;  // the write's one control; none: it may change any
+    bool readable;
+  };
+  for (const Case& c :
+       {Case{"to the list", ControlId(MainCtl::LinkList), true},
+        Case{"to the box itself", box, false}, Case{"to any control", std::nullopt, false}}) {
+    std::optional<Text> read;
+    std::thread worker([&] {
+      if (c.target) {
+        queue.WriteTo(*c.target, [&] { written.push_back(1); });
+      } else {
+        queue.Write([&] { written.push_back(1); });
+      }
+      read = queue.MirroredLine(box);
+    });
+    worker.join();
+    EXPECT_TRUE(queue.WritesPending()) << c.name;
+    EXPECT_EQ(read.has_value(), c.readable) << c.name;
+    queue.RunQueued();
+    std::thread after([&] { read = queue.MirroredLine(box); });
+    after.join();
+    EXPECT_EQ(read, Text("typed")) << c.name;  // readable again once the write is carried out
+  }
+}
+
+TEST_F(CallQueueTest, TheWindowThreadGoesBackToItsEventsAfterASlice) {
+  std::thread worker([&] {
+    queue.Write([&] {
+      written.push_back(1);
+      std::this_thread::sleep_for(CallQueue::kRunSlice + std::chrono::milliseconds(10));
+    });
+    queue.Write([&] { written.push_back(2); });
+  });
+  worker.join();
+  const int wakesBefore = wakes;
+  queue.RunQueued();
+  EXPECT_EQ(written, (std::vector<int>{1}));
+  EXPECT_EQ(wakes, wakesBefore + 1);  // and it asked to be woken for the rest
+  queue.RunQueued();
+  EXPECT_EQ(written, (std::vector<int>{1, 2}));
+}
+
 TEST_F(CallQueueTest, ShutdownReleasesAWaitingWorkerAndDropsLaterCalls) {
   const ControlId box = MainCtl::ApiAddress;
   queue.MirrorLine(box, Text("typed"));

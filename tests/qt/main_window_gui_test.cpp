@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "app/settings_file.h"
@@ -223,6 +224,60 @@ TEST_F(MainWindowGuiTest, CallsFromOtherThreadsAndShutdown) {
   program_.Shutdown();
   std::thread after([&] { EXPECT_EQ(rt.GetText(MainCtl::PageLog), ""); });
   after.join();
+}
+
+// What a run does for every link: the list and the mirrored boxes answer a worker while the
+// window's thread is busy (here: not running its events at all), and the view then shows exactly
+// what the worker left, a clear in between included.
+TEST_F(MainWindowGuiTest, AWorkersListCallsAndBoxReadsDoNotWaitForTheWindow) {
+  QtRuntime& rt = program_.Runtime();
+  const ControlId list = MainCtl::LinkList;
+  Find<QLineEdit>(MainCtl::ApiAddress)->setText(u"typed"_qs);
+  auto* view = Find<ReportList>(MainCtl::LinkList);
+  std::thread before([&] {
+    for (int i = 0; i < 40; ++i) rt.ListSetText(list, rt.ListInsert(list), 1, "old");
+  });
+  before.join();
+  QTRY_COMPARE(view->Rows().rowCount(), 40);
+  view->selectRow(3);
+  EXPECT_EQ(rt.ListSelection(list), 3);
+
+  std::vector<Text> reads;
+  std::promise<void> finished;
+  std::thread worker([&] {
+    rt.ListClear(list);
+    for (int i = 0; i < 50; ++i) {
+      const int item = rt.ListInsert(list);
+      rt.ListSetText(list, item, 1, "link" + std::to_string(i));
+      rt.Append(MainCtl::PageLog, "r");
+      reads.push_back(rt.ListGetText(list, item, 1) + " " + rt.GetText(MainCtl::ApiAddress));
+    }
+    reads.push_back(std::to_string(rt.ListCount(list)));
+    finished.set_value();
+  });
+  std::future<void> done = finished.get_future();
+  const bool withoutTheWindow =
+      done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  // Had the worker waited for this thread, it gets its turn now.
+  QTRY_VERIFY_WITH_TIMEOUT(done.wait_for(std::chrono::seconds(0)) == std::future_status::ready,
+                           20000);
+  worker.join();
+  EXPECT_TRUE(withoutTheWindow);
+  ASSERT_EQ(reads.size(), 51u);
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(reads[static_cast<std::size_t>(i)], "link" + std::to_string(i) + " typed");
+  }
+  EXPECT_EQ(reads.back(), "50");
+
+  ReportListModel& rows = view->Rows();
+  QTRY_COMPARE(rows.rowCount(), 50);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(rows.Text(i, 1), u"link%1"_qs.arg(i));
+  EXPECT_EQ(rt.ListSelection(list), -1);  // the clear took the selection with the old items
+  auto* log = Find<DisplayBox>(MainCtl::PageLog);
+  QTRY_VERIFY(log->Settled());
+  EXPECT_EQ(log->toPlainText(), QString(50, u'r'));
+  rt.ListClear(list);  // on this thread: shown at once
+  EXPECT_EQ(rows.rowCount(), 0);
 }
 
 TEST_F(MainWindowGuiTest, PageAndLogShowAllTheirTextAndCopyItExactly) {

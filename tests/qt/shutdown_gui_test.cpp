@@ -44,7 +44,8 @@ TEST(ProgramShutdown, ClosingDuringARequestNeitherWaitsNorWritesLater) {
                       Qt::LeftButton);
     // Events keep flowing while waiting: the worker's calls are carried out on this thread.
     QTRY_COMPARE_WITH_TIMEOUT(api->RequestCount(), std::size_t{1}, 20000);
-    QCOMPARE_EQ(list->Rows().rowCount(), 3);  // the worker now waits inside its first request
+    // The worker now waits inside its first request; the list shows the run's items.
+    QTRY_COMPARE_WITH_TIMEOUT(list->Rows().rowCount(), 3, 20000);
 
     program.Window().close();
     program.Shutdown();          // returns once the worker has ended
