@@ -275,12 +275,37 @@ bool OnePlainLibcurl(const std::string& url, bool noSignal) {
   return code == CURLE_OK;
 }
 
-// Short blocks of requests in turns (WebRequest, plain libcurl, libcurl NOSIGNAL, the order
-// turning every block), so a burst of other work lands on both sides of most pairs; each block's
-// WebRequest time over the others'.
+// libcurl sending the header lines WebRequest sends (the window's defaults), otherwise plain:
+// what the same request bytes cost through libcurl itself.
+bool OneLibcurlSameHeaders(const std::string& url) {
+  static const char* const kLines[] = {
+      "User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)",
+      "Accept: text/html, application/xhtml+xml, */*",
+      "Accept-Encoding: gbk, GB2312",
+      "Accept-Language: zh-cn",
+      "Content-Type: application/x-www-form-urlencoded",
+      "Cache-Control: no-cache"};
+  curl_slist* lines = nullptr;
+  for (const char* line : kLines) lines = curl_slist_append(lines, line);
+  CURL* handle = curl_easy_init();
+  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, lines);
+  curl_easy_setopt(handle, CURLOPT_POSTFIELDS, kLink.data());
+  curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(kLink.size()));
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Discard);
+  const CURLcode code = curl_easy_perform(handle);
+  curl_easy_cleanup(handle);
+  curl_slist_free_all(lines);
+  return code == CURLE_OK;
+}
+
+// Short blocks of requests in turns (WebRequest, plain libcurl, libcurl NOSIGNAL, libcurl with
+// WebRequest's header lines, the order turning every block), so a burst of other work lands on
+// both sides of most pairs; each block's WebRequest time over the others'.
 struct BlockRatios {
   std::vector<double> plain;
   std::vector<double> noSignal;
+  std::vector<double> sameHeaders;
 };
 BlockRatios InterleavedBlocks(const std::string& url, int blocks, int perBlock) {
   const auto timed = [&](const auto& one) {
@@ -295,14 +320,23 @@ BlockRatios InterleavedBlocks(const std::string& url, int blocks, int perBlock) 
   };
   BlockRatios ratios;
   for (int b = 0; b < blocks; ++b) {
-    double seconds[3] = {};
-    for (int k = 0; k < 3; ++k) {
-      const int side = (k + b) % 3;
-      seconds[side] =
-          timed([&] { return side == 0 ? OneWebRequest(url) : OnePlainLibcurl(url, side == 2); });
+    double seconds[4] = {};
+    for (int k = 0; k < 4; ++k) {
+      const int side = (k + b) % 4;
+      seconds[side] = timed([&] {
+        switch (side) {
+          case 0:
+            return OneWebRequest(url);
+          case 3:
+            return OneLibcurlSameHeaders(url);
+          default:
+            return OnePlainLibcurl(url, side == 2);
+        }
+      });
     }
     ratios.plain.push_back(seconds[0] / seconds[1]);
     ratios.noSignal.push_back(seconds[0] / seconds[2]);
+    ratios.sameHeaders.push_back(seconds[0] / seconds[3]);
   }
   return ratios;
 }
@@ -442,5 +476,7 @@ int main(int argc, char** argv) {
                                quorvel::bench::Summarize(blockRatios.plain), "x", "<=1.1");
   quorvel::bench::ReportFigure("  (vs libcurl with NOSIGNAL)",
                                quorvel::bench::Summarize(blockRatios.noSignal), "x", "-");
+  quorvel::bench::ReportFigure("  (vs libcurl sending the same header lines)",
+                               quorvel::bench::Summarize(blockRatios.sameHeaders), "x", "-");
   return 0;
 }
