@@ -1,9 +1,9 @@
 #pragma once
-// The items of the window's report lists, kept apart from the list controls so that a worker's
-// list calls need no round trip to the window's thread: a run reads and writes an item per link,
-// and each round trip waited for the window to carry out everything queued before it. The
-// controls only show what is here; each shell tells its control the new count (Show) and which
-// shown items changed.
+// The items of the window's report lists, kept apart from the list controls (a Qt table model, a
+// Win32 virtual list view) so that a worker's list calls need no round trip to the window's
+// thread: a run reads and writes an item per link, and each round trip waited for the window to
+// carry out everything queued before it. The controls only show what is here; each shell tells its
+// control the new count (Show) and which shown items changed.
 #include <array>
 #include <cstddef>
 #include <map>

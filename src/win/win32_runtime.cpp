@@ -97,7 +97,7 @@ Text Win32Runtime::GetText(ControlId id) {
 }
 
 void Win32Runtime::SetText(ControlId id, const Text& text) {
-  bridge_.Write([=, this] {
+  bridge_.WriteTo(id, [=, this] {
     HWND w = Control(id);
     if (w == nullptr) return;
     const bool edit = IsEdit(w);
@@ -112,13 +112,13 @@ void Win32Runtime::SetText(ControlId id, const Text& text) {
 }
 
 void Win32Runtime::SetVisible(ControlId id, bool visible) {
-  bridge_.Write([=, this] {
+  bridge_.WriteTo(id, [=, this] {
     if (HWND w = Control(id)) ::ShowWindow(w, visible ? SW_SHOWNA : SW_HIDE);
   });
 }
 
 void Win32Runtime::SetEnabled(ControlId id, bool enabled) {
-  bridge_.Write([=, this] {
+  bridge_.WriteTo(id, [=, this] {
     HWND w = Control(id);
     if (w == nullptr) return;
     // Disabling the control with the focus (提 交 for a run) would leave the focus nowhere, and
@@ -132,7 +132,7 @@ void Win32Runtime::SetEnabled(ControlId id, bool enabled) {
 }
 
 void Win32Runtime::BringToFront(ControlId id) {
-  bridge_.Write([=, this] {
+  bridge_.WriteTo(id, [=, this] {
     HWND w = Control(id);
     if (w == nullptr) return;
     ::SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -152,7 +152,7 @@ int Win32Runtime::Left(ControlId id) {
 }
 
 void Win32Runtime::SetLeft(ControlId id, int x) {
-  bridge_.Write([=, this] {
+  bridge_.WriteTo(id, [=, this] {
     HWND w = Control(id);
     if (w == nullptr) return;
     RECT r{};
@@ -173,7 +173,7 @@ int Win32Runtime::WindowWidth(Form form) {
 }
 
 void Win32Runtime::SetTimerPeriod(ControlId timer, int milliseconds) {
-  bridge_.Write([=, this] {
+  bridge_.WriteTo(timer, [=, this] {
     HWND form = FormWindow(timer.form);
     if (form == nullptr) return;
     const auto id = static_cast<UINT_PTR>(DialogItemId(timer));
@@ -186,13 +186,13 @@ void Win32Runtime::SetTimerPeriod(ControlId timer, int milliseconds) {
 }
 
 void Win32Runtime::SetProgress(ControlId bar, int position) {
-  bridge_.Write([=, this] {
+  bridge_.WriteTo(bar, [=, this] {
     if (HWND w = Control(bar)) Send(w, PBM_SETPOS, static_cast<WPARAM>(position));
   });
 }
 
 void Win32Runtime::SetBarColor(ControlId bar, std::uint32_t rgb) {
-  bridge_.Write([=, this] {
+  bridge_.WriteTo(bar, [=, this] {
     HWND w = Control(bar);
     if (w == nullptr) return;
     const COLORREF color = RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
@@ -201,19 +201,15 @@ void Win32Runtime::SetBarColor(ControlId bar, std::uint32_t rgb) {
 }
 
 void Win32Runtime::RegisterList(ControlId list) {
-  std::lock_guard lock(listsMutex_);
-  lists_[KeyOf(list)] = ListData{};
+  lists_.Add(list);
+  countTold_[KeyOf(list)] = {};
 }
 
 void Win32Runtime::ScheduleListCount(ControlId list) {
-  std::chrono::steady_clock::time_point told;
-  {
-    std::lock_guard lock(listsMutex_);
-    const auto it = lists_.find(KeyOf(list));
-    if (it == lists_.end()) return;
-    told = it->second.told;
-  }
-  if (std::chrono::steady_clock::now() - told >= std::chrono::milliseconds(kListCountPeriodMs)) {
+  const auto told = countTold_.find(KeyOf(list));
+  if (told == countTold_.end()) return;
+  if (std::chrono::steady_clock::now() - told->second >=
+      std::chrono::milliseconds(kListCountPeriodMs)) {
     TellListCount(list);
   } else {
     bridge_.Later(static_cast<UINT_PTR>(DialogItemId(list)), kListCountPeriodMs,
@@ -223,80 +219,43 @@ void Win32Runtime::ScheduleListCount(ControlId list) {
 
 void Win32Runtime::TellListCount(ControlId list) {
   HWND control = Control(list);
-  std::size_t count = 0;
-  {
-    std::lock_guard lock(listsMutex_);
-    const auto it = lists_.find(KeyOf(list));
-    if (control == nullptr || it == lists_.end() || it->second.shown == it->second.rows.size()) {
-      return;
-    }
-    count = it->second.shown = it->second.rows.size();
-    it->second.told = std::chrono::steady_clock::now();
-  }
-  // Not under the lock: the control asks for the texts it shows (FillListCell) right away.
-  Send(control, LVM_SETITEMCOUNT, count, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+  if (control == nullptr) return;
+  const std::optional<ListStore::Shown> shown = lists_.Show(list);
+  if (!shown || !shown->changed) return;
+  countTold_[KeyOf(list)] = std::chrono::steady_clock::now();
+  // The control asks for the texts it shows (FillListCell) right away.
+  Send(control, LVM_SETITEMCOUNT, shown->count, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
 }
 
 int Win32Runtime::ListInsert(ControlId list) {
-  int index = -1;
-  {
-    std::lock_guard lock(listsMutex_);
-    const auto it = lists_.find(KeyOf(list));
-    if (bridge_.ShuttingDown() || it == lists_.end()) return -1;
-    it->second.rows.emplace_back();
-    index = static_cast<int>(it->second.rows.size()) - 1;
-  }
-  bridge_.Write([this, list] { ScheduleListCount(list); });
-  return index;
+  if (bridge_.ShuttingDown()) return -1;
+  const std::optional<int> index = lists_.Insert(list);
+  if (!index) return -1;
+  bridge_.WriteTo(list, [this, list] { ScheduleListCount(list); });
+  return *index;
 }
 
 void Win32Runtime::ListSetText(ControlId list, int item, int column, const Text& text) {
   bool shown = false;
-  {
-    std::lock_guard lock(listsMutex_);
-    const auto it = lists_.find(KeyOf(list));
-    if (bridge_.ShuttingDown() || it == lists_.end() || item < 0 ||
-        static_cast<std::size_t>(item) >= it->second.rows.size() || column < 0 ||
-        column >= kListColumns) {
-      return;
-    }
-    it->second.rows[static_cast<std::size_t>(item)][static_cast<std::size_t>(column)] = text;
-    shown = static_cast<std::size_t>(item) < it->second.shown;
+  if (bridge_.ShuttingDown() || !lists_.SetText(list, item, column, text, shown) || !shown) {
+    return;  // an item not shown yet is drawn as the control learns the count
   }
-  if (shown) {
-    bridge_.Write([this, list, item] {
-      if (HWND w = Control(list)) Send(w, LVM_REDRAWITEMS, static_cast<WPARAM>(item), item);
-    });
-  }
+  bridge_.WriteTo(list, [this, list, item] {
+    if (HWND w = Control(list)) Send(w, LVM_REDRAWITEMS, static_cast<WPARAM>(item), item);
+  });
 }
 
 Text Win32Runtime::ListGetText(ControlId list, int item, int column) {
-  std::lock_guard lock(listsMutex_);
-  const auto it = lists_.find(KeyOf(list));
-  if (bridge_.ShuttingDown() || it == lists_.end() || item < 0 ||
-      static_cast<std::size_t>(item) >= it->second.rows.size() || column < 0 ||
-      column >= kListColumns) {
-    return {};
-  }
-  return it->second.rows[static_cast<std::size_t>(item)][static_cast<std::size_t>(column)];
+  return bridge_.ShuttingDown() ? Text() : lists_.GetText(list, item, column);
 }
 
 int Win32Runtime::ListCount(ControlId list) {
-  std::lock_guard lock(listsMutex_);
-  const auto it = lists_.find(KeyOf(list));
-  if (bridge_.ShuttingDown() || it == lists_.end()) return 0;
-  return static_cast<int>(it->second.rows.size());
+  return bridge_.ShuttingDown() ? 0 : lists_.Count(list);
 }
 
 void Win32Runtime::ListClear(ControlId list) {
-  {
-    std::lock_guard lock(listsMutex_);
-    const auto it = lists_.find(KeyOf(list));
-    if (bridge_.ShuttingDown() || it == lists_.end()) return;
-    it->second.rows.clear();
-    it->second.shown = 0;
-  }
-  bridge_.Write([this, list] {
+  if (bridge_.ShuttingDown() || !lists_.Clear(list)) return;
+  bridge_.WriteTo(list, [this, list] {
     if (HWND w = Control(list)) Send(w, LVM_DELETEALLITEMS);  // also forgets the selection
   });
 }
@@ -312,26 +271,14 @@ int Win32Runtime::ListSelection(ControlId list) {
 void Win32Runtime::FillListCell(ControlId list, NMLVDISPINFOW& request) {
   LVITEMW& item = request.item;
   if ((item.mask & LVIF_TEXT) == 0 || item.pszText == nullptr || item.cchTextMax <= 0) return;
-  item.pszText[0] = L'\0';
-  std::wstring text;
-  {
-    std::lock_guard lock(listsMutex_);
-    const auto it = lists_.find(KeyOf(list));
-    if (it == lists_.end() || item.iItem < 0 ||
-        static_cast<std::size_t>(item.iItem) >= it->second.rows.size() || item.iSubItem < 0 ||
-        item.iSubItem >= kListColumns) {
-      return;
-    }
-    text = ToWide(it->second.rows[static_cast<std::size_t>(item.iItem)]
-                                 [static_cast<std::size_t>(item.iSubItem)]);
-  }
+  const std::wstring text = ToWide(lists_.GetText(list, item.iItem, item.iSubItem));
   const std::size_t count = std::min(text.size(), static_cast<std::size_t>(item.cchTextMax) - 1);
   std::wmemcpy(item.pszText, text.data(), count);
   item.pszText[count] = L'\0';
 }
 
 void Win32Runtime::Append(ControlId edit, const Text& text) {
-  bridge_.Write([=, this] {
+  bridge_.WriteTo(edit, [=, this] {
     HWND w = Control(edit);
     if (w == nullptr) return;
     ForgetGiven(edit);  // the box now shows more than it was given

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/list_store.h"
 #include "app/shell_runtime.h"
 #include "win/window_thread_bridge.h"
 #include "win/windows_api.h"
@@ -50,16 +51,9 @@ class Win32Runtime final : public ShellRuntime {
  private:
   using Key = std::pair<int, int>;  // form, index
   static Key KeyOf(ControlId id) { return {static_cast<int>(id.form), static_cast<int>(id.index)}; }
-  static constexpr int kListColumns = 3;
-  using ListRow = std::array<Text, kListColumns>;
-  // A list's items live here, under listsMutex_, so a worker's list calls need no round trip to
-  // the window's thread (one took 0.2 ms under Wine; a run inserts an item per link). The control
-  // is only told the count and which shown items changed.
-  struct ListData {
-    std::vector<ListRow> rows;
-    std::size_t shown = 0;                       // the item count the control has been told
-    std::chrono::steady_clock::time_point told;  // window thread
-  };
+  // A list's items live in `lists_`, so a worker's list calls need no round trip to the window's
+  // thread (one took 0.2 ms under Wine; a run inserts an item per link). The control is only told
+  // the count and which shown items changed.
   // Telling a shown list view its new count redraws its scroll bar; done for every item that was
   // 4.5 ms an item under Wine. The count is told at most every kListCountPeriodMs (and once more
   // after the last insert) instead.
@@ -82,8 +76,8 @@ class Win32Runtime final : public ShellRuntime {
   WindowThreadBridge bridge_;
   std::map<Form, HWND> forms_;  // window thread only
   // The virtual list views' items, which the controls only show.
-  std::mutex listsMutex_;
-  std::map<Key, ListData> lists_;  // guarded by listsMutex_
+  ListStore lists_;
+  std::map<Key, std::chrono::steady_clock::time_point> countTold_;  // window thread only
 };
 
 }  // namespace quorvel::win
