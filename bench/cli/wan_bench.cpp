@@ -209,9 +209,16 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("speed-up on the window's former way in the same round:\n");
+  // The targets are for 500 links: with fewer, the first connection's handshakes weigh more.
+  constexpr int kTargetLinks = 500;
+  if (links < kTargetLinks) {
+    std::printf("  (targets are for %d links; this run has %d, so none is judged)\n", kTargetLinks,
+                links);
+  }
   for (std::size_t w = 1; w < kWays; ++w) {
     quorvel::bench::ReportFigure(std::string("WAN ") + ways[w].name + " vs fresh",
-                                 quorvel::bench::Summarize(speedups[w]), "x", ways[w].target);
+                                 quorvel::bench::Summarize(speedups[w]), "x",
+                                 links >= kTargetLinks ? ways[w].target : "-");
   }
   fs::remove_all(dir);
   curl_global_cleanup();
