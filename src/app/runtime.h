@@ -53,25 +53,29 @@ class Controls {
 // overrides once for several classes, and each implementation would otherwise repeat the whole
 // list, which then has to follow every change of the interface in each copy.
 // NOLINTNEXTLINE(cppcoreguidelines-macro-usage)
-#define QUORVEL_CONTROLS_OVERRIDES                                                   \
-  Text GetText(ControlId id) override;                                               \
-  void SetText(ControlId id, const Text& text) override;                             \
-  void SetVisible(ControlId id, bool visible) override;                              \
-  void SetEnabled(ControlId id, bool enabled) override;                              \
-  void BringToFront(ControlId id) override;                                          \
-  int Left(ControlId id) override;                                                   \
-  void SetLeft(ControlId id, int x) override;                                        \
-  int WindowWidth(Form form) override;                                               \
-  void SetTimerPeriod(ControlId timer, int milliseconds) override;                   \
-  void SetProgress(ControlId bar, int position) override;                            \
-  void SetBarColor(ControlId bar, std::uint32_t rgb) override;                       \
+#define QUORVEL_CONTROLS_OVERRIDES                                 \
+  Text GetText(ControlId id) override;                             \
+  void SetText(ControlId id, const Text& text) override;           \
+  void SetVisible(ControlId id, bool visible) override;            \
+  void SetEnabled(ControlId id, bool enabled) override;            \
+  void BringToFront(ControlId id) override;                        \
+  int Left(ControlId id) override;                                 \
+  void SetLeft(ControlId id, int x) override;                      \
+  int WindowWidth(Form form) override;                             \
+  void SetTimerPeriod(ControlId timer, int milliseconds) override; \
+  void SetProgress(ControlId bar, int position) override;          \
+  void SetBarColor(ControlId bar, std::uint32_t rgb) override;     \
+  int ListSelection(ControlId list) override;                      \
+  void Append(ControlId edit, const Text& text) override
+
+// The list items' calls: the window shells have them once, in ShellRuntime (a ListStore).
+// NOLINTNEXTLINE(cppcoreguidelines-macro-usage)
+#define QUORVEL_LIST_ITEMS_OVERRIDES                                                 \
   int ListInsert(ControlId list) override;                                           \
   void ListSetText(ControlId list, int item, int column, const Text& text) override; \
   Text ListGetText(ControlId list, int item, int column) override;                   \
   int ListCount(ControlId list) override;                                            \
-  void ListClear(ControlId list) override;                                           \
-  int ListSelection(ControlId list) override;                                        \
-  void Append(ControlId edit, const Text& text) override
+  void ListClear(ControlId list) override
 
 // The icon of a message box. The numbers are the Win32 MB_ICON* style flags of that icon.
 enum class MessageIcon : std::uint8_t { None = 0, Error = 16, Warning = 48, Information = 64 };

@@ -27,6 +27,35 @@ int ShellRuntime::ExitCode() const {
   return exitCode_;
 }
 
+int ShellRuntime::ListInsert(ControlId list) {
+  if (Queue().ShuttingDown()) return -1;
+  const std::optional<int> index = lists_.Insert(list);
+  if (!index) return -1;
+  ShowListItems(list, false);
+  return *index;
+}
+
+void ShellRuntime::ListSetText(ControlId list, int item, int column, const Text& text) {
+  bool shown = false;
+  if (Queue().ShuttingDown() || !lists_.SetText(list, item, column, text, shown) || !shown) {
+    return;  // an item not shown yet is drawn as the control learns of it
+  }
+  ShowListCell(list, item, column);
+}
+
+Text ShellRuntime::ListGetText(ControlId list, int item, int column) {
+  return Queue().ShuttingDown() ? Text() : lists_.GetText(list, item, column);
+}
+
+int ShellRuntime::ListCount(ControlId list) {
+  return Queue().ShuttingDown() ? 0 : lists_.Count(list);
+}
+
+void ShellRuntime::ListClear(ControlId list) {
+  if (Queue().ShuttingDown() || !lists_.Clear(list)) return;
+  ShowListItems(list, true);
+}
+
 void ShellRuntime::ShowUpdateWindow() {
   Queue().OnWindowThread([&] {
     if (showUpdateWindow_) showUpdateWindow_();
@@ -79,6 +108,7 @@ void ShellRuntime::ForgetGiven(ControlId id) { given_.erase({id.form, id.index})
 void ShellRuntime::ForgetForm(Form form) {
   std::erase_if(given_, [form](const auto& entry) { return entry.first.first == form; });
   Queue().ForgetLines(form);
+  lists_.Forget(form);
 }
 
 }  // namespace quorvel

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "app/call_queue.h"
+#include "app/list_store.h"
 #include "app/platform_runtime.h"
 #include "app/runtime.h"
 
@@ -39,11 +40,22 @@ class ShellRuntime : public PlatformRuntime<Runtime> {
 
   void EndProcess(int code) override;
 
+  // List items live in a ListStore, for workers to use without a round trip to the window's
+  // thread; the shell's list control only shows them.
+  QUORVEL_LIST_ITEMS_OVERRIDES;
+  // Window thread, as the form makes a list control (before its first call).
+  void RegisterList(ControlId list) { lists_.Add(list); }
+  ListStore& Lists() { return lists_; }
+
  protected:
   // Window thread: the thread's events are processed for `milliseconds`.
   virtual void ProcessEventsFor(int milliseconds) = 0;
   // Any thread: every event loop of the window's thread ends with `code`, a modal one included.
   virtual void QuitEventLoops(int code) = 0;
+  // Any thread: the list control is to learn of items added, or of a clear.
+  virtual void ShowListItems(ControlId list, bool cleared) = 0;
+  // Any thread: an item the list control shows has a new text in `column`.
+  virtual void ShowListCell(ControlId list, int item, int column) = 0;
 
   // Window thread. An edit box gives back the very bytes the program put into it as long as it
   // still shows what they showed as (`shown`, its UTF-16 text): line breaks and bytes that are no
@@ -52,12 +64,14 @@ class ShellRuntime : public PlatformRuntime<Runtime> {
   void RememberGiven(ControlId id, const Text& text, std::u16string shown);
   std::optional<Text> Given(ControlId id, std::u16string_view shown) const;
   void ForgetGiven(ControlId id);
-  // Window thread: the form's controls are gone; so are their given texts and mirrored lines.
+  // Window thread: the form's controls are gone; so are their given texts, mirrored lines and
+  // list items.
   void ForgetForm(Form form);
 
  private:
   using Key = std::pair<Form, std::uint8_t>;
 
+  ListStore lists_;
   std::function<void()> showUpdateWindow_;                // window thread only
   std::map<Key, std::pair<Text, std::u16string>> given_;  // window thread only
   // Sleeps of workers wait here; shutdown and a worker's stop request end them.

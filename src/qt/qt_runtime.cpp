@@ -46,11 +46,8 @@ void QtRuntime::RegisterForm(Form form, QWidget* root) {
   bridge_.AddRoot(form, root);
 }
 
-void QtRuntime::RegisterList(ControlId list) { lists_.Add(list); }
-
 void QtRuntime::UnregisterForm(Form form) {
   forms_.erase(form);
-  lists_.Forget(form);
   bridge_.RemoveRoot(form);
   ForgetForm(form);
 }
@@ -186,38 +183,15 @@ void QtRuntime::SetBarColor(ControlId bar, std::uint32_t rgb) {
   });
 }
 
-int QtRuntime::ListInsert(ControlId list) {
-  if (bridge_.ShuttingDown()) return -1;
-  const std::optional<int> index = lists_.Insert(list);
-  if (!index) return -1;
-  ShowListItems(list);
-  return *index;
-}
-
-void QtRuntime::ListSetText(ControlId list, int item, int column, const Text& text) {
-  bool shown = false;
-  if (bridge_.ShuttingDown() || !lists_.SetText(list, item, column, text, shown) || !shown) {
-    return;  // an item not shown yet is drawn as the view learns of it
-  }
-  bridge_.WriteTo(list, [=, this] {
-    if (ReportList* rows = AsList(Widget(list))) rows->Rows().CellChanged(item, column);
+void QtRuntime::ShowListItems(ControlId list, bool /*cleared*/) {
+  bridge_.WriteTo(list, [this, list] {
+    if (ReportList* rows = AsList(Widget(list))) rows->Rows().CatchUp();
   });
 }
 
-Text QtRuntime::ListGetText(ControlId list, int item, int column) {
-  return bridge_.ShuttingDown() ? Text() : lists_.GetText(list, item, column);
-}
-
-int QtRuntime::ListCount(ControlId list) { return bridge_.ShuttingDown() ? 0 : lists_.Count(list); }
-
-void QtRuntime::ListClear(ControlId list) {
-  if (bridge_.ShuttingDown() || !lists_.Clear(list)) return;
-  ShowListItems(list);
-}
-
-void QtRuntime::ShowListItems(ControlId list) {
-  bridge_.WriteTo(list, [this, list] {
-    if (ReportList* rows = AsList(Widget(list))) rows->Rows().CatchUp(lists_);
+void QtRuntime::ShowListCell(ControlId list, int item, int column) {
+  bridge_.WriteTo(list, [=, this] {
+    if (ReportList* rows = AsList(Widget(list))) rows->Rows().CellChanged(item, column);
   });
 }
 

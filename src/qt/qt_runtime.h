@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <map>
 
-#include "app/list_store.h"
 #include "app/shell_runtime.h"
 #include "qt/window_thread_bridge.h"
 
@@ -24,9 +23,6 @@ class QtRuntime final : public ShellRuntime {
   // Controls of a window are found by objectName (their form names) under its root widget.
   void RegisterForm(Form form, QWidget* root);
   void UnregisterForm(Form form);
-  // A form's list view keeps its items here (before RegisterForm).
-  void RegisterList(ControlId list);
-  const ListStore& Lists() const { return lists_; }
   WindowThreadBridge& Bridge() { return bridge_; }
   CallQueue& Queue() override { return bridge_; }
 
@@ -41,19 +37,19 @@ class QtRuntime final : public ShellRuntime {
   std::optional<Text> LineTextWithoutWaiting(ControlId id);
 
   QWidget* Widget(ControlId id) const;
-  // The list view learns of the items added or cleared since it was last told.
-  void ShowListItems(ControlId list);
+
   QTimer* Timer(ControlId id) const;
 
   void ProcessEventsFor(int milliseconds) override;
   void QuitEventLoops(int code) override;
+  void ShowListItems(ControlId list, bool cleared) override;
+  void ShowListCell(ControlId list, int item, int column) override;
 
   // The text the program gave the edit box while it shows `shown`, else what it shows.
   Text GivenOr(ControlId id, const QString& shown, bool document) const;
 
   WindowThreadBridge bridge_;
   std::map<Form, QPointer<QWidget>> forms_;  // window thread only
-  ListStore lists_;
 };
 
 }  // namespace quorvel

@@ -9,8 +9,8 @@
 
 namespace quorvel {
 
-ReportListModel::ReportListModel(const std::array<QString, kColumns>& headers,
-                                 const ListStore& store, ControlId list, QObject* parent)
+ReportListModel::ReportListModel(const std::array<QString, kColumns>& headers, ListStore& store,
+                                 ControlId list, QObject* parent)
     : QAbstractTableModel(parent), headers_(headers), store_(store), list_(list) {}
 
 int ReportListModel::rowCount(const QModelIndex& parent) const {
@@ -33,8 +33,8 @@ QVariant ReportListModel::headerData(int section, Qt::Orientation orientation, i
   return {};
 }
 
-void ReportListModel::CatchUp(ListStore& store) {
-  const std::optional<ListStore::Shown> shown = store.Show(list_);
+void ReportListModel::CatchUp() {
+  const std::optional<ListStore::Shown> shown = store_.Show(list_);
   if (!shown || !shown->changed) return;
   const int count = static_cast<int>(shown->count);
   if (shown->cleared || count < shown_) {
@@ -89,7 +89,7 @@ class ReportHeader final : public QHeaderView {
 }  // namespace
 
 ReportList::ReportList(const std::array<QString, ReportListModel::kColumns>& headers,
-                       const ListStore& store, ControlId list, QWidget* parent)
+                       ListStore& store, ControlId list, QWidget* parent)
     : QTableView(parent), model_(new ReportListModel(headers, store, list, this)) {
   setHorizontalHeader(new ReportHeader(this));
   setModel(model_);

@@ -17,8 +17,8 @@ class ReportListModel final : public QAbstractTableModel {
   static constexpr int kColumns = ListStore::kColumns;
 
   // Shows the items `store` keeps for `list`.
-  ReportListModel(const std::array<QString, kColumns>& headers, const ListStore& store,
-                  ControlId list, QObject* parent);
+  ReportListModel(const std::array<QString, kColumns>& headers, ListStore& store, ControlId list,
+                  QObject* parent);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -26,7 +26,7 @@ class ReportListModel final : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
   // Shows the store's items as they are now: new ones appended, or all anew after a clear.
-  void CatchUp(ListStore& store);
+  void CatchUp();
   // A shown item's text changed.
   void CellChanged(int row, int column);
   // What the view shows in a cell: empty for one that does not exist.
@@ -34,14 +34,14 @@ class ReportListModel final : public QAbstractTableModel {
 
  private:
   std::array<QString, kColumns> headers_;
-  const ListStore& store_;
+  ListStore& store_;
   ControlId list_;
   int shown_ = 0;  // the rows the view has been told of
 };
 
 class ReportList final : public QTableView {
  public:
-  ReportList(const std::array<QString, ReportListModel::kColumns>& headers, const ListStore& store,
+  ReportList(const std::array<QString, ReportListModel::kColumns>& headers, ListStore& store,
              ControlId list, QWidget* parent);
 
   ReportListModel& Rows() { return *model_; }

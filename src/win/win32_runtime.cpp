@@ -200,16 +200,9 @@ void Win32Runtime::SetBarColor(ControlId bar, std::uint32_t rgb) {
   });
 }
 
-void Win32Runtime::RegisterList(ControlId list) {
-  lists_.Add(list);
-  countTold_[KeyOf(list)] = {};
-}
-
 void Win32Runtime::ScheduleListCount(ControlId list) {
-  const auto told = countTold_.find(KeyOf(list));
-  if (told == countTold_.end()) return;
-  if (std::chrono::steady_clock::now() - told->second >=
-      std::chrono::milliseconds(kListCountPeriodMs)) {
+  const std::chrono::steady_clock::time_point told = countTold_[KeyOf(list)];  // never: the epoch
+  if (std::chrono::steady_clock::now() - told >= std::chrono::milliseconds(kListCountPeriodMs)) {
     TellListCount(list);
   } else {
     bridge_.Later(static_cast<UINT_PTR>(DialogItemId(list)), kListCountPeriodMs,
@@ -220,43 +213,26 @@ void Win32Runtime::ScheduleListCount(ControlId list) {
 void Win32Runtime::TellListCount(ControlId list) {
   HWND control = Control(list);
   if (control == nullptr) return;
-  const std::optional<ListStore::Shown> shown = lists_.Show(list);
+  const std::optional<ListStore::Shown> shown = Lists().Show(list);
   if (!shown || !shown->changed) return;
   countTold_[KeyOf(list)] = std::chrono::steady_clock::now();
   // The control asks for the texts it shows (FillListCell) right away.
   Send(control, LVM_SETITEMCOUNT, shown->count, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
 }
 
-int Win32Runtime::ListInsert(ControlId list) {
-  if (bridge_.ShuttingDown()) return -1;
-  const std::optional<int> index = lists_.Insert(list);
-  if (!index) return -1;
-  bridge_.WriteTo(list, [this, list] { ScheduleListCount(list); });
-  return *index;
+void Win32Runtime::ShowListItems(ControlId list, bool cleared) {
+  if (cleared) {
+    bridge_.WriteTo(list, [this, list] {
+      if (HWND w = Control(list)) Send(w, LVM_DELETEALLITEMS);  // also forgets the selection
+    });
+  } else {
+    bridge_.WriteTo(list, [this, list] { ScheduleListCount(list); });
+  }
 }
 
-void Win32Runtime::ListSetText(ControlId list, int item, int column, const Text& text) {
-  bool shown = false;
-  if (bridge_.ShuttingDown() || !lists_.SetText(list, item, column, text, shown) || !shown) {
-    return;  // an item not shown yet is drawn as the control learns the count
-  }
+void Win32Runtime::ShowListCell(ControlId list, int item, int /*column*/) {
   bridge_.WriteTo(list, [this, list, item] {
     if (HWND w = Control(list)) Send(w, LVM_REDRAWITEMS, static_cast<WPARAM>(item), item);
-  });
-}
-
-Text Win32Runtime::ListGetText(ControlId list, int item, int column) {
-  return bridge_.ShuttingDown() ? Text() : lists_.GetText(list, item, column);
-}
-
-int Win32Runtime::ListCount(ControlId list) {
-  return bridge_.ShuttingDown() ? 0 : lists_.Count(list);
-}
-
-void Win32Runtime::ListClear(ControlId list) {
-  if (bridge_.ShuttingDown() || !lists_.Clear(list)) return;
-  bridge_.WriteTo(list, [this, list] {
-    if (HWND w = Control(list)) Send(w, LVM_DELETEALLITEMS);  // also forgets the selection
   });
 }
 
@@ -271,7 +247,7 @@ int Win32Runtime::ListSelection(ControlId list) {
 void Win32Runtime::FillListCell(ControlId list, NMLVDISPINFOW& request) {
   LVITEMW& item = request.item;
   if ((item.mask & LVIF_TEXT) == 0 || item.pszText == nullptr || item.cchTextMax <= 0) return;
-  const std::wstring text = ToWide(lists_.GetText(list, item.iItem, item.iSubItem));
+  const std::wstring text = ToWide(Lists().GetText(list, item.iItem, item.iSubItem));
   const std::size_t count = std::min(text.size(), static_cast<std::size_t>(item.cchTextMax) - 1);
   std::wmemcpy(item.pszText, text.data(), count);
   item.pszText[count] = L'\0';

@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/list_store.h"
 #include "app/shell_runtime.h"
 #include "win/window_thread_bridge.h"
 #include "win/windows_api.h"
@@ -37,8 +36,6 @@ class Win32Runtime final : public ShellRuntime {
 
   // Window thread: an edit box's text has changed (EN_CHANGE), by the user or the program.
   void EditChanged(ControlId edit);
-  // Window thread: a virtual list view of a registered form, whose items the run time holds.
-  void RegisterList(ControlId list);
   // Window thread: a virtual list view asks for the text of one cell (LVN_GETDISPINFOW).
   void FillListCell(ControlId list, NMLVDISPINFOW& request);
 
@@ -51,9 +48,9 @@ class Win32Runtime final : public ShellRuntime {
  private:
   using Key = std::pair<int, int>;  // form, index
   static Key KeyOf(ControlId id) { return {static_cast<int>(id.form), static_cast<int>(id.index)}; }
-  // A list's items live in `lists_`, so a worker's list calls need no round trip to the window's
-  // thread (one took 0.2 ms under Wine; a run inserts an item per link). The control is only told
-  // the count and which shown items changed.
+  // A list's items live in the ListStore (Lists()), so a worker's list calls need no round trip
+  // to the window's thread (one took 0.2 ms under Wine; a run inserts an item per link). The
+  // control is only told the count and which shown items changed.
   // Telling a shown list view its new count redraws its scroll bar; done for every item that was
   // 4.5 ms an item under Wine. The count is told at most every kListCountPeriodMs (and once more
   // after the last insert) instead.
@@ -63,6 +60,8 @@ class Win32Runtime final : public ShellRuntime {
   HWND Control(ControlId id) const;
   void ProcessEventsFor(int milliseconds) override;
   void QuitEventLoops(int code) override;
+  void ShowListItems(ControlId list, bool cleared) override;
+  void ShowListCell(ControlId list, int item, int column) override;
   // The text the program gave the edit box while it shows what it showed then (a single-line
   // box cuts a text at a line break), else what it shows.
   void RememberGiven(ControlId id, const Text& text, HWND edit);
@@ -75,8 +74,7 @@ class Win32Runtime final : public ShellRuntime {
 
   WindowThreadBridge bridge_;
   std::map<Form, HWND> forms_;  // window thread only
-  // The virtual list views' items, which the controls only show.
-  ListStore lists_;
+  // When each virtual list view was last told its count.
   std::map<Key, std::chrono::steady_clock::time_point> countTold_;  // window thread only
 };
 

@@ -32,6 +32,7 @@ class FakeRuntime : public Runtime {
 
   // --- Controls
   QUORVEL_CONTROLS_OVERRIDES;
+  QUORVEL_LIST_ITEMS_OVERRIDES;
 
   // --- Dialogs
   void MessageBox(const Text& text, MessageIcon icon, const Text& caption) override;
