@@ -36,24 +36,46 @@ using quorvel::test::LoopbackServer;
 using quorvel::test::RecordedRequest;
 using quorvel::test::Reply;
 
-// Times of the first and last request the API received.
+// The process's CPU time so far (every thread), in seconds.
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Times of the first and last request the API received, and the process's CPU time between them
+// (taken at the first and at the `expected`-th request, so no other request pays for it).
 struct ApiClock {
   std::mutex mutex;
   Clock::time_point first{}, last{};
+  double firstCpu = 0, lastCpu = 0;
   int count = 0;
+  int expected = 0;
   void Hit() {
     std::lock_guard lock(mutex);
     const auto now = Clock::now();
-    if (count++ == 0) first = now;
+    if (count == 0) {
+      first = now;
+      firstCpu = ProcessCpuSeconds();
+    }
+    if (++count == expected) lastCpu = ProcessCpuSeconds();
     last = now;
   }
   double Seconds() {
     std::lock_guard lock(mutex);
     return std::chrono::duration<double>(last - first).count();
   }
+  double CpuSeconds() {
+    std::lock_guard lock(mutex);
+    return lastCpu - firstCpu;
+  }
   void Reset() {
     std::lock_guard lock(mutex);
     count = 0;
+    firstCpu = lastCpu = 0;
   }
 };
 
@@ -80,6 +102,7 @@ int main(int argc, char** argv) {
   page += "</ul></body></html>";
   LoopbackServer site([&](const RecordedRequest&) { return Reply::Ok(page); });
   ApiClock apiClock;
+  apiClock.expected = links;
   LoopbackServer api([&](const RecordedRequest&) {
     apiClock.Hit();
     return Reply::Ok("{\"remain\":1,\"success\":1}").KeptAlive();
@@ -173,21 +196,6 @@ int main(int argc, char** argv) {
     return apiClock.Seconds();
   };
 
-  // The process's CPU time (every thread) a side takes, in microseconds per link.
-  const auto cpuPerLink = [links](const auto& side, double& micros) {
-    const auto cpuMicros = [] {
-      rusage usage{};
-      getrusage(RUSAGE_SELF, &usage);
-      const auto us = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec);
-      };
-      return us(usage.ru_utime) + us(usage.ru_stime);
-    };
-    const double before = cpuMicros();
-    const double seconds = side();
-    micros = (cpuMicros() - before) / links;
-    return seconds;
-  };
   std::vector<double> ratios;
   std::vector<double> bareSeconds;
   std::vector<double> runSeconds;
@@ -198,11 +206,15 @@ int main(int argc, char** argv) {
     double bareCpu = 0;
     double runCpu = 0;
     if (i % 2 == 0) {
-      bare = cpuPerLink(bareLoop, bareCpu);
-      run = cpuPerLink(windowRun, runCpu);
+      bare = bareLoop();
+      bareCpu = apiClock.CpuSeconds();
+      run = windowRun();
+      runCpu = apiClock.CpuSeconds();
     } else {
-      run = cpuPerLink(windowRun, runCpu);
-      bare = cpuPerLink(bareLoop, bareCpu);
+      run = windowRun();
+      runCpu = apiClock.CpuSeconds();
+      bare = bareLoop();
+      bareCpu = apiClock.CpuSeconds();
     }
     bareSeconds.push_back(bare);
     runSeconds.push_back(run);
@@ -222,7 +234,7 @@ int main(int argc, char** argv) {
               static_cast<long long>(longestStallMs), stallPhase.toStdString().c_str());
   quorvel::bench::ReportFigure("push run vs bare loop", quorvel::bench::Summarize(ratios), "x",
                                "<=2");
-  // Includes the collection and the window's work on its own thread, so it tells what a run
+  // Over the same submission phase, the window's work on its own thread included: what a run
   // costs a machine that has no core to spare.
   quorvel::bench::ReportFigure("  (CPU time of the process)", quorvel::bench::Summarize(cpuRatios),
                                "x", "-");
