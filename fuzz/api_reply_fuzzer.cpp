@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/api_reply.h"
+#include "engines/baidu/api_reply.h"
 #include "fuzz_texts.h"
 
 using namespace quorvel::cli;

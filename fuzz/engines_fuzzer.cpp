@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/bing_protocol.h"
-#include "cli/google_protocol.h"
-#include "cli/service_account.h"
 #include "crypto/rsa_sign.h"
+#include "engines/bing/bing_protocol.h"
+#include "engines/google/google_protocol.h"
+#include "engines/google/service_account.h"
 #include "fuzz_texts.h"
 
 using namespace quorvel::cli;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/indexnow_protocol.h"
-#include "cli/retry_after.h"
+#include "engines/indexnow/indexnow_protocol.h"
+#include "engines/retry_after.h"
 #include "fuzz_texts.h"
 
 using namespace quorvel::cli;
@@ -51,11 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const std::string_view link = in.Text(2);
-  const std::string host = IndexNowHost(link);
+  const std::string host = LinkHost(link);
   if (!host.empty()) {
     FUZZ_CHECK(host.find_first_of("/?#@\\ \t\r\n\"") == std::string::npos);
     FUZZ_CHECK(std::none_of(host.begin(), host.end(), [](char c) { return c >= 'A' && c <= 'Z'; }));
-    FUZZ_CHECK(IndexNowHost("http://" + host + "/") == host);
+    FUZZ_CHECK(LinkHost("http://" + host + "/") == host);
   }
   const std::vector<Link> links(count, Link{.sent = std::string(link), .shown = std::string(link)});
   const nlohmann::json body =

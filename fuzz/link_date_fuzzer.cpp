@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/link_date.h"
-#include "cli/link_document.h"
 #include "fuzz_texts.h"
+#include "sources/link_date.h"
+#include "sources/link_document.h"
 
 using namespace quorvel::cli;
 

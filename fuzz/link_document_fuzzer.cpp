@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/link_document.h"
 #include "fuzz_texts.h"
+#include "sources/link_document.h"
 
 using namespace quorvel::cli;
 

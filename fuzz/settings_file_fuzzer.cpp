@@ -3,8 +3,8 @@
 // the program's own GBK again; the same file saved by an editor as UTF-8 loads the same settings.
 #include <cstdint>
 
-#include "app/settings_file.h"
 #include "fuzz_texts.h"
+#include "job/settings_file.h"
 #include "text/encoding.h"
 #include "text/text_search.h"
 #include "text/utf8.h"

@@ -21,12 +21,12 @@
 #include <vector>
 
 #include "figures.h"
+#include "job/submit_request.h"
 #include "latency_proxy.h"
 #include "net/ca_certificates.h"
-#include "push/link_push.h"
-#include "push/submit_request.h"
 #include "spawned_run.h"
 #include "support/fake_runtime.h"
+#include "window_push/link_push.h"
 
 namespace {
 

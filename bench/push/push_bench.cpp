@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/settings_file.h"
 #include "figures.h"
+#include "job/settings_file.h"
+#include "job/submit_request.h"
 #include "net/kept_connection.h"
-#include "push/submit_request.h"
 #include "qt/main_window_form.h"
 #include "qt/program.h"
 #include "support/loopback_server.h"

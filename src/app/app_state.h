@@ -5,7 +5,7 @@
 #include <functional>
 #include <mutex>
 
-#include "app/settings_file.h"
+#include "job/settings_file.h"
 #include "text/text.h"
 
 namespace quorvel {

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string_view>
 
-#include "app/build_info.h"
-#include "app/settings_file.h"
 #include "app/ui_texts.h"
+#include "job/build_info.h"
+#include "job/settings_file.h"
 #include "text/numbers.h"
 
 namespace quorvel {

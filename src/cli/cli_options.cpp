@@ -3,10 +3,10 @@
 #include <charconv>
 #include <functional>
 
-#include "cli/baidu_target.h"
-#include "cli/messages.h"
 #include "cli/order_messages.h"
 #include "cli/run_stop.h"
+#include "engines/baidu/baidu_target.h"
+#include "messages/messages.h"
 
 namespace quorvel::cli {
 namespace {

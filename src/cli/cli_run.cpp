@@ -7,26 +7,26 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
-#include "app/build_info.h"
-#include "app/settings_file.h"
-#include "cli/baidu_target.h"
-#include "cli/bing_protocol.h"
 #include "cli/cli_options.h"
 #include "cli/engine_settings.h"
-#include "cli/history.h"
 #include "cli/history_command.h"
-#include "cli/history_location.h"
-#include "cli/indexnow_key.h"
-#include "cli/indexnow_target.h"
-#include "cli/link_sources.h"
 #include "cli/quota_command.h"
 #include "cli/report.h"
 #include "cli/submitter.h"
 #include "cli/target_run.h"
 #include "cli/visible_text.h"
+#include "engines/baidu/baidu_target.h"
+#include "engines/bing/bing_protocol.h"
+#include "engines/indexnow/indexnow_key.h"
+#include "engines/indexnow/indexnow_target.h"
+#include "history/history.h"
+#include "history/history_location.h"
+#include "job/build_info.h"
+#include "job/settings_file.h"
 #include "net/url.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
+#include "sources/link_sources.h"
 #include "text/encoding.h"
 #include "text/text_search.h"
 #include "text/utf8.h"
@@ -183,6 +183,14 @@ std::string BingQuotaSite(const Setup& s) {
   return {};
 }
 
+// How every engine's requests travel in this run.
+Transport RunTransport(const Setup& s, const CliContext& ctx) {
+  return {.timeoutSeconds = s.options.timeoutSeconds,
+          .caFile = s.caFile,
+          .proxy = s.proxy,
+          .now = ctx.now};
+}
+
 // The engines this run sends to: the link-submission API when an address is given, IndexNow
 // when a key is.
 std::vector<std::unique_ptr<Target>> Targets(const Setup& s, const CliContext& ctx) {
@@ -193,29 +201,20 @@ std::vector<std::unique_ptr<Target>> Targets(const Setup& s, const CliContext& c
         std::make_unique<BaiduTarget>(BaiduTargetOptions{.api = s.api,
                                                          .extraHeaders = s.extraHeaders,
                                                          .batch = static_cast<std::size_t>(o.batch),
-                                                         .timeoutSeconds = o.timeoutSeconds,
-                                                         .caFile = s.caFile,
-                                                         .proxy = s.proxy,
-                                                         .now = ctx.now}));
+                                                         .transport = RunTransport(s, ctx)}));
   }
   if (!s.indexNowKey.empty()) {
     targets.push_back(std::make_unique<IndexNowTarget>(
         IndexNowTargetOptions{.endpoint = s.indexNowEndpoint,
                               .key = s.indexNowKey,
                               .keyLocation = o.indexNowKeyLocation.value_or(""),
-                              .timeoutSeconds = o.timeoutSeconds,
-                              .caFile = s.caFile,
-                              .proxy = s.proxy,
-                              .now = ctx.now,
+                              .transport = RunTransport(s, ctx),
                               .keyFileAddress = ctx.keyFileAddress}));
   }
   AddEngineTargets(s.engines,
                    {.batch = static_cast<std::size_t>(o.batch),
-                    .timeoutSeconds = o.timeoutSeconds,
-                    .caFile = s.caFile,
-                    .proxy = s.proxy,
-                    .bingQuotaSite = BingQuotaSite(s),
-                    .now = ctx.now},
+                    .transport = RunTransport(s, ctx),
+                    .bingQuotaSite = BingQuotaSite(s)},
                    targets);
   return targets;
 }

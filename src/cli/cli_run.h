@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/exit_code.h"
 #include "cli/local_time.h"
-#include "cli/messages.h"
 #include "cli/run_stop.h"
+#include "messages/messages.h"
 
 namespace quorvel::cli {
 

@@ -1,8 +1,8 @@
 #include "cli/engine_settings.h"
 
-#include "cli/bing_target.h"
-#include "cli/google_target.h"
-#include "cli/messages.h"
+#include "engines/bing/bing_target.h"
+#include "engines/google/google_target.h"
+#include "messages/messages.h"
 #include "net/url.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
@@ -99,20 +99,14 @@ void AddEngineTargets(const EngineSettings& settings, const EngineTargetOptions&
                                                            .account = *settings.googleAccount,
                                                            .key = settings.googleKey,
                                                            .batch = options.batch,
-                                                           .timeoutSeconds = options.timeoutSeconds,
-                                                           .caFile = options.caFile,
-                                                           .proxy = options.proxy,
-                                                           .now = options.now}));
+                                                           .transport = options.transport}));
   }
   if (!settings.bingKey.empty()) {
     targets.push_back(
         std::make_unique<BingTarget>(BingTargetOptions{.endpoint = settings.bingEndpoint,
                                                        .apiKey = settings.bingKey,
                                                        .quotaSite = options.bingQuotaSite,
-                                                       .timeoutSeconds = options.timeoutSeconds,
-                                                       .caFile = options.caFile,
-                                                       .proxy = options.proxy,
-                                                       .now = options.now}));
+                                                       .transport = options.transport}));
   }
 }
 

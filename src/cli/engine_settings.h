@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "cli/cli_options.h"
-#include "cli/service_account.h"
-#include "cli/target.h"
 #include "crypto/rsa_sign.h"
+#include "engines/google/service_account.h"
+#include "engines/target.h"
+#include "engines/transport.h"
 #include "text/text.h"
 
 namespace quorvel::cli {
@@ -35,11 +36,8 @@ bool ReadEngineSettings(const CliOptions& options, const Environment& environmen
 
 struct EngineTargetOptions {
   std::size_t batch = 0;
-  int timeoutSeconds = 0;
-  Text caFile;
-  Text proxy;                 // a proxy URL; empty: the environment's
+  Transport transport;
   std::string bingQuotaSite;  // for --quota
-  std::function<std::int64_t()> now;
 };
 
 // Google's and Bing's targets, for those that have a key.

@@ -4,8 +4,8 @@
 #include <ostream>
 #include <string>
 
-#include "cli/history.h"
 #include "cli/local_time.h"
+#include "history/history.h"
 
 namespace quorvel::cli {
 

@@ -6,8 +6,7 @@
 #include <ctime>
 
 #ifdef _WIN32
-#include <windows.h>
-
+// <windows.h> comes first in every Windows file (platform/win32/windows_api.h).
 #include "text/utf8.h"
 #endif
 

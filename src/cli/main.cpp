@@ -13,8 +13,7 @@
 #include "platform/process.h"
 
 #ifdef _WIN32
-#include <windows.h>
-
+// <windows.h> comes first in every Windows file (platform/win32/windows_api.h).
 #include "cli/console_output.h"
 #include "text/utf8.h"
 #else

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "cli/messages.h"
+#include "messages/messages.h"
 
 namespace quorvel::cli {
 namespace {

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "cli/messages.h"
 #include "cli/submitter.h"
+#include "messages/messages.h"
 
 namespace quorvel::cli {
 namespace {

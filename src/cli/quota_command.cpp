@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
-#include "cli/messages.h"
 #include "cli/visible_text.h"
+#include "messages/messages.h"
 
 namespace quorvel::cli {
 

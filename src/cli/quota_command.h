@@ -5,8 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "cli/link_outcome.h"
-#include "cli/target.h"
+#include "cli/exit_code.h"
+#include "engines/link_outcome.h"
+#include "engines/target.h"
 
 namespace quorvel::cli {
 

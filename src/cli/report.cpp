@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "cli/messages.h"
 #include "cli/order_messages.h"
 #include "cli/visible_text.h"
+#include "messages/messages.h"
 
 namespace quorvel::cli {
 namespace {

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/link_outcome.h"
-#include "cli/link_sources.h"
 #include "cli/send_order.h"
 #include "cli/submitter.h"
+#include "engines/link_outcome.h"
+#include "sources/link_sources.h"
 
 namespace quorvel::cli {
 

@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cli/link_outcome.h"
+#include "engines/link_outcome.h"
 
 namespace quorvel::cli {
 

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <unordered_map>
 
-#include "cli/messages.h"
+#include "messages/messages.h"
 
 namespace quorvel::cli {
 namespace {

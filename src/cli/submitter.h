@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/run_stop.h"
-#include "cli/target.h"
+#include "engines/target.h"
 
 namespace quorvel::cli {
 

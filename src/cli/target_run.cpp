@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "cli/messages.h"
 #include "cli/order_messages.h"
 #include "cli/send_order.h"
 #include "cli/submitter.h"
+#include "messages/messages.h"
 
 namespace quorvel::cli {
 namespace {

@@ -6,11 +6,11 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
-#include "cli/history.h"
-#include "cli/link_outcome.h"
 #include "cli/report.h"
 #include "cli/run_stop.h"
-#include "cli/target.h"
+#include "engines/link_outcome.h"
+#include "engines/target.h"
+#include "history/history.h"
 
 namespace quorvel::cli {
 

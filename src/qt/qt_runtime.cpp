@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/build_info.h"
+#include "job/build_info.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "qt/display_box.h"

@@ -7,8 +7,8 @@
 #include "app/app_state.h"
 #include "app/main_window_logic.h"
 #include "platform/process.h"
-#include "push/link_push.h"
 #include "update/update_service.h"
+#include "window_push/link_push.h"
 
 namespace quorvel {
 

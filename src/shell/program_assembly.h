@@ -6,8 +6,8 @@
 #include <chrono>
 #include <memory>
 
-#include "app/build_info.h"
 #include "app/shell_runtime.h"
+#include "job/build_info.h"
 #include "text/text.h"
 #include "update/update_trust.h"
 

@@ -160,4 +160,12 @@ bool HasSurrogates(std::u16string_view text) {
   return false;
 }
 
+std::string Utf8AsciiLower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
 }  // namespace quorvel

@@ -18,4 +18,8 @@ bool IsUtf8(std::string_view text);
 // text is well-formed UTF-16 and needs no further check.
 bool HasSurrogates(std::u16string_view text);
 
+// A-Z made a-z, every other byte as it is: in UTF-8 no byte of a multi-byte character is ASCII
+// (text_search's AsciiLower reads CP936, where a lead byte leaves the next one as it is).
+std::string Utf8AsciiLower(std::string_view text);
+
 }  // namespace quorvel

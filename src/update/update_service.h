@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "app/build_info.h"
 #include "app/runtime.h"
+#include "job/build_info.h"
 #include "net/download.h"
 #include "update/update_trust.h"
 #include "update/update_window_logic.h"

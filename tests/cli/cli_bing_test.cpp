@@ -6,8 +6,8 @@
 #include "cli/cli_fixture.h"
 #include "cli/fake_bing.h"
 #include "cli/fake_google.h"
-#include "cli/history.h"
-#include "cli/link_outcome.h"
+#include "engines/link_outcome.h"
+#include "history/history.h"
 
 namespace quorvel::cli {
 namespace {

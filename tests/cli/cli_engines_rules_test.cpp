@@ -7,7 +7,7 @@
 #include "cli/cli_fixture.h"
 #include "cli/fake_bing.h"
 #include "cli/fake_google.h"
-#include "cli/link_outcome.h"
+#include "engines/link_outcome.h"
 
 namespace quorvel::cli {
 namespace {

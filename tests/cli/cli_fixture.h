@@ -14,7 +14,7 @@
 
 #include "cli/cli_run.h"
 #include "cli/fake_baidu_api.h"
-#include "cli/history.h"
+#include "history/history.h"
 #include "support/loopback_server.h"
 
 namespace quorvel::cli {

@@ -7,9 +7,9 @@
 
 #include "cli/cli_fixture.h"
 #include "cli/fake_google.h"
-#include "cli/history.h"
-#include "cli/link_outcome.h"
-#include "cli/test_rsa_key.h"
+#include "engines/link_outcome.h"
+#include "engines/test_rsa_key.h"
+#include "history/history.h"
 
 namespace quorvel::cli {
 namespace {

@@ -9,8 +9,8 @@
 #include <regex>
 
 #include "cli/cli_fixture.h"
-#include "cli/history.h"
-#include "cli/link_outcome.h"
+#include "engines/link_outcome.h"
+#include "history/history.h"
 
 namespace quorvel::cli {
 namespace {

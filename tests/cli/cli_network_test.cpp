@@ -11,7 +11,7 @@
 #include "cli/cli_fixture.h"
 #include "cli/fake_bing.h"
 #include "cli/fake_google.h"
-#include "cli/link_outcome.h"
+#include "engines/link_outcome.h"
 #include "support/loopback_proxy.h"
 #include "support/sockets.h"
 #include "support/tls_test_server.h"

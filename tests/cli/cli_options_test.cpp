@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <sstream>
 
-#include "cli/baidu_target.h"
+#include "engines/baidu/baidu_target.h"
+#include "engines/engine_address.h"
+#include "messages/messages.h"
 
 namespace quorvel::cli {
 namespace {
@@ -268,6 +270,19 @@ TEST(CliOptionsTest, HistoryKeyOfAnApiAddressNeverHoldsTheToken) {
     EXPECT_EQ(ApiSite(c.api), c.site) << c.api;
     EXPECT_EQ(ApiSite(c.api).find("SECRET"), std::string::npos) << c.api;
   }
+}
+
+// The help in Chinese keeps every option's name, and no line of it is left in English.
+TEST(MessagesTest, TheChineseHelpNamesEveryOption) {
+  SetMessageLanguage(Language::Chinese);
+  const std::string help = HelpText();
+  SetMessageLanguage(Language::English);
+  EXPECT_TRUE(help.starts_with("用法：")) << help;
+  for (const std::string& name : OptionNames(Command::Push)) {
+    EXPECT_NE(help.find("  " + name), std::string::npos) << name;
+  }
+  EXPECT_EQ(help.find("Usage"), std::string::npos);
+  EXPECT_EQ(help.find("Exit codes"), std::string::npos);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #endif
 
 #include "cli/cli_fixture.h"
-#include "cli/link_outcome.h"
+#include "engines/link_outcome.h"
 #include "support/scoped_environment.h"
 
 namespace quorvel::cli {

@@ -9,9 +9,9 @@
 #include <iterator>
 #include <thread>
 
-#include "app/settings_file.h"
 #include "cli/cli_fixture.h"
-#include "cli/link_outcome.h"
+#include "engines/link_outcome.h"
+#include "job/settings_file.h"
 #include "platform/path_text.h"
 #include "text/encoding.h"
 

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/settings_file.h"
 #include "cli/cli_fixture.h"
 #include "cli/cli_process_fixture.h"
-#include "cli/link_outcome.h"
+#include "engines/link_outcome.h"
+#include "job/settings_file.h"
 #include "platform/path_text.h"
 #include "support/loopback_proxy.h"
 #include "support/scoped_environment.h"

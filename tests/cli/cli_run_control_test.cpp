@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "cli/cli_fixture.h"
-#include "cli/link_outcome.h"
 #include "cli/run_stop.h"
+#include "engines/link_outcome.h"
 
 namespace quorvel::cli {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "app/settings_file.h"
 #include "cli/cli_fixture.h"
-#include "cli/link_outcome.h"
+#include "engines/link_outcome.h"
+#include "job/settings_file.h"
 #include "support/temp_dir.h"
 #if !defined(_WIN32)
 #include "support/without_dac_override.h"

@@ -6,10 +6,10 @@
 
 #include "app/app_state.h"
 #include "cli/cli_fixture.h"
-#include "cli/link_outcome.h"
-#include "push/link_push.h"
-#include "push/submit_request.h"
+#include "engines/link_outcome.h"
+#include "job/submit_request.h"
 #include "support/fake_runtime.h"
+#include "window_push/link_push.h"
 
 namespace quorvel::cli {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "cli/test_rsa_key.h"
+#include "engines/test_rsa_key.h"
 
 namespace quorvel::test {
 namespace {

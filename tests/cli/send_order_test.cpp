@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cli/engine_state.h"
 #include "cli/order_messages.h"
+#include "history/engine_state.h"
 
 namespace quorvel::cli {
 namespace {

@@ -18,7 +18,7 @@
 #include <future>
 #include <thread>
 
-#include "app/settings_file.h"
+#include "job/settings_file.h"
 #include "qt/display_box.h"
 #include "qt/main_window_form.h"
 #include "qt/program.h"

@@ -14,7 +14,7 @@
 #include <iterator>
 #include <optional>
 
-#include "app/settings_file.h"
+#include "job/settings_file.h"
 #include "qt/main_window_form.h"
 #include "qt/program.h"
 #include "qt/qt_runtime.h"

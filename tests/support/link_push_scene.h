@@ -5,7 +5,7 @@
 #include <atomic>
 #include <string>
 
-#include "app/settings_file.h"
+#include "job/settings_file.h"
 #include "support/loopback_server.h"
 #include "text/encoding.h"
 

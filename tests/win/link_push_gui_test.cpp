@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "app/app_state.h"
-#include "push/link_push.h"
 #include "support/fake_runtime.h"
 #include "support/link_push_scene.h"
 #include "win/program_driver.h"
+#include "window_push/link_push.h"
 
 namespace quorvel {
 namespace {

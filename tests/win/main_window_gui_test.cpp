@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <iterator>
 
-#include "app/settings_file.h"
+#include "job/settings_file.h"
 #include "support/program_folder.h"
 #include "text/encoding.h"
 #include "win/program_driver.h"

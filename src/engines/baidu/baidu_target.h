@@ -1,0 +1,41 @@
+#pragma once
+// Baidu's link-submission API ("http://data.zz.baidu.com/urls?site=…&token=…"). Per link, each
+// request is the window's own (the shared SubmitRequest, the link as the whole body; over a kept
+// connection, the same WebRequest call with the connection named); in batches,
+// the links go one per line as text/plain, at most 2000 per request.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "engines/target.h"
+#include "engines/transport.h"
+#include "text/text.h"
+
+namespace quorvel::cli {
+
+inline constexpr std::size_t kBaiduMaxBatch = 2000;
+
+struct BaiduTargetOptions {
+  Text api;
+  Text extraHeaders;      // CR LF separated
+  std::size_t batch = 0;  // 0: one request per link; else links per request (1..2000)
+  Transport transport;
+};
+
+class BaiduTarget : public Target {
+ public:
+  explicit BaiduTarget(BaiduTargetOptions options);
+  std::string Engine() const override { return "baidu"; }
+  std::string Site() const override;
+  std::size_t MaxLinksPerRequest() const override;
+  SendResult Send(std::span<const Link> links, KeptConnection* connection) const override;
+  SendResult QueryQuota() const override;
+  // The quota's day ends at midnight China Standard Time, whatever the machine's zone.
+  int QuotaDayOffsetSeconds() const override { return 8 * 3600; }
+  bool TellsQuota() const override { return true; }
+
+ private:
+  BaiduTargetOptions options_;
+};
+
+}  // namespace quorvel::cli

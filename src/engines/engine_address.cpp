@@ -1,0 +1,117 @@
+#include "engines/engine_address.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "net/url.h"
+#include "text/encoding.h"
+#include "text/text_search.h"
+#include "text/utf8.h"
+
+namespace quorvel::cli {
+namespace {
+
+// The value of query parameter `name` in `query` ("a=1&b=2"), or nothing.
+std::optional<std::string> Parameter(std::string_view query, std::string_view name) {
+  while (!query.empty()) {
+    const std::size_t end = query.find('&');
+    const std::string_view pair = query.substr(0, end);
+    if (pair.size() > name.size() && pair.substr(0, name.size()) == name &&
+        pair[name.size()] == '=') {
+      return std::string(pair.substr(name.size() + 1));
+    }
+    if (end == std::string_view::npos) break;
+    query.remove_prefix(end + 1);
+  }
+  return std::nullopt;
+}
+
+bool IsAlnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// What a host, port and path are made of. Anything else ("&", ";", "=", "%", a space) may be a
+// mistyped query with the token in it.
+bool IsPlain(char c) {
+  return IsAlnum(c) || std::string_view("-._~/:[]@").find(c) != std::string_view::npos;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A site or appid value kept in the key: a plain address or number, percent-encoded or not,
+// never one that hides further parameters.
+bool IsPlainValue(std::string_view value) {
+  if (value.empty()) return false;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    char c = value[i];
+    if (c == '%') {
+      if (i + 2 >= value.size()) return false;
+      const int high = HexValue(value[i + 1]);
+      const int low = HexValue(value[i + 2]);
+      if (high < 0 || low < 0) return false;
+      c = static_cast<char>(high * 16 + low);
+      i += 2;
+    }
+    if (c == '@' || c == '[' || c == ']' || !IsPlain(c)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ApiSite(const Text& api) {
+  std::string_view rest = api;
+  const std::size_t scheme = rest.find("://");
+  if (scheme != std::string_view::npos) rest.remove_prefix(scheme + 3);
+  rest = rest.substr(0, rest.find('#'));
+  const std::size_t question = rest.find('?');
+  std::string_view place = rest.substr(0, question);
+  if (const std::size_t at = place.rfind('@', place.find('/')); at != std::string_view::npos) {
+    place.remove_prefix(at + 1);  // user information is no part of the key
+  }
+  // An address that does not read cleanly keeps its plain start and no query at all.
+  const auto odd = std::find_if_not(place.begin(), place.end(), IsPlain);
+  const bool clean = odd == place.end();
+  std::string site(place.substr(0, static_cast<std::size_t>(odd - place.begin())));
+  // The host without its port: the key names the site at the API, not a way to reach it.
+  const std::size_t slash = site.find('/');
+  std::string host = AsciiLower(site.substr(0, slash));
+  if (const std::size_t colon = host.rfind(':');
+      colon != std::string::npos && host.find(']', colon) == std::string::npos) {
+    host.resize(colon);
+  }
+  site = host + (slash == std::string::npos ? "" : site.substr(slash));
+  if (!clean || question == std::string_view::npos) return site;
+  const std::string_view query = rest.substr(question + 1);
+  for (const std::string_view name : {"site", "appid"}) {
+    if (const auto value = Parameter(query, name)) {
+      return IsPlainValue(*value) ? site + "?" + std::string(name) + "=" + *value : site;
+    }
+  }
+  return site;
+}
+
+std::string LinkHost(std::string_view link) {
+  if (!IsHttpUrl(link)) return {};
+  const std::size_t start = link.find("://") + 3;
+  std::string_view authority = link.substr(start);
+  authority = authority.substr(0, authority.find_first_of("/?#\\"));
+  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+    authority.remove_prefix(at + 1);
+  }
+  std::string_view host = authority;
+  if (host.starts_with('[')) {
+    host = host.substr(0, host.find(']') == std::string_view::npos ? 0 : host.find(']') + 1);
+  } else {
+    host = host.substr(0, host.find(':'));
+  }
+  if (host.find_first_of(" \t\r\n\"") != std::string_view::npos) return {};
+  return Utf8AsciiLower(host);
+}
+
+}  // namespace quorvel::cli

@@ -1,0 +1,20 @@
+#pragma once
+// The two addresses every engine reads: the history key of an engine's address, and the host of
+// a link.
+#include <string>
+#include <string_view>
+
+#include "text/text.h"
+
+namespace quorvel::cli {
+
+// The history key of an API address: its host (without port) and path with the "site" or "appid"
+// parameter, never the token. "http://data.zz.baidu.com/urls?site=www.a.com&token=x" gives
+// "data.zz.baidu.com/urls?site=www.a.com".
+std::string ApiSite(const Text& api);
+
+// The host of an http or https link, lower-cased, without user information and port; empty for
+// anything else.
+std::string LinkHost(std::string_view link);
+
+}  // namespace quorvel::cli

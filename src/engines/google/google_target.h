@@ -1,0 +1,53 @@
+#pragma once
+// Google's Indexing API with a service account: an access token from the key's token endpoint
+// (asked for on the first request, kept in memory for its lifetime, never written anywhere), then
+// one publish call per link, or up to 100 calls in one multipart/mixed request to /batch.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "crypto/rsa_sign.h"
+#include "engines/google/service_account.h"
+#include "engines/target.h"
+#include "engines/transport.h"
+#include "text/text.h"
+
+namespace quorvel::cli {
+
+inline constexpr std::string_view kGoogleEndpoint = "https://indexing.googleapis.com";
+
+struct GoogleTargetOptions {
+  Text endpoint;  // scheme and host (and port); the paths are the API's
+  ServiceAccount account;
+  std::shared_ptr<const RsaPrivateKey> key;
+  std::size_t batch = 0;  // 0 or 1: one request per link; else calls per batch
+  Transport transport;
+};
+
+class GoogleTarget : public Target {
+ public:
+  explicit GoogleTarget(GoogleTargetOptions options);
+  std::string Engine() const override { return "google"; }
+  // The endpoint's host and the account: another account is another owner.
+  std::string Site() const override;
+  std::size_t MaxLinksPerRequest() const override;
+  SendResult Send(std::span<const Link> links, KeptConnection* connection) const override;
+  // The Indexing API tells no quota.
+  SendResult QueryQuota() const override { return {}; }
+
+ private:
+  // The access token, asked for when there is none or it is about to expire. On failure,
+  // `failure` holds what the request's links get.
+  std::string AccessToken(std::size_t links, SendResult& failure) const;
+
+  GoogleTargetOptions options_;
+  mutable std::mutex tokenMutex_;  // the sending threads share one token
+  mutable std::string token_;
+  mutable std::int64_t tokenExpires_ = 0;
+};
+
+}  // namespace quorvel::cli

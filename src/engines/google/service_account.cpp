@@ -1,0 +1,54 @@
+#include "engines/google/service_account.h"
+
+#include <nlohmann/json.hpp>
+
+#include "messages/messages.h"
+#include "net/url.h"
+
+namespace quorvel::cli {
+
+ServiceAccountParse ParseServiceAccount(std::string_view json) {
+  ServiceAccountParse parse;
+  if (json.size() > kMaxServiceAccountBytes) {
+    parse.error = Tr("is larger than 64 KiB");
+    return parse;
+  }
+  const nlohmann::json key = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
+  if (!key.is_object()) {
+    parse.error = Tr("is no JSON object");
+    return parse;
+  }
+  const auto text = [&key](const char* name) -> std::optional<std::string> {
+    const auto it = key.find(name);
+    if (it == key.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+  };
+  const std::optional<std::string> type = text("type");
+  if (type != "service_account") {
+    parse.error = Tr("has no \"type\": \"service_account\" (is it a service account's key?)");
+    return parse;
+  }
+  ServiceAccount account;
+  const std::optional<std::string> email = text("client_email");
+  if (!email || email->empty() || email->find('@') == std::string::npos) {
+    parse.error = Tr("has no \"client_email\"");
+    return parse;
+  }
+  account.clientEmail = *email;
+  const std::optional<std::string> pem = text("private_key");
+  if (!pem || pem->find("-----BEGIN") == std::string::npos) {
+    parse.error = Tr("has no PEM \"private_key\"");
+    return parse;
+  }
+  account.privateKeyPem = *pem;
+  const std::optional<std::string> tokenUri = text("token_uri");
+  if (tokenUri && !IsHttpUrl(*tokenUri)) {
+    parse.error = Tr("has a \"token_uri\" that is no http or https address");
+    return parse;
+  }
+  account.tokenUri = tokenUri.value_or(std::string(kGoogleTokenUri));
+  parse.account = std::move(account);
+  return parse;
+}
+
+}  // namespace quorvel::cli

@@ -1,0 +1,42 @@
+#include "history/engine_state.h"
+
+#include <algorithm>
+
+namespace quorvel::cli {
+
+std::int64_t NextMidnight(std::int64_t now, int offsetSeconds) {
+  constexpr std::int64_t kDay = 86400;
+  const std::int64_t local = now + offsetSeconds;
+  // Floor division: times before 1970 round towards the earlier midnight too.
+  const std::int64_t day = local >= 0 ? local / kDay : (local - kDay + 1) / kDay;
+  return (day + 1) * kDay - offsetSeconds;
+}
+
+EngineState StateAfterRun(const EngineState& before, const RunEnding& ending, std::int64_t now,
+                          int dayOffsetSeconds) {
+  EngineState after = before;
+  if (ending.quotaExhausted) {
+    // An engine's own word on when the quota comes back counts, within a day.
+    after.quotaUntil =
+        ending.quotaRetryAfter
+            ? now + std::clamp<std::int64_t>(ending.quotaRetryAfter->count(), 0, kMaxBackoffSeconds)
+            : NextMidnight(now, dayOffsetSeconds);
+  } else if (ending.anyAccepted) {
+    after.quotaUntil = 0;
+  }
+  if (ending.failing) {
+    after.backoffSeconds = before.backoffSeconds <= 0
+                               ? kFirstBackoffSeconds
+                               : std::min(before.backoffSeconds * 2, kMaxBackoffSeconds);
+    const std::int64_t asked = std::min<std::int64_t>(
+        ending.retryAfter.value_or(std::chrono::seconds(0)).count(), kMaxBackoffSeconds);
+    after.retryAt = now + std::max(after.backoffSeconds, asked);
+  } else {
+    // Any other answer: the engine is reachable again.
+    after.backoffSeconds = 0;
+    after.retryAt = 0;
+  }
+  return after;
+}
+
+}  // namespace quorvel::cli

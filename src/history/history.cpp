@@ -1,0 +1,313 @@
+#include "history/history.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
+
+#include "messages/messages.h"
+
+namespace quorvel::cli {
+namespace {
+
+struct Finalizer {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, Finalizer>;
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS attempts (
+  id INTEGER PRIMARY KEY,
+  time INTEGER NOT NULL,
+  site TEXT NOT NULL,
+  link TEXT NOT NULL,
+  http_status INTEGER NOT NULL,
+  outcome TEXT NOT NULL,
+  message TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS attempts_accepted ON attempts (site, link, time)
+  WHERE outcome = 'accepted';
+)sql";
+
+// Version 1 names the engine of each attempt; version 2 keeps why an attempt failed. Columns are
+// added, never the table rebuilt, so an earlier quorvel-push still reads and writes the file (its
+// rows are Baidu's, the default, and tell no reason). Version 3 adds what is remembered of each
+// engine and site between runs, in a table of its own that earlier versions never look at.
+constexpr int kSchemaVersion = 3;
+constexpr const char* kAddEngine =
+    "ALTER TABLE attempts ADD COLUMN engine TEXT NOT NULL DEFAULT 'baidu'";
+constexpr const char* kAddReason =
+    "ALTER TABLE attempts ADD COLUMN reason TEXT NOT NULL DEFAULT ''";
+constexpr const char* kAddEngineState = R"sql(
+CREATE TABLE IF NOT EXISTS engine_state (
+  engine TEXT NOT NULL,
+  site TEXT NOT NULL,
+  quota_until INTEGER NOT NULL DEFAULT 0,
+  retry_at INTEGER NOT NULL DEFAULT 0,
+  backoff_seconds INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (engine, site)
+);
+)sql";
+
+std::string Why(sqlite3* db, std::string_view what) {
+  return std::string(what) + ": " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory");
+}
+
+bool Exec(sqlite3* db, const char* sql, std::string& error) {
+  if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+  error = Why(db, sql);
+  return false;
+}
+
+Statement Prepare(sqlite3* db, const char* sql, std::string& error) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+    error = Why(db, "prepare");
+    sqlite3_finalize(statement);
+    return nullptr;
+  }
+  return Statement(statement);
+}
+
+void BindText(sqlite3_stmt* statement, int index, const std::string& text) {
+  sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+std::string Column(sqlite3_stmt* statement, int index) {
+  const auto* text = sqlite3_column_text(statement, index);
+  return text == nullptr
+             ? std::string()
+             : std::string(reinterpret_cast<const char*>(text),
+                           static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
+}
+
+// The attempts table has column `name`.
+bool HasColumn(sqlite3* db, const char* name, bool& has, std::string& error) {
+  const Statement query = Prepare(db, "PRAGMA table_info(attempts)", error);
+  if (!query) return false;
+  has = false;
+  int step = SQLITE_ROW;
+  while ((step = sqlite3_step(query.get())) == SQLITE_ROW) {
+    const auto* column = sqlite3_column_text(query.get(), 1);
+    if (column != nullptr && std::string_view(reinterpret_cast<const char*>(column)) == name) {
+      has = true;
+    }
+  }
+  if (step != SQLITE_DONE) {
+    error = Why(db, "reading the history's columns");
+    return false;
+  }
+  return true;
+}
+
+// Inside the opening transaction: brings the tables to kSchemaVersion.
+bool Migrate(sqlite3* db, std::string& error) {
+  if (!Exec(db, kSchema, error)) return false;
+  bool hasEngine = false;
+  if (!HasColumn(db, "engine", hasEngine, error)) return false;
+  if (!hasEngine && !Exec(db, kAddEngine, error)) return false;
+  bool hasReason = false;
+  if (!HasColumn(db, "reason", hasReason, error)) return false;
+  if (!hasReason && !Exec(db, kAddReason, error)) return false;
+  if (!Exec(db, kAddEngineState, error)) return false;
+  const Statement query = Prepare(db, "PRAGMA user_version", error);
+  if (!query) return false;
+  // A later version's number stays: its file is only written the way this version writes.
+  if (sqlite3_step(query.get()) == SQLITE_ROW &&
+      sqlite3_column_int(query.get(), 0) >= kSchemaVersion) {
+    return true;
+  }
+  const std::string version = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
+  return Exec(db, version.c_str(), error);
+}
+
+// Switching a new database to WAL takes a lock for which SQLite does not call the busy handler:
+// two runs that create the file at the same moment would see "database is locked" at once.
+bool EnableWal(sqlite3* db, int busyTimeoutMs, std::string& error) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs);
+  for (;;) {
+    const int result = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    if (result == SQLITE_OK) return true;
+    if ((result != SQLITE_BUSY && result != SQLITE_LOCKED) ||
+        std::chrono::steady_clock::now() >= deadline) {
+      error = Why(db, "PRAGMA journal_mode=WAL");
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+}  // namespace
+
+void History::Closer::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+
+History::History(sqlite3* db) : db_(db) {}
+History::~History() = default;
+
+std::unique_ptr<History> History::Open(const std::string& path, std::string& error,
+                                       int busyTimeoutMs) {
+  sqlite3* raw = nullptr;
+  const int opened =
+      sqlite3_open_v2(path.c_str(), &raw,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  std::unique_ptr<History> history(new History(raw));  // owns the handle even when opening failed
+  if (opened != SQLITE_OK) {
+    error = Why(raw, Tr("cannot open {}", path));
+    return nullptr;
+  }
+  sqlite3* db = history->db_.get();
+  sqlite3_busy_timeout(db, busyTimeoutMs);
+  // WAL: readers never block the writer; NORMAL sync keeps every commit through a crash of the
+  // process (a power cut may lose the last ones, never the file).
+  if (!EnableWal(db, busyTimeoutMs, error) || !Exec(db, "PRAGMA synchronous=NORMAL", error) ||
+      !Exec(db, "BEGIN IMMEDIATE", error)) {
+    error = Tr("cannot open {}: {}", path, error);
+    return nullptr;
+  }
+  if (!Migrate(db, error) || !Exec(db, "COMMIT", error)) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    error = Tr("cannot open {}: {}", path, error);
+    return nullptr;
+  }
+  return history;
+}
+
+bool History::AcceptedSince(const std::string& engine, const std::string& site, std::int64_t since,
+                            std::unordered_set<std::string>& links, std::string& error) {
+  const Statement query = Prepare(db_.get(),
+                                  "SELECT DISTINCT link FROM attempts WHERE site = ?1 AND "
+                                  "outcome = 'accepted' AND time >= ?2 AND engine = ?3",
+                                  error);
+  if (!query) return false;
+  BindText(query.get(), 1, site);
+  sqlite3_bind_int64(query.get(), 2, since);
+  BindText(query.get(), 3, engine);
+  int step = SQLITE_ROW;
+  while ((step = sqlite3_step(query.get())) == SQLITE_ROW) links.insert(Column(query.get(), 0));
+  if (step != SQLITE_DONE) {
+    error = Why(db_.get(), Tr("reading the history"));
+    return false;
+  }
+  return true;
+}
+
+bool History::LastAccepted(const std::string& engine, const std::string& site,
+                           std::unordered_map<std::string, std::int64_t>& links,
+                           std::string& error) {
+  const Statement query = Prepare(db_.get(),
+                                  "SELECT link, MAX(time) FROM attempts WHERE site = ?1 AND "
+                                  "outcome = 'accepted' AND engine = ?2 GROUP BY link",
+                                  error);
+  if (!query) return false;
+  BindText(query.get(), 1, site);
+  BindText(query.get(), 2, engine);
+  int step = SQLITE_ROW;
+  while ((step = sqlite3_step(query.get())) == SQLITE_ROW) {
+    links[Column(query.get(), 0)] = sqlite3_column_int64(query.get(), 1);
+  }
+  if (step != SQLITE_DONE) {
+    error = Why(db_.get(), "reading the history");
+    return false;
+  }
+  return true;
+}
+
+bool History::ReadEngineState(const std::string& engine, const std::string& site,
+                              EngineState& state, std::string& error) {
+  const Statement query = Prepare(db_.get(),
+                                  "SELECT quota_until, retry_at, backoff_seconds FROM "
+                                  "engine_state WHERE engine = ?1 AND site = ?2",
+                                  error);
+  if (!query) return false;
+  BindText(query.get(), 1, engine);
+  BindText(query.get(), 2, site);
+  state = {};
+  const int step = sqlite3_step(query.get());
+  if (step == SQLITE_ROW) {
+    state = {.quotaUntil = sqlite3_column_int64(query.get(), 0),
+             .retryAt = sqlite3_column_int64(query.get(), 1),
+             .backoffSeconds = sqlite3_column_int64(query.get(), 2)};
+  } else if (step != SQLITE_DONE) {
+    error = Why(db_.get(), "reading the history");
+    return false;
+  }
+  return true;
+}
+
+bool History::WriteEngineState(const std::string& engine, const std::string& site,
+                               const EngineState& state, std::string& error) {
+  const Statement upsert =
+      Prepare(db_.get(),
+              "INSERT INTO engine_state (engine, site, quota_until, retry_at, backoff_seconds) "
+              "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (engine, site) DO UPDATE SET "
+              "quota_until = excluded.quota_until, retry_at = excluded.retry_at, "
+              "backoff_seconds = excluded.backoff_seconds",
+              error);
+  if (!upsert) return false;
+  BindText(upsert.get(), 1, engine);
+  BindText(upsert.get(), 2, site);
+  sqlite3_bind_int64(upsert.get(), 3, state.quotaUntil);
+  sqlite3_bind_int64(upsert.get(), 4, state.retryAt);
+  sqlite3_bind_int64(upsert.get(), 5, state.backoffSeconds);
+  if (sqlite3_step(upsert.get()) != SQLITE_DONE) {
+    error = Why(db_.get(), "writing the history");
+    return false;
+  }
+  return true;
+}
+
+bool History::Record(std::span<const AttemptRecord> attempts, std::string& error) {
+  if (attempts.empty()) return true;
+  if (!Exec(db_.get(), "BEGIN IMMEDIATE", error)) return false;
+  const Statement insert =
+      Prepare(db_.get(),
+              "INSERT INTO attempts (time, site, link, http_status, outcome, "
+              "message, engine, reason) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+              error);
+  bool ok = insert != nullptr;
+  for (const AttemptRecord& a : attempts) {
+    if (!ok) break;
+    sqlite3_bind_int64(insert.get(), 1, a.time);
+    BindText(insert.get(), 2, a.site);
+    BindText(insert.get(), 3, a.link);
+    sqlite3_bind_int(insert.get(), 4, a.httpStatus);
+    BindText(insert.get(), 5, a.outcome);
+    BindText(insert.get(), 6, a.message);
+    BindText(insert.get(), 7, a.engine);
+    BindText(insert.get(), 8, a.reason);
+    ok = sqlite3_step(insert.get()) == SQLITE_DONE;
+    if (!ok) error = Why(db_.get(), Tr("writing the history"));
+    sqlite3_reset(insert.get());
+  }
+  if (ok && Exec(db_.get(), "COMMIT", error)) return true;
+  sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+  return false;
+}
+
+bool History::ForEach(const std::function<bool(const AttemptRecord&)>& visit, std::string& error) {
+  const Statement query = Prepare(
+      db_.get(),
+      "SELECT time, site, link, http_status, outcome, message, engine, reason FROM attempts "
+      "ORDER BY id",
+      error);
+  if (!query) return false;
+  int step = SQLITE_ROW;
+  while ((step = sqlite3_step(query.get())) == SQLITE_ROW) {
+    const AttemptRecord record{.time = sqlite3_column_int64(query.get(), 0),
+                               .site = Column(query.get(), 1),
+                               .link = Column(query.get(), 2),
+                               .httpStatus = sqlite3_column_int(query.get(), 3),
+                               .outcome = Column(query.get(), 4),
+                               .message = Column(query.get(), 5),
+                               .engine = Column(query.get(), 6),
+                               .reason = Column(query.get(), 7)};
+    if (!visit(record)) return true;
+  }
+  if (step != SQLITE_DONE) {
+    error = Why(db_.get(), Tr("reading the history"));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace quorvel::cli

@@ -1,0 +1,46 @@
+#include "job/collect_links.h"
+
+#include <utility>
+
+#include "job/submit_request.h"
+#include "net/web_request.h"
+#include "regex/regex_object.h"
+
+namespace quorvel {
+
+PageFetch FetchCollectionPage(const Text& url, std::stop_token stop, const Text* runProxy) {
+  WebResponse response = SendWebRequest(
+      HttpMethod::Get,
+      {.url = url,
+       .proxy = runProxy != nullptr ? *runProxy : Text(),
+       .proxyRule = runProxy != nullptr ? ProxyRule::kUrlOrEnvironment : ProxyRule::kGivenOnly,
+       .stop = std::move(stop)});
+  PageFetch fetch;
+  fetch.page = std::move(response.page);
+  fetch.status = std::move(response.status);
+  fetch.httpStatus = HttpStatusCode(response.headers);
+  return fetch;
+}
+
+Captures CaptureLinks(const Text& rule, const Text& page, std::stop_token stop) {
+  Captures out;
+  RegexObject regex;
+  out.ruleRejected = !regex.Run(rule, page, {.stop = std::move(stop)});
+  out.stopped = regex.Stopped();
+  const int count = regex.MatchCount();
+  out.captured.reserve(static_cast<std::size_t>(count));
+  for (int i = 1; i <= count; ++i) out.captured.push_back(regex.SubMatchText(i, 1));
+  return out;
+}
+
+CollectedLinks CollectPageLinks(const Text& url, const Text& rule, const Text& domain,
+                                const std::stop_token& stop, const Text* runProxy) {
+  CollectedLinks out;
+  out.fetch = FetchCollectionPage(url, stop, runProxy);
+  out.captures = CaptureLinks(rule, out.fetch.page, stop);
+  out.links.reserve(out.captures.captured.size());
+  for (const Text& captured : out.captures.captured) out.links.push_back(domain + captured);
+  return out;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,247 @@
+#include "sources/link_sources.h"
+
+#include <curl/curl.h>
+
+#include <deque>
+#include <fstream>
+#include <iterator>
+#include <unordered_set>
+#include <utility>
+
+#include "job/collect_links.h"
+#include "job/submit_request.h"
+#include "messages/messages.h"
+#include "net/curl_handles.h"
+#include "net/url.h"
+#include "net/web_request.h"
+#include "platform/path_text.h"
+#include "text/encoding.h"
+#include "text/text_search.h"
+#include "text/utf8.h"
+
+namespace quorvel::cli {
+namespace {
+
+std::string Shown(const Text& bytes) { return IsUtf8(bytes) ? bytes : Cp936ToUtf8(bytes); }
+
+std::string HttpFailure(int httpStatus, const Text& status) {
+  if (httpStatus == 0) return Cp936ToUtf8(status);
+  return "HTTP " + Cp936ToUtf8(status);
+}
+
+// A document's bytes, from the web or from a local file. Empty error on success.
+struct Fetched {
+  Bytes bytes;
+  std::string error;
+};
+
+Fetched ReadFile(const std::string& path, std::size_t maxBytes, std::istream* standardInput) {
+  Fetched out;
+  std::ifstream file;
+  std::istream* in = standardInput;
+  if (path != "-" || standardInput == nullptr) {
+    file.open(platform::PathFromUtf8(path), std::ios::binary);
+    if (!file) {
+      out.error = Tr("cannot read {}", path);
+      return out;
+    }
+    in = &file;
+  }
+  char buffer[65536];
+  while (in->read(buffer, sizeof buffer) || in->gcount() > 0) {
+    out.bytes.append(buffer, static_cast<std::size_t>(in->gcount()));
+    if (out.bytes.size() > maxBytes) {
+      out.error = Tr("larger than {} MiB", maxBytes >> 20);
+      out.bytes.clear();
+      return out;
+    }
+  }
+  if (in->bad()) out.error = Tr("read error");
+  return out;
+}
+
+Fetched Fetch(const std::string& location, const CollectOptions& options) {
+  if (!IsHttpUrl(location)) return ReadFile(location, options.maxFileBytes, nullptr);
+  Fetched out;
+  Text status;
+  Text headers;
+  WebRequest({.url = location,
+              .responseHeaders = &headers,
+              .proxy = options.proxy,
+              .timeoutSeconds = options.timeoutSeconds,
+              .status = &status,
+              .responseBytes = &out.bytes,
+              .proxyRule = ProxyRule::kUrlOrEnvironment,
+              .caFile = options.caFile});
+  const int code = HttpStatusCode(headers);
+  if (code < 200 || code >= 300) {
+    out.error = HttpFailure(code, status);
+    out.bytes.clear();
+  }
+  return out;
+}
+
+class Collector {
+ public:
+  Collector(const CollectOptions& options, Collection& out) : options_(options), out_(out) {}
+
+  void Add(Link link) {
+    if (!seen_.insert(link.sent).second) {
+      ++out_.duplicates;
+      return;
+    }
+    out_.links.push_back(std::move(link));
+  }
+
+  void Page(const SourceSpec& spec) {
+    SourceReport report{.name = Tr("page {}", Shown(spec.location))};
+    const CollectedLinks collected =
+        CollectPageLinks(spec.location, spec.rule, spec.domain, {}, &options_.proxy);
+    const int code = collected.fetch.httpStatus;
+    if (code < 200 || code >= 300) {
+      report.error = HttpFailure(code, collected.fetch.status);
+    } else if (collected.captures.ruleRejected) {
+      report.error = Tr("the rule was rejected (empty or not a valid pattern)");
+    } else {
+      for (const Text& link : collected.links) {
+        if (link.empty()) continue;
+        Add({.sent = link, .shown = Cp936ToUtf8(link)});
+        ++report.links;
+      }
+      if (collected.captures.stopped) {
+        report.note = Tr("the rule took too long and was stopped; the links found before are kept");
+      } else if (collected.links.empty()) {
+        report.note = Tr("the rule matched nothing");
+      }
+    }
+    out_.sources.push_back(std::move(report));
+  }
+
+  void LinksFile(const SourceSpec& spec) {
+    SourceReport report{.name = spec.location == "-" ? Tr("standard input")
+                                                     : Tr("links {}", spec.location)};
+    const Fetched file = ReadFile(spec.location, options_.maxFileBytes, options_.standardInput);
+    report.error = file.error;
+    for (std::string_view rest = file.bytes; !rest.empty();) {
+      const std::size_t end = rest.find('\n');
+      std::string_view line = rest.substr(0, end);
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+      while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
+        line.remove_suffix(1);
+      }
+      while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+      if (line.empty() || line.front() == '#') continue;
+      const Text sent(line);
+      Add({.sent = sent, .shown = Shown(sent)});
+      ++report.links;
+    }
+    out_.sources.push_back(std::move(report));
+  }
+
+  // The sitemap and, for an index, its children, breadth first; each document reports alone.
+  void Sitemap(const SourceSpec& spec) {
+    std::deque<std::pair<std::string, std::size_t>> queue{{spec.location, 0}};
+    std::unordered_set<std::string> visited;
+    std::size_t fetched = 0;
+    while (!queue.empty()) {
+      auto [location, depth] = std::move(queue.front());
+      queue.pop_front();
+      if (!visited.insert(location).second) continue;
+      SourceReport report{.name = Tr("sitemap {}", location)};
+      if (fetched++ >= options_.maxSitemaps) {
+        report.error =
+            Tr("not read: more than {} documents from one --sitemap", options_.maxSitemaps);
+        out_.sources.push_back(std::move(report));
+        continue;
+      }
+      const Fetched document = Fetch(location, options_);
+      if (!document.error.empty()) {
+        report.error = document.error;
+        out_.sources.push_back(std::move(report));
+        continue;
+      }
+      const LinkDocument read = ReadLinkDocument(document.bytes, options_.limits);
+      if (read.kind != DocumentKind::Unknown) {
+        report.name = std::string(DocumentKindName(read.kind)) + " " + location;
+      }
+      report.error = read.error;
+      std::size_t dropped = read.droppedLinks;
+      for (std::size_t i = 0; i < read.links.size(); ++i) {
+        const std::string link = NormalizeDocumentLink(read.links[i], location);
+        if (link.empty()) {
+          ++dropped;
+          continue;
+        }
+        if (read.kind != DocumentKind::SitemapIndex) {
+          Add({.sent = link, .shown = link, .date = read.dates[i]});
+          ++report.links;
+        } else if (depth + 1 >= options_.maxIndexDepth) {
+          report.error = Tr("sitemap indexes nested deeper than {} levels", options_.maxIndexDepth);
+        } else {
+          queue.emplace_back(link, depth + 1);
+        }
+      }
+      if (dropped > 0) report.note = Tr("{} empty, too long or not http(s) links dropped", dropped);
+      if (read.error.empty() && read.kind != DocumentKind::SitemapIndex && report.links == 0) {
+        report.note = Tr("no links in it");
+      }
+      out_.sources.push_back(std::move(report));
+    }
+  }
+
+ private:
+  const CollectOptions& options_;
+  Collection& out_;
+  std::unordered_set<Text> seen_;
+};
+
+}  // namespace
+
+std::string NormalizeDocumentLink(const std::string& link, const std::string& documentUrl) {
+  std::string uri;
+  for (const char ch : link) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80 || c <= 0x20 || c == 0x7F) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 0x0F];
+    } else {
+      uri += ch;
+    }
+  }
+  if (IsHttpUrl(uri)) return uri;
+  if (!IsHttpUrl(documentUrl)) return {};
+  const CurlUrl url(curl_url());
+  if (url == nullptr ||
+      curl_url_set(url.get(), CURLUPART_URL, documentUrl.c_str(), 0) != CURLUE_OK ||
+      curl_url_set(url.get(), CURLUPART_URL, uri.c_str(), 0) != CURLUE_OK) {
+    return {};
+  }
+  char* resolved = nullptr;
+  if (curl_url_get(url.get(), CURLUPART_URL, &resolved, 0) != CURLUE_OK) return {};
+  const CurlText owner(resolved);
+  const std::string out(resolved);
+  return IsHttpUrl(out) ? out : std::string();
+}
+
+Collection CollectLinks(std::span<const SourceSpec> sources, const CollectOptions& options) {
+  Collection out;
+  Collector collector(options, out);
+  for (const SourceSpec& spec : sources) {
+    switch (spec.kind) {
+      case SourceKind::Page:
+        collector.Page(spec);
+        break;
+      case SourceKind::Sitemap:
+        collector.Sitemap(spec);
+        break;
+      case SourceKind::LinksFile:
+        collector.LinksFile(spec);
+        break;
+    }
+  }
+  return out;
+}
+
+}  // namespace quorvel::cli

@@ -1,0 +1,56 @@
+#pragma once
+// Where quorvel-push gets its links: a page and a rule (the window's own collection), sitemaps
+// and feeds (followed through sitemap indexes, within bounds), and files of links, one per line.
+#include <cstddef>
+#include <istream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sources/link.h"
+#include "sources/link_document.h"
+#include "text/text.h"
+
+namespace quorvel::cli {
+
+enum class SourceKind { Page, Sitemap, LinksFile };
+
+struct SourceSpec {
+  SourceKind kind = SourceKind::Page;
+  Text location;  // page URL (CP936), sitemap URL or path, links file path or "-"
+  Text rule;      // page only
+  Text domain;    // page only: put before every captured address
+};
+
+struct SourceReport {
+  std::string name;  // UTF-8, for messages: "sitemap http://…"
+  std::size_t links = 0;
+  std::string error;  // empty when the source was read
+  std::string note;   // what else is worth telling (nothing matched, links dropped)
+};
+
+struct Collection {
+  std::vector<Link> links;  // every source's links, first occurrence kept, in order
+  std::vector<SourceReport> sources;
+  std::size_t duplicates = 0;
+};
+
+struct CollectOptions {
+  int timeoutSeconds = 0;                 // for every fetch; < 1: WebRequest's default
+  std::istream* standardInput = nullptr;  // for a links file "-"
+  Text proxy;                             // for every fetch; empty: the environment's
+  Text caFile;                            // certificates trusted besides the system's
+  std::size_t maxSitemaps = 1000;  // documents fetched per --sitemap, index children included
+  std::size_t maxIndexDepth = 3;   // index → index → sitemap
+  std::size_t maxFileBytes = std::size_t{256} << 20;
+  DocumentLimits limits;
+};
+
+Collection CollectLinks(std::span<const SourceSpec> sources, const CollectOptions& options);
+
+// A link of a sitemap or feed as it is sent: resolved against the document's address when it is
+// relative, non-ASCII bytes and blanks percent-encoded (IRI to URI). Empty when it is no http or
+// https address.
+std::string NormalizeDocumentLink(const std::string& link, const std::string& documentUrl);
+
+}  // namespace quorvel::cli
