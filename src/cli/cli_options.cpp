@@ -6,6 +6,7 @@
 #include "cli/order_messages.h"
 #include "cli/run_stop.h"
 #include "engines/baidu/baidu_target.h"
+#include "engines/engine_table.h"
 #include "messages/messages.h"
 
 namespace quorvel::cli {
@@ -39,6 +40,7 @@ struct OptionSpec {
   unsigned commands;  // CommandMask: where the option is allowed
   MessageKey help;    // lines after the first start the help's second column
   Apply apply;
+  const EngineDescription* engine = nullptr;  // an engine's own option: its section, not `section`
 };
 
 Apply NumberInto(int CliOptions::*field, const char* name, Number range) {
@@ -53,22 +55,36 @@ Apply NumberInto(int CliOptions::*field, const char* name, Number range) {
   };
 }
 
+// The command line's own options followed by every engine's, from the engine table. An engine's
+// option is kept by name for the engine to read.
+std::vector<OptionSpec> WithEngineOptions(std::vector<OptionSpec> specs) {
+  for (const EngineDescription* engine : Engines()) {
+    for (const EngineOption& option : engine->options) {
+      const std::string name(option.name);
+      specs.push_back({.name = option.name.data(),
+                       .argument = option.argument.data(),
+                       .section = Section::Settings,
+                       .commands = kPush,
+                       .help = option.help,
+                       .apply =
+                           [name](CliOptions& o, const std::string& value) {
+                             o.engineOptions[name].push_back(value);
+                             return std::string();
+                           },
+                       .engine = engine});
+    }
+  }
+  return specs;
+}
+
 const std::vector<OptionSpec>& Specs() {
   using O = CliOptions;
   using V = const std::string&;
   using enum Section;
-  static const std::vector<OptionSpec> specs = {
+  static const std::vector<OptionSpec> specs = WithEngineOptions({
       {"--config", "PATH", Settings, kPush | kHistory,
        "info.ini to read (default: the one beside this program)",
        [](O& o, V v) { return o.config = v, std::string(); }},
-      {"--api", "URL", Settings, kPush,
-       "submission address with its token (default: $QUORVEL_API, else the\n"
-       "webmaster-tools address of info.ini); the environment keeps the token\n"
-       "out of process lists and shell history; \"none\": send to the other\n"
-       "engines only",
-       [](O& o, V v) { return o.api = v, std::string(); }},
-      {"--header", "LINE", Settings, kPush, "extra request header line for the API (repeatable)",
-       [](O& o, V v) { return o.headers.push_back(v), std::string(); }},
       {"--timeout", "SECONDS", Settings, kPush, "time-out of each wait for a server (default 30)",
        NumberInto(&O::timeoutSeconds, "--timeout", {1, 3600})},
       {"--cacert", "FILE", Settings, kPush,
@@ -80,31 +96,6 @@ const std::vector<OptionSpec>& Specs() {
        "socks5:// or socks5h://HOST:PORT); without it, https_proxy, http_proxy,\n"
        "all_proxy and no_proxy apply as curl reads them",
        [](O& o, V v) { return o.proxy = v, std::string(); }},
-      {"--indexnow-key", "KEY", IndexNow, kPush,
-       "send to IndexNow with this key (default: $QUORVEL_INDEXNOW_KEY); the\n"
-       "site serves it as KEY.txt at its root (\"quorvel-push indexnow-key\" makes one)",
-       [](O& o, V v) { return o.indexNowKey = v, std::string(); }},
-      {"--indexnow-key-location", "URL", IndexNow, kPush,
-       "where the key file is, when not at the root; before the first request\n"
-       "for a host its key file is fetched, and nothing goes for that host\n"
-       "unless it answers with the key as its first line",
-       [](O& o, V v) { return o.indexNowKeyLocation = v, std::string(); }},
-      {"--indexnow-endpoint", "URL", IndexNow, kPush, "default https://api.indexnow.org/indexnow",
-       [](O& o, V v) { return o.indexNowEndpoint = v, std::string(); }},
-      {"--google-key", "FILE", Google, kPush,
-       "send to Google with this service account's JSON key (default:\n"
-       "$QUORVEL_GOOGLE_KEY); the account must be an owner of the site in\n"
-       "Search Console",
-       [](O& o, V v) { return o.googleKey = v, std::string(); }},
-      {"--google-endpoint", "URL", Google, kPush, "default https://indexing.googleapis.com",
-       [](O& o, V v) { return o.googleEndpoint = v, std::string(); }},
-      {"--bing-key", "KEY", Bing, kPush,
-       "send to Bing with this Bing Webmaster Tools API key (default:\n"
-       "$QUORVEL_BING_KEY); each site's remaining daily quota is asked first\n"
-       "and is the most sent to it",
-       [](O& o, V v) { return o.bingKey = v, std::string(); }},
-      {"--bing-endpoint", "URL", Bing, kPush, "default https://ssl.bing.com/webmaster/api.svc/json",
-       [](O& o, V v) { return o.bingEndpoint = v, std::string(); }},
       {"--page", "URL", Sources, kPush,
        "a page whose links the rule picks (default: info.ini's collection URL)",
        [](O& o, V v) { return o.page = v, std::string(); }},
@@ -191,7 +182,7 @@ const std::vector<OptionSpec>& Specs() {
        [](O& o, V) { return o.command = Command::Help, std::string(); }},
       {"--version", nullptr, Output, kPush, "the version",
        [](O& o, V) { return o.command = Command::Version, std::string(); }},
-  };
+  });
   return specs;
 }
 
@@ -222,12 +213,6 @@ std::string SectionTitle(Section section) {
   switch (section) {
     case Section::Settings:
       return Tr("Settings");
-    case Section::IndexNow:
-      return Tr("IndexNow (Bing, Yandex, Seznam, Naver and others)");
-    case Section::Google:
-      return Tr("Google Indexing API");
-    case Section::Bing:
-      return Tr("Bing URL Submission API");
     case Section::Sources:
       return Tr("Sources (any number; each --sitemap and --links may be repeated)");
     case Section::Submission:
@@ -242,21 +227,32 @@ std::string SectionTitle(Section section) {
   return {};
 }
 
-// The options of `command`, by section in the table's order.
+// The options of `command` under one title: a section of the command line's own, or an engine's.
+std::string SectionHelp(Command command, bool titles, const std::string& title,
+                        const std::function<bool(const OptionSpec&)>& inSection) {
+  std::string lines;
+  for (const OptionSpec& spec : Specs()) {
+    if (inSection(spec) && (spec.commands & MaskOf(command)) != 0) lines += OptionLines(spec);
+  }
+  if (lines.empty()) return {};
+  return (titles ? "\n" + title + "\n" : std::string()) + lines;
+}
+
+// The options of `command`, by section in the table's order; each engine's after Settings.
 std::string OptionsHelp(Command command, bool titles) {
-  std::string out;
-  for (const Section section :
-       {Section::Settings, Section::IndexNow, Section::Google, Section::Bing, Section::Sources,
-        Section::Submission, Section::Order, Section::HistorySection, Section::Output}) {
-    std::string lines;
-    for (const OptionSpec& spec : Specs()) {
-      if (spec.section == section && (spec.commands & MaskOf(command)) != 0) {
-        lines += OptionLines(spec);
-      }
-    }
-    if (lines.empty()) continue;
-    if (titles) out += "\n" + SectionTitle(section) + "\n";
-    out += lines;
+  const auto own = [&](Section section) {
+    return SectionHelp(command, titles, SectionTitle(section), [section](const OptionSpec& spec) {
+      return spec.engine == nullptr && spec.section == section;
+    });
+  };
+  std::string out = own(Section::Settings);
+  for (const EngineDescription* engine : Engines()) {
+    out += SectionHelp(command, titles, Tr(engine->section),
+                       [engine](const OptionSpec& spec) { return spec.engine == engine; });
+  }
+  for (const Section section : {Section::Sources, Section::Submission, Section::Order,
+                                Section::HistorySection, Section::Output}) {
+    out += own(section);
   }
   return out;
 }

@@ -7,23 +7,14 @@
 #include <vector>
 
 #include "cli/send_order.h"
+#include "engines/engine_description.h"
 
 namespace quorvel::cli {
 
 enum class Command { Push, History, IndexNowKey, Help, Version };
 
-// The help's groups of options, in their order.
-enum class Section {
-  Settings,
-  IndexNow,
-  Google,
-  Bing,
-  Sources,
-  Submission,
-  Order,
-  HistorySection,
-  Output
-};
+// The help's groups of options, in their order; the engines' sections follow Settings.
+enum class Section { Settings, Sources, Submission, Order, HistorySection, Output };
 
 struct CliOptions {
   Command command = Command::Push;
@@ -33,8 +24,6 @@ struct CliOptions {
   std::optional<std::string> domain;
   std::vector<std::string> sitemaps;
   std::vector<std::string> linkFiles;  // "-": standard input
-  std::optional<std::string> api;      // "none": no link-submission API in this run
-  std::vector<std::string> headers;    // extra request header lines
   int batch = 0;                       // 0: one request per link
   std::optional<std::string> db;
   int resubmitAfterDays = 7;
@@ -48,13 +37,7 @@ struct CliOptions {
   int retries = 3;
   int connections = 2;  // kept-alive connections, as many requests at once per link
   std::optional<std::chrono::seconds> deadline;  // no request starts after this long
-  std::optional<std::string> indexNowKey;
-  std::optional<std::string> indexNowKeyLocation;
-  std::optional<std::string> indexNowEndpoint;
-  std::optional<std::string> googleKey;  // the service account's JSON key file
-  std::optional<std::string> googleEndpoint;
-  std::optional<std::string> bingKey;
-  std::optional<std::string> bingEndpoint;
+  GivenEngineOptions engineOptions;   // the engines' own options (engine_table.h), as given
   std::optional<std::string> caFile;  // certificates trusted besides the system's (tests)
   std::optional<std::string> proxy;   // every request of the run goes through it
   bool csv = false;                   // history

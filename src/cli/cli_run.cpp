@@ -8,7 +8,7 @@
 #include <ostream>
 
 #include "cli/cli_options.h"
-#include "cli/engine_settings.h"
+#include "cli/engine_messages.h"
 #include "cli/history_command.h"
 #include "cli/quota_command.h"
 #include "cli/report.h"
@@ -17,8 +17,8 @@
 #include "cli/visible_text.h"
 #include "engines/baidu/baidu_target.h"
 #include "engines/bing/bing_protocol.h"
+#include "engines/engine_table.h"
 #include "engines/indexnow/indexnow_key.h"
-#include "engines/indexnow/indexnow_target.h"
 #include "history/history.h"
 #include "history/history_location.h"
 #include "job/build_info.h"
@@ -39,22 +39,15 @@ namespace fs = std::filesystem;
 constexpr std::size_t kMaxSettingsBytes = 1 << 20;
 
 // Texts from the command line are UTF-8; the logic's are CP936, as info.ini's.
-Text FromArgument(const std::string& argument) {
-  return IsUtf8(argument) ? Utf8ToCp936(argument) : argument;
-}
+Text FromArgument(const std::string& argument) { return Cp936FromArgument(argument); }
 
 struct Setup {
   CliOptions options;
   fs::path configPath;
   Settings ini;
-  Text api;           // empty: no link-submission API in this run
-  Text extraHeaders;  // CR LF separated
   fs::path dbPath;
-  std::string indexNowKey;  // empty: no IndexNow
-  Text indexNowEndpoint;
   Text caFile;
-  Text proxy;              // empty: the environment's
-  EngineSettings engines;  // Google and Bing
+  Text proxy;  // empty: the environment's
 };
 
 // Reads info.ini. A missing default file is no error (every value may come from flags); a file
@@ -92,45 +85,6 @@ std::vector<SourceSpec> Sources(const Setup& s) {
     specs.push_back({.kind = SourceKind::LinksFile, .location = file});
   }
   return specs;
-}
-
-// The key from --indexnow-key or the environment, checked, and the addresses IndexNow needs.
-bool ReadIndexNowSettings(Setup& s,
-                          const std::function<std::optional<std::string>(const char*)>& environment,
-                          std::string& error) {
-  const CliOptions& o = s.options;
-  const std::optional<std::string> key =
-      o.indexNowKey ? o.indexNowKey : environment("QUORVEL_INDEXNOW_KEY");
-  s.indexNowEndpoint = std::string(o.indexNowEndpoint.value_or(std::string(kIndexNowEndpoint)));
-  if (!key) {
-    if (o.indexNowKeyLocation || o.indexNowEndpoint) {
-      error =
-          Tr("--indexnow-key-location and --indexnow-endpoint need an IndexNow key: give "
-             "--indexnow-key or set QUORVEL_INDEXNOW_KEY");
-      return false;
-    }
-    return true;
-  }
-  const char* from = o.indexNowKey ? "--indexnow-key" : "QUORVEL_INDEXNOW_KEY";
-  if (!IsIndexNowKey(*key)) {
-    error =
-        Tr("the IndexNow key of {} must be 8 to 128 characters of a-z, A-Z, 0-9 and \"-\" "
-           "(\"quorvel-push indexnow-key\" makes one)",
-           from);
-    return false;
-  }
-  if (!IsHttpUrl(s.indexNowEndpoint)) {
-    error = Tr("--indexnow-endpoint wants an http or https address, not \"{}\"",
-               std::string(s.indexNowEndpoint));
-    return false;
-  }
-  if (o.indexNowKeyLocation && !IsHttpUrl(*o.indexNowKeyLocation)) {
-    error = Tr("--indexnow-key-location wants an http or https address, not \"{}\"",
-               *o.indexNowKeyLocation);
-    return false;
-  }
-  s.indexNowKey = *key;
-  return true;
 }
 
 int RunIndexNowKey(const CliOptions& o, CliContext& ctx) {
@@ -191,35 +145,30 @@ Transport RunTransport(const Setup& s, const CliContext& ctx) {
           .now = ctx.now};
 }
 
-// The engines this run sends to: the link-submission API when an address is given, IndexNow
-// when a key is.
-std::vector<std::unique_ptr<Target>> Targets(const Setup& s, const CliContext& ctx) {
-  const CliOptions& o = s.options;
-  std::vector<std::unique_ptr<Target>> targets;
-  if (!s.api.empty()) {
-    targets.push_back(
-        std::make_unique<BaiduTarget>(BaiduTargetOptions{.api = s.api,
-                                                         .extraHeaders = s.extraHeaders,
-                                                         .batch = static_cast<std::size_t>(o.batch),
-                                                         .transport = RunTransport(s, ctx)}));
+// The engines this run sends to: each of the engine table that is given its key, in the table's
+// order. False with `error` set when an engine is given what it cannot use.
+bool MakeTargets(const Setup& s, const CliContext& ctx, const EngineEnvironment& environment,
+                 std::vector<std::unique_ptr<Target>>& targets, std::string& error) {
+  const EngineInputs inputs{.given = s.options.engineOptions,
+                            .environment = environment,
+                            .settingsApi = s.ini.webmasterApi,
+                            .batch = static_cast<std::size_t>(s.options.batch),
+                            .transport = RunTransport(s, ctx),
+                            .quotaSite = BingQuotaSite(s),
+                            .keyFileAddress = ctx.keyFileAddress};
+  for (const EngineDescription* engine : Engines()) {
+    EngineSetup setup = engine->setup(inputs);
+    if (!setup.error.empty()) {
+      error = std::move(setup.error);
+      return false;
+    }
+    if (setup.target) targets.push_back(std::move(setup.target));
   }
-  if (!s.indexNowKey.empty()) {
-    targets.push_back(std::make_unique<IndexNowTarget>(
-        IndexNowTargetOptions{.endpoint = s.indexNowEndpoint,
-                              .key = s.indexNowKey,
-                              .keyLocation = o.indexNowKeyLocation.value_or(""),
-                              .transport = RunTransport(s, ctx),
-                              .keyFileAddress = ctx.keyFileAddress}));
-  }
-  AddEngineTargets(s.engines,
-                   {.batch = static_cast<std::size_t>(o.batch),
-                    .transport = RunTransport(s, ctx),
-                    .bingQuotaSite = BingQuotaSite(s)},
-                   targets);
-  return targets;
+  return true;
 }
 
-ExitCode RunPush(Setup& s, CliContext& ctx, const RunStop& stop) {
+ExitCode RunPush(Setup& s, CliContext& ctx, const RunStop& stop,
+                 std::vector<std::unique_ptr<Target>> targets) {
   const CliOptions& o = s.options;
   const std::vector<SourceSpec> specs = Sources(s);
   for (const SourceSpec& spec : specs) {
@@ -230,13 +179,8 @@ ExitCode RunPush(Setup& s, CliContext& ctx, const RunStop& stop) {
                      platform::Utf8FromPath(s.configPath)));
     }
   }
-  std::vector<std::unique_ptr<Target>> targets = Targets(s, ctx);
   if (targets.empty()) {
-    if (!o.dryRun) {
-      return Fail(ctx, Tr("no API address: give --api, set QUORVEL_API, or set the webmaster-tools "
-                          "address in the window; or give --indexnow-key, --google-key or "
-                          "--bing-key"));
-    }
+    if (!o.dryRun) return Fail(ctx, NoEngineMessage());
     // A dry run without any engine lists every link.
     targets.push_back(std::make_unique<BaiduTarget>(BaiduTargetOptions{}));
   }
@@ -333,18 +277,10 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
   }
   if (s.options.command == Command::History) return RunHistory(s, ctx);
 
-  const auto environment = [&ctx](const char* name) -> std::optional<std::string> {
+  const EngineEnvironment environment = [&ctx](const char* name) -> std::optional<std::string> {
     std::optional<std::string> value = ctx.environment ? ctx.environment(name) : std::nullopt;
     return value && !value->empty() ? value : std::nullopt;
   };
-  const std::optional<std::string> fromEnvironment = environment("QUORVEL_API");
-  s.api = s.options.api     ? FromArgument(*s.options.api)
-          : fromEnvironment ? FromArgument(*fromEnvironment)
-                            : s.ini.webmasterApi;
-  if (s.options.api == "none") s.api.clear();
-  for (const std::string& line : s.options.headers) {
-    s.extraHeaders += (s.extraHeaders.empty() ? "" : "\r\n") + FromArgument(line);
-  }
   if (s.options.caFile) s.caFile = *s.options.caFile;
   if (s.options.proxy) {
     if (!IsProxyUrl(*s.options.proxy)) {
@@ -354,13 +290,13 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
     }
     s.proxy = *s.options.proxy;
   }
-  if (!ReadIndexNowSettings(s, environment, error)) return Fail(ctx, error);
-  if (!ReadEngineSettings(s.options, environment, s.engines, error)) return Fail(ctx, error);
-  if (s.options.quota) return RunQuota(Targets(s, ctx), s.options.json, ctx.out, ctx.err);
+  std::vector<std::unique_ptr<Target>> targets;
+  if (!MakeTargets(s, ctx, environment, targets, error)) return Fail(ctx, error);
+  if (s.options.quota) return RunQuota(targets, s.options.json, ctx.out, ctx.err);
   RunStop ownStop;
   RunStop& stop = ctx.stop != nullptr ? *ctx.stop : ownStop;
   if (s.options.deadline) stop.SetDeadline(*s.options.deadline);
-  return RunPush(s, ctx, stop);
+  return RunPush(s, ctx, stop, std::move(targets));
 }
 
 }  // namespace quorvel::cli

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "cli/engine_messages.h"
 #include "cli/visible_text.h"
 #include "messages/messages.h"
 
@@ -12,11 +13,10 @@ ExitCode RunQuota(const std::vector<std::unique_ptr<Target>>& targets, bool json
                   std::ostream& err) {
   std::vector<const Target*> asked;
   for (const std::unique_ptr<Target>& target : targets) {
-    if (target->TellsQuota()) asked.push_back(target.get());
+    if (target->Description().tellsQuota) asked.push_back(target.get());
   }
   if (asked.empty()) {
-    err << "quorvel-push: " << Tr("--quota needs an API address (--api) or a Bing key (--bing-key)")
-        << "\n";
+    err << "quorvel-push: " << NoQuotaEngineMessage() << "\n";
     return kExitUsage;
   }
   // With one engine the lines are as they always were; with several each names its engine.

@@ -91,7 +91,7 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
   std::string pause;
   ExitCode pauseExit = kExitOk;
   if (!o.force && state.quotaUntil > now) {
-    pause = QuotaRemembered(state.quotaUntil, target.QuotaDayOffsetSeconds());
+    pause = QuotaRemembered(state.quotaUntil, target.Description().quotaDayOffsetSeconds);
     pauseExit = kExitQuota;
   } else if (!o.force && state.retryAt > now) {
     pause = BackoffRemembered(state.retryAt);
@@ -163,7 +163,7 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
   bool aborted = summary.aborted;
   if (!aborted && remembered && watch.requested) {
     const EngineState after =
-        StateAfterRun(state, watch.Ending(), ctx.now(), target.QuotaDayOffsetSeconds());
+        StateAfterRun(state, watch.Ending(), ctx.now(), target.Description().quotaDayOffsetSeconds);
     if (after != state && !history->WriteEngineState(engine, site, after, historyError)) {
       aborted = true;
     }

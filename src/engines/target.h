@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "engines/engine_description.h"
 #include "engines/failure_reason.h"
 #include "engines/link_outcome.h"
 #include "engines/verdict.h"
@@ -23,9 +24,12 @@ struct SendResult {
 
 class Target {
  public:
+  explicit Target(const EngineDescription& engine) : engine_(&engine) {}
   virtual ~Target() = default;
+  // The engine's row in the engine table: its name, quota day, whether it tells its quota.
+  const EngineDescription& Description() const { return *engine_; }
   // The engine's name in the history and the output ("baidu", "indexnow").
-  virtual std::string Engine() const = 0;
+  std::string Engine() const { return std::string(engine_->name); }
   // The key under which the history keeps what this target accepted. Never holds a secret.
   virtual std::string Site() const = 0;
   virtual std::size_t MaxLinksPerRequest() const = 0;
@@ -35,12 +39,11 @@ class Target {
   // One request carrying `links` (at most MaxLinksPerRequest), no retry; over `connection` when
   // one is given, else over a connection of its own.
   virtual SendResult Send(std::span<const Link> links, KeptConnection* connection) const = 0;
-  // The zone whose midnight ends the engine's quota day, in seconds east of UTC.
-  virtual int QuotaDayOffsetSeconds() const { return 0; }
   // Asks how much quota is left without spending any; `verdict.remain` holds it when known.
   virtual SendResult QueryQuota() const = 0;
-  // Whether QueryQuota can tell anything (--quota asks only those that can).
-  virtual bool TellsQuota() const { return false; }
+
+ private:
+  const EngineDescription* engine_;
 };
 
 }  // namespace quorvel::cli

@@ -284,10 +284,6 @@ inline constexpr Message kMessages[] = {
      "(\"quorvel-push indexnow-key\" makes one)",
      "{} 给出的 IndexNow 密钥必须是 8 到 128 个 a-z、A-Z、0-9 或“-”字符"
      "（“quorvel-push indexnow-key”可以生成一个）"},
-    {"--indexnow-endpoint wants an http or https address, not \"{}\"",
-     "--indexnow-endpoint 需要 http 或 https 地址，而不是“{}”"},
-    {"--indexnow-key-location wants an http or https address, not \"{}\"",
-     "--indexnow-key-location 需要 http 或 https 地址，而不是“{}”"},
     {"no random source to make a key from", "没有可用来生成密钥的随机数来源"},
     {"key:       {}\n"
      "key file:  {}\n"
@@ -304,10 +300,13 @@ inline constexpr Message kMessages[] = {
      "window (info.ini {})",
      "没有可收集的来源：请给出 --page、--sitemap 或 --links，或在窗口里设置采集地址"
      "（info.ini {}）"},
-    {"no API address: give --api, set QUORVEL_API, or set the webmaster-tools address in the "
-     "window; or give --indexnow-key, --google-key or --bing-key",
-     "没有接口地址：请给出 --api、设置 QUORVEL_API，或在窗口里设置站长工具地址；"
-     "或者给出 --indexnow-key、--google-key 或 --bing-key"},
+    {"no API address: give {}, set {}, or set the webmaster-tools address in the window; or give "
+     "{}",
+     "没有接口地址：请给出 {}、设置 {}，或在窗口里设置站长工具地址；或者给出 {}"},
+    {"{}, {}", "{}、{}"},
+    {"{} or {}", "{} 或 {}"},
+    {"Baidu link submission", "百度链接提交"},
+    {"{} wants an http or https address, not \"{}\"", "{} 需要 http 或 https 地址，而不是“{}”"},
     // Google's and Bing's replies.
     {" (add the service account {} as an owner of the site in Search Console)",
      "（请在 Search Console 里把服务账号 {} 添加为网站的所有者）"},
@@ -331,8 +330,6 @@ inline constexpr Message kMessages[] = {
     // Google's and Bing's settings.
     {"--google-endpoint needs a service-account key: give --google-key or set QUORVEL_GOOGLE_KEY",
      "--google-endpoint 需要服务账号密钥：请给出 --google-key 或设置 QUORVEL_GOOGLE_KEY"},
-    {"--google-endpoint wants an http or https address, not \"{}\"",
-     "--google-endpoint 需要 http 或 https 地址，而不是“{}”"},
     {"cannot read the Google service-account key {}", "无法读取谷歌服务账号密钥 {}"},
     {"the Google service-account key {} {}", "谷歌服务账号密钥 {} {}"},
     {"is larger than 64 KiB", "大于 64 KiB"},
@@ -352,10 +349,8 @@ inline constexpr Message kMessages[] = {
      "shows it)",
      "{} 给出的必应 API 密钥只能由字母、数字、\"-\" 和 \"_\" "
      "组成（和必应网站管理员工具显示的一样）"},
-    {"--bing-endpoint wants an http or https address, not \"{}\"",
-     "--bing-endpoint 需要 http 或 https 地址，而不是“{}”"},
-    {"--quota needs an API address (--api) or a Bing key (--bing-key)",
-     "--quota 需要接口地址（--api）或必应密钥（--bing-key）"},
+    {"--quota needs an engine that tells its quota: give {}",
+     "--quota 需要能告知配额的引擎：请给出 {}"},
     {"{}: remaining quota: {}", "{}：剩余配额：{}"},
     {"{}: the API told no quota", "{}：接口没有告知配额"},
     {"{}: the API told no quota: {}", "{}：接口没有告知配额：{}"},

@@ -40,4 +40,11 @@ std::string FillMessage(std::string_view text, const std::string* values, std::s
   return out;
 }
 
+std::string OrList(const std::vector<std::string>& items) {
+  if (items.empty()) return {};
+  std::string list = items.front();
+  for (std::size_t i = 1; i + 1 < items.size(); ++i) list = Tr("{}, {}", list, items[i]);
+  return items.size() == 1 ? list : Tr("{} or {}", list, items.back());
+}
+
 }  // namespace quorvel::cli

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "messages/message_table.h"
 
@@ -61,5 +62,8 @@ std::string Tr(MessageKey key, const Values&... values) {
   const std::string texts[] = {detail::AsText(values)..., std::string()};
   return FillMessage(MessageText(key.Index(), MessageLanguage()), texts, sizeof...(values));
 }
+
+// "a", "a or b", "a, b or c" in the current language.
+std::string OrList(const std::vector<std::string>& items);
 
 }  // namespace quorvel::cli

@@ -61,4 +61,8 @@ std::optional<Text> DecodeToCp936(std::string_view bytes, std::string_view chars
   return Utf16ToCp936(*wide);
 }
 
+Text Cp936FromArgument(std::string_view argument) {
+  return IsUtf8(argument) ? Utf8ToCp936(argument) : Text(argument);
+}
+
 }  // namespace quorvel

@@ -13,6 +13,9 @@ std::u16string Cp936ToUtf16(std::string_view text);
 Text Utf16ToCp936(std::u16string_view text);
 std::string Cp936ToUtf8(std::string_view text);
 Text Utf8ToCp936(std::string_view utf8);
+// A text from the command line or the environment: UTF-8 becomes CP936 as the logic's texts are;
+// bytes that are no UTF-8 are taken as they are.
+Text Cp936FromArgument(std::string_view argument);
 
 // A literal written in the UTF-8 source, as CP936 bytes. Every Chinese text the logic uses goes
 // through here; hold the result in a function-local static where it is used often.

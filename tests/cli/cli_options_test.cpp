@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 
+#include "cli/engine_messages.h"
 #include "engines/baidu/baidu_target.h"
 #include "engines/engine_address.h"
 #include "messages/messages.h"
@@ -67,8 +69,9 @@ TEST(CliOptionsTest, UnderstandsEveryOption) {
   EXPECT_EQ(o.domain, "http://e.com");
   EXPECT_EQ(o.sitemaps, (std::vector<std::string>{"a.xml", "b.xml"}));
   EXPECT_EQ(o.linkFiles, std::vector<std::string>{"-"});
-  EXPECT_EQ(o.api, "http://api/urls?site=e.com&token=t");
-  EXPECT_EQ(o.headers, std::vector<std::string>{"X-A: 1"});
+  EXPECT_EQ(o.engineOptions.at("--api"),
+            std::vector<std::string>{"http://api/urls?site=e.com&token=t"});
+  EXPECT_EQ(o.engineOptions.at("--header"), std::vector<std::string>{"X-A: 1"});
   EXPECT_EQ(o.batch, 2000);
   EXPECT_EQ(o.db, "h.db");
   EXPECT_EQ(o.resubmitAfterDays, 0);
@@ -76,9 +79,11 @@ TEST(CliOptionsTest, UnderstandsEveryOption) {
   EXPECT_EQ(o.timeoutSeconds, 5);
   EXPECT_EQ(o.retries, 0);
   EXPECT_EQ(o.connections, 8);
-  EXPECT_EQ(o.indexNowKey, "k-123456");
-  EXPECT_EQ(o.indexNowKeyLocation, "https://e.com/k.txt");
-  EXPECT_EQ(o.indexNowEndpoint, "https://www.bing.com/indexnow");
+  EXPECT_EQ(o.engineOptions.at("--indexnow-key"), std::vector<std::string>{"k-123456"});
+  EXPECT_EQ(o.engineOptions.at("--indexnow-key-location"),
+            std::vector<std::string>{"https://e.com/k.txt"});
+  EXPECT_EQ(o.engineOptions.at("--indexnow-endpoint"),
+            std::vector<std::string>{"https://www.bing.com/indexnow"});
   EXPECT_EQ(o.caFile, "ca.pem");
   EXPECT_EQ(o.order, SendOrder::Source);
   EXPECT_EQ(o.max, 25);
@@ -106,10 +111,10 @@ TEST(CliOptionsTest, UnderstandsEveryOption) {
   const ParsedCommandLine engines = Parse({"--google-key", "k.json", "--google-endpoint=http://g",
                                            "--bing-key", "b1", "--bing-endpoint", "http://b"});
   EXPECT_EQ(engines.error, "");
-  EXPECT_EQ(engines.options.googleKey, "k.json");
-  EXPECT_EQ(engines.options.googleEndpoint, "http://g");
-  EXPECT_EQ(engines.options.bingKey, "b1");
-  EXPECT_EQ(engines.options.bingEndpoint, "http://b");
+  EXPECT_EQ(engines.options.engineOptions, (GivenEngineOptions{{"--google-key", {"k.json"}},
+                                                               {"--google-endpoint", {"http://g"}},
+                                                               {"--bing-key", {"b1"}},
+                                                               {"--bing-endpoint", {"http://b"}}}));
   EXPECT_EQ(Parse({"--version"}).options.command, Command::Version);
   EXPECT_EQ(Parse({"--batch", "9", "--help", "--bogus"}).options.command, Command::Help);
 }
@@ -209,6 +214,8 @@ TEST(CliOptionsTest, HelpAndParserKnowTheSameOptions) {
   };
   for (const auto& c : commands) {
     const std::vector<std::string> names = OptionNames(c.command);
+    // An engine's option named like another would be shadowed in the parser.
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
     for (const std::string& name : names) {
       EXPECT_NE(c.help.find("\n  " + name + " "), std::string::npos) << name;
       std::vector<std::string> args = c.prefix;
@@ -283,6 +290,30 @@ TEST(MessagesTest, TheChineseHelpNamesEveryOption) {
   }
   EXPECT_EQ(help.find("Usage"), std::string::npos);
   EXPECT_EQ(help.find("Exit codes"), std::string::npos);
+}
+
+// The messages that list the engines are made from the engine table and read as they always did.
+TEST(CliOptionsTest, EngineMessagesNameEveryEngineFromTheTable) {
+  const struct {
+    Language language;
+    std::string noEngine;
+    std::string noQuotaEngine;
+  } cases[] = {
+      {Language::English,
+       "no API address: give --api, set QUORVEL_API, or set the webmaster-tools address in the "
+       "window; or give --indexnow-key, --google-key or --bing-key",
+       "--quota needs an engine that tells its quota: give --api or --bing-key"},
+      {Language::Chinese,
+       "没有接口地址：请给出 --api、设置 QUORVEL_API，或在窗口里设置站长工具地址；"
+       "或者给出 --indexnow-key、--google-key 或 --bing-key",
+       "--quota 需要能告知配额的引擎：请给出 --api 或 --bing-key"},
+  };
+  for (const auto& c : cases) {
+    SetMessageLanguage(c.language);
+    EXPECT_EQ(NoEngineMessage(), c.noEngine);
+    EXPECT_EQ(NoQuotaEngineMessage(), c.noQuotaEngine);
+  }
+  SetMessageLanguage(Language::English);
 }
 
 }  // namespace

@@ -11,11 +11,13 @@ namespace {
 
 using std::chrono::milliseconds;
 
+const EngineDescription kScriptedEngine{.name = "scripted", .section = "Settings"};
+
 // A target that answers from a script: each Send takes the next reply, or accepts everything.
 class ScriptedTarget : public Target {
  public:
-  explicit ScriptedTarget(std::size_t perRequest) : perRequest_(perRequest) {}
-  std::string Engine() const override { return "scripted"; }
+  explicit ScriptedTarget(std::size_t perRequest)
+      : Target(kScriptedEngine), perRequest_(perRequest) {}
   std::string Site() const override { return "site"; }
   std::size_t MaxLinksPerRequest() const override { return perRequest_; }
   SendResult Send(std::span<const Link> links, KeptConnection*) const override {

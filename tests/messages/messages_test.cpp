@@ -4,6 +4,8 @@
 
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace quorvel::cli {
 namespace {
@@ -63,6 +65,25 @@ TEST(MessagesTest, ValuesGoIntoTheirPlacesAsTheyAre) {
   SetMessageLanguage(Language::Chinese);
   EXPECT_EQ(Tr("{} needs a value", "--db"), "--db 后面需要一个值");
   EXPECT_EQ(FillMessage("{} and {}", nullptr, 0), " and ");
+  SetMessageLanguage(Language::English);
+}
+
+TEST(MessagesTest, ListsReadAsSentencesInBothLanguages) {
+  const struct {
+    std::vector<std::string> items;
+    Language language;
+    std::string list;
+  } cases[] = {
+      {{}, Language::English, ""},
+      {{"--a"}, Language::English, "--a"},
+      {{"--a", "--b"}, Language::English, "--a or --b"},
+      {{"--a", "--b", "--c"}, Language::English, "--a, --b or --c"},
+      {{"--a", "--b", "--c"}, Language::Chinese, "--a、--b 或 --c"},
+  };
+  for (const auto& c : cases) {
+    SetMessageLanguage(c.language);
+    EXPECT_EQ(OrList(c.items), c.list) << c.list;
+  }
   SetMessageLanguage(Language::English);
 }
 

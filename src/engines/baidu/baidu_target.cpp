@@ -21,7 +21,8 @@ SendResult Judge(const SubmitReply& reply, std::span<const std::string> shown,
 
 }  // namespace
 
-BaiduTarget::BaiduTarget(BaiduTargetOptions options) : options_(std::move(options)) {}
+BaiduTarget::BaiduTarget(BaiduTargetOptions options)
+    : Target(kBaiduEngine), options_(std::move(options)) {}
 
 std::size_t BaiduTarget::MaxLinksPerRequest() const {
   return options_.batch == 0 ? 1 : std::min(options_.batch, kBaiduMaxBatch);

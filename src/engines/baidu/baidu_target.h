@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "engines/baidu/baidu_engine.h"
 #include "engines/target.h"
 #include "engines/transport.h"
 #include "text/text.h"
@@ -25,14 +26,10 @@ struct BaiduTargetOptions {
 class BaiduTarget : public Target {
  public:
   explicit BaiduTarget(BaiduTargetOptions options);
-  std::string Engine() const override { return "baidu"; }
   std::string Site() const override;
   std::size_t MaxLinksPerRequest() const override;
   SendResult Send(std::span<const Link> links, KeptConnection* connection) const override;
   SendResult QueryQuota() const override;
-  // The quota's day ends at midnight China Standard Time, whatever the machine's zone.
-  int QuotaDayOffsetSeconds() const override { return 8 * 3600; }
-  bool TellsQuota() const override { return true; }
 
  private:
   BaiduTargetOptions options_;

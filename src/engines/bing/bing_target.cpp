@@ -40,7 +40,8 @@ SubmitReply Request(HttpMethod method, const Text& url, const Text& body,
 
 }  // namespace
 
-BingTarget::BingTarget(BingTargetOptions options) : options_(std::move(options)) {
+BingTarget::BingTarget(BingTargetOptions options)
+    : Target(kBingEngine), options_(std::move(options)) {
   while (options_.endpoint.ends_with('/')) options_.endpoint.pop_back();
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "engines/bing/bing_engine.h"
 #include "engines/failure_reason.h"
 #include "engines/target.h"
 #include "engines/transport.h"
@@ -34,14 +35,12 @@ struct BingTargetOptions {
 class BingTarget : public Target {
  public:
   explicit BingTarget(BingTargetOptions options);
-  std::string Engine() const override { return "bing"; }
   std::string Site() const override;  // the endpoint without the key
   std::size_t MaxLinksPerRequest() const override;
   std::string RequestGroup(const Link& link) const override;
   SendResult Send(std::span<const Link> links, KeptConnection* connection) const override;
   // The quota left for `quotaSite`, or for the last site this run sent to.
   SendResult QueryQuota() const override;
-  bool TellsQuota() const override { return true; }
 
   // GetUrlSubmissionQuota for one site; `verdict.remain` holds the day's quota left, else
   // `verdict.links` holds the one verdict every link of the site gets.

@@ -29,7 +29,8 @@ Text WithoutTrailingSlash(Text endpoint) {
 
 }  // namespace
 
-GoogleTarget::GoogleTarget(GoogleTargetOptions options) : options_(std::move(options)) {
+GoogleTarget::GoogleTarget(GoogleTargetOptions options)
+    : Target(kGoogleEngine), options_(std::move(options)) {
   options_.endpoint = WithoutTrailingSlash(options_.endpoint);
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "crypto/rsa_sign.h"
+#include "engines/google/google_engine.h"
 #include "engines/google/service_account.h"
 #include "engines/target.h"
 #include "engines/transport.h"
@@ -31,7 +32,6 @@ struct GoogleTargetOptions {
 class GoogleTarget : public Target {
  public:
   explicit GoogleTarget(GoogleTargetOptions options);
-  std::string Engine() const override { return "google"; }
   // The endpoint's host and the account: another account is another owner.
   std::string Site() const override;
   std::size_t MaxLinksPerRequest() const override;

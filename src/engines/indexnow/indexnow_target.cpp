@@ -6,7 +6,8 @@
 
 namespace quorvel::cli {
 
-IndexNowTarget::IndexNowTarget(IndexNowTargetOptions options) : options_(std::move(options)) {}
+IndexNowTarget::IndexNowTarget(IndexNowTargetOptions options)
+    : Target(kIndexNowEngine), options_(std::move(options)) {}
 
 std::string IndexNowTarget::Site() const { return ApiSite(options_.endpoint); }
 

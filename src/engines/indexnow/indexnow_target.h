@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "engines/indexnow/indexnow_engine.h"
 #include "engines/indexnow/indexnow_protocol.h"
 #include "engines/target.h"
 #include "engines/transport.h"
@@ -34,7 +35,6 @@ struct IndexNowTargetOptions {
 class IndexNowTarget : public Target {
  public:
   explicit IndexNowTarget(IndexNowTargetOptions options);
-  std::string Engine() const override { return "indexnow"; }
   std::string Site() const override;
   std::size_t MaxLinksPerRequest() const override { return kIndexNowMaxLinks; }
   std::string RequestGroup(const Link& link) const override;

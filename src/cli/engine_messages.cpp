@@ -1,0 +1,32 @@
+#include "cli/engine_messages.h"
+
+#include <string>
+#include <vector>
+
+#include "engines/engine_table.h"
+#include "messages/messages.h"
+
+namespace quorvel::cli {
+
+std::string NoEngineMessage() {
+  // The first engine is the one info.ini's address feeds, as the window's.
+  const EngineDescription& first = *Engines().front();
+  std::vector<std::string> others;
+  for (const EngineDescription* engine : Engines().subspan(1)) {
+    others.emplace_back(engine->KeyOption());
+  }
+  return Tr(
+      "no API address: give {}, set {}, or set the webmaster-tools address in the window; "
+      "or give {}",
+      first.KeyOption(), first.keyVariable, OrList(others));
+}
+
+std::string NoQuotaEngineMessage() {
+  std::vector<std::string> keys;
+  for (const EngineDescription* engine : Engines()) {
+    if (engine->tellsQuota) keys.emplace_back(engine->KeyOption());
+  }
+  return Tr("--quota needs an engine that tells its quota: give {}", OrList(keys));
+}
+
+}  // namespace quorvel::cli
