@@ -1,6 +1,7 @@
 #include "cli/target_run.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
 
 #include "cli/order_messages.h"
@@ -57,6 +58,89 @@ std::vector<Link> LinksOf(std::span<const PlannedLink> planned) {
   return links;
 }
 
+// Why an engine an earlier run found over quota or failing is left alone this time; empty when
+// it is not (or --force).
+struct Pause {
+  std::string why;
+  ExitCode exitCode = kExitOk;
+};
+
+Pause PauseOf(const EngineState& state, std::int64_t now, const Target& target,
+              const CliOptions& o) {
+  if (o.force) return {};
+  if (state.quotaUntil > now) {
+    return {QuotaRemembered(state.quotaUntil, target.Description().quotaDayOffsetSeconds),
+            kExitQuota};
+  }
+  if (state.retryAt > now) return {BackoffRemembered(state.retryAt), kExitRefused};
+  return {};
+}
+
+// Writes each attempt's rows to the history. Once a write failed (a full disk), no later one is
+// tried; the count of accepted links the history lacks is kept for the user.
+class AttemptRecorder {
+ public:
+  AttemptRecorder(History& history, std::string engine, std::string site,
+                  std::function<std::int64_t()> now)
+      : history_(history),
+        engine_(std::move(engine)),
+        site_(std::move(site)),
+        now_(std::move(now)) {}
+
+  bool Record(std::span<const Link> sent, const SendResult& result) {
+    std::vector<AttemptRecord> rows;
+    rows.reserve(sent.size());
+    const std::int64_t at = now_();
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+      const LinkVerdict v =
+          i < result.verdict.links.size() ? result.verdict.links[i] : LinkVerdict{};
+      rows.push_back({.time = at,
+                      .site = site_,
+                      .link = sent[i].shown,
+                      .httpStatus = result.httpStatus,
+                      .outcome = std::string(OutcomeName(v.outcome)),
+                      .message = v.message,
+                      .engine = engine_,
+                      .reason = v.reason});
+    }
+    if (error_.empty() && history_.Record(rows, error_)) return true;
+    unrecordedAccepted_ += static_cast<std::size_t>(std::count_if(
+        rows.begin(), rows.end(),
+        [](const AttemptRecord& r) { return r.outcome == OutcomeName(Outcome::Accepted); }));
+    return false;
+  }
+
+  std::string& Error() { return error_; }
+  std::size_t UnrecordedAccepted() const { return unrecordedAccepted_; }
+
+ private:
+  History& history_;
+  std::string engine_;
+  std::string site_;
+  std::function<std::int64_t()> now_;
+  std::string error_;
+  std::size_t unrecordedAccepted_ = 0;  // accepted by the engine, missing from the history
+};
+
+// The run's code once it has sent: a history that could not be written, a spent quota, links
+// refused or left unsent, or the signal that ended it. Links left by --max are no failure: they
+// go first next time.
+ExitCode SentExitCode(ExitCode sourceExit, bool aborted, const SubmitSummary& summary,
+                      const Reporter& reporter, std::size_t requested) {
+  ExitCode exitCode = sourceExit;
+  const std::size_t sent = requested - reporter.Count(Outcome::NotSent);
+  if (aborted) {
+    exitCode = kExitUsage;
+  } else if (summary.quotaExhausted) {
+    exitCode = kExitQuota;
+  } else if (reporter.Count(Outcome::Accepted) < sent || reporter.Count(Outcome::NotSent) > 0) {
+    exitCode = kExitRefused;
+  }
+  if (summary.stopCause == StopCause::Interrupt) exitCode = kExitInterrupted;
+  if (summary.stopCause == StopCause::Terminate) exitCode = kExitTerminated;
+  return exitCode;
+}
+
 }  // namespace
 
 std::string OtherDatabase() { return Tr(" (another file: --db PATH)"); }
@@ -88,17 +172,9 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
   const std::span<const PlannedLink> left(plan.send.data() + budget, plan.send.size() - budget);
 
   // An engine an earlier run found over quota or failing is left alone until then.
-  std::string pause;
-  ExitCode pauseExit = kExitOk;
-  if (!o.force && state.quotaUntil > now) {
-    pause = QuotaRemembered(state.quotaUntil, target.Description().quotaDayOffsetSeconds);
-    pauseExit = kExitQuota;
-  } else if (!o.force && state.retryAt > now) {
-    pause = BackoffRemembered(state.retryAt);
-    pauseExit = kExitRefused;
-  }
+  const Pause pause = PauseOf(state, now, target, o);
 
-  reporter.Begin(pause.empty() || o.dryRun ? thisRun.size() : 0, engine, site);
+  reporter.Begin(pause.why.empty() || o.dryRun ? thisRun.size() : 0, engine, site);
   for (const PlannedLink& p : plan.skipped) reporter.Result(p.link, {.outcome = Outcome::Skipped});
   const auto reportLeft = [&] {
     for (const PlannedLink& p : left) {
@@ -107,7 +183,7 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
   };
   if (o.dryRun) {
     // The order shown is the one a run sends in once any pause is over.
-    if (!pause.empty()) reporter.Error(pause);
+    if (!pause.why.empty()) reporter.Error(pause.why);
     const std::vector<Link> order = GroupedForRequests(target, LinksOf(thisRun));
     std::unordered_map<std::string, const PlannedLink*> byLink;
     for (const PlannedLink& p : thisRun) byLink.emplace(p.link.shown, &p);
@@ -116,46 +192,23 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
     reporter.Finish(std::nullopt, "", sourceExit);
     return {.exitCode = sourceExit};
   }
-  if (!pause.empty()) {
-    reporter.Held(plan.send, pause);
-    const ExitCode exitCode = std::max(sourceExit, pauseExit);
-    reporter.Finish(std::nullopt, pause, exitCode);
+  if (!pause.why.empty()) {
+    reporter.Held(plan.send, pause.why);
+    const ExitCode exitCode = std::max(sourceExit, pause.exitCode);
+    reporter.Finish(std::nullopt, pause.why, exitCode);
     return {.exitCode = exitCode};
   }
 
   const std::vector<Link> toSend = GroupedForRequests(target, LinksOf(thisRun));
   EndingWatch watch;
-  std::string historyError;
-  std::size_t unrecordedAccepted = 0;  // accepted by the engine, missing from the history
+  AttemptRecorder recorder(*history, engine, site, ctx.now);
   const SubmitSummary summary = SubmitOverConnections(
       target, toSend,
       {.retries = o.retries, .backoff = ctx.backoff, .sleep = ctx.sleep, .stop = &stop},
       {.onAttempt =
            [&](std::span<const Link> sent, const SendResult& result) {
              watch.See(result);
-             std::vector<AttemptRecord> rows;
-             rows.reserve(sent.size());
-             const std::int64_t at = ctx.now();
-             for (std::size_t i = 0; i < sent.size(); ++i) {
-               const LinkVerdict v =
-                   i < result.verdict.links.size() ? result.verdict.links[i] : LinkVerdict{};
-               rows.push_back({.time = at,
-                               .site = site,
-                               .link = sent[i].shown,
-                               .httpStatus = result.httpStatus,
-                               .outcome = std::string(OutcomeName(v.outcome)),
-                               .message = v.message,
-                               .engine = engine,
-                               .reason = v.reason});
-             }
-             if (historyError.empty() && history->Record(rows, historyError)) return true;
-             // Once a write failed (a full disk), no later one is tried; the user is told which
-             // accepted links the history lacks.
-             unrecordedAccepted += static_cast<std::size_t>(
-                 std::count_if(rows.begin(), rows.end(), [](const AttemptRecord& r) {
-                   return r.outcome == OutcomeName(Outcome::Accepted);
-                 }));
-             return false;
+             return recorder.Record(sent, result);
            },
        .onResult = [&](const Link& link, const LinkResult& r) { reporter.Result(link, r); }},
       o.connections);
@@ -164,32 +217,21 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
   if (!aborted && remembered && watch.requested) {
     const EngineState after =
         StateAfterRun(state, watch.Ending(), ctx.now(), target.Description().quotaDayOffsetSeconds);
-    if (after != state && !history->WriteEngineState(engine, site, after, historyError)) {
+    if (after != state && !history->WriteEngineState(engine, site, after, recorder.Error())) {
       aborted = true;
     }
   }
-
-  // Links left by --max are no failure: they go first next time.
-  ExitCode exitCode = sourceExit;
-  const std::size_t sent = toSend.size() - reporter.Count(Outcome::NotSent);
   if (aborted) {
-    reporter.Error(Tr("the history could not be written: {}{}", historyError, OtherDatabase()));
-    if (unrecordedAccepted > 0) {
+    reporter.Error(Tr("the history could not be written: {}{}", recorder.Error(), OtherDatabase()));
+    if (recorder.UnrecordedAccepted() > 0) {
       reporter.Error(
           Tr("{} accepted links are reported above but missing from the history; the "
              "next run sends them again",
-             unrecordedAccepted));
+             recorder.UnrecordedAccepted()));
     }
-    reporter.HistoryError(historyError, unrecordedAccepted);
-    exitCode = kExitUsage;
-  } else if (summary.quotaExhausted) {
-    exitCode = kExitQuota;
-  } else if (reporter.Count(Outcome::Accepted) < sent || reporter.Count(Outcome::NotSent) > 0) {
-    exitCode = kExitRefused;
+    reporter.HistoryError(recorder.Error(), recorder.UnrecordedAccepted());
   }
-  // Links left unsent because the run was ended from outside: the code says by what.
-  if (summary.stopCause == StopCause::Interrupt) exitCode = kExitInterrupted;
-  if (summary.stopCause == StopCause::Terminate) exitCode = kExitTerminated;
+  const ExitCode exitCode = SentExitCode(sourceExit, aborted, summary, reporter, toSend.size());
   reportLeft();
   reporter.Finish(summary.remain, summary.stopReason, exitCode);
   return {.exitCode = exitCode, .aborted = aborted};
