@@ -1,5 +1,6 @@
 #include "app/main_window_logic.h"
 
+#include <array>
 #include <cmath>
 #include <string_view>
 
@@ -10,6 +11,22 @@
 
 namespace quorvel {
 namespace {
+
+// The box that shows each setting, in the order the created sequence fills them. The save reads
+// them in this order too: reading a box changes nothing, so no other order would show.
+struct SettingBox {
+  Text Settings::*field;
+  MainCtl box;
+};
+constexpr auto kSettingBoxes = std::to_array<SettingBox>({
+    {&Settings::collectUrl, MainCtl::CollectUrl},
+    {&Settings::webmasterApi, MainCtl::ApiAddress},
+    {&Settings::dailyApi, MainCtl::DailyApi},
+    {&Settings::weeklyApi, MainCtl::WeeklyApi},
+    {&Settings::mainDomain, MainCtl::MainDomain},
+    {&Settings::collectRule, MainCtl::CollectRule},
+});
+static_assert(NamesEverySettingOnce(kSettingBoxes), "every Settings field needs its box");
 
 // What the status line says at start about a settings file that was not simply read.
 const Text* SettingsFileNotice(platform::ReadStatus status, SettingsEncoding encoding) {
@@ -64,12 +81,8 @@ void MainWindowLogic::OnCreated() {
   const Settings settings = ParseSettingsText(rt_.GetText(MainCtl::SettingsBuffer));
   state_.Update([&](ProcessValues& v) { v.settings = settings; });
 
-  rt_.SetText(MainCtl::CollectUrl, settings.collectUrl);
-  rt_.SetText(MainCtl::ApiAddress, settings.webmasterApi);
-  rt_.SetText(MainCtl::DailyApi, settings.dailyApi);
-  rt_.SetText(MainCtl::WeeklyApi, settings.weeklyApi);
-  rt_.SetText(MainCtl::MainDomain, settings.mainDomain);
-  rt_.SetText(MainCtl::CollectRule, settings.collectRule);
+  // Every box is set, an empty value too.
+  for (const SettingBox& b : kSettingBoxes) rt_.SetText(b.box, settings.*b.field);
 
   rt_.SetText(MainCtl::StatusLine,
               ui::CurrentVersionPrefix() + rt_.FileVersion(rt_.ExecutableName()));
@@ -106,12 +119,7 @@ void MainWindowLogic::OnHideHelp() {
 
 void MainWindowLogic::OnSave() {
   Settings s;
-  s.collectUrl = rt_.GetText(MainCtl::CollectUrl);
-  s.mainDomain = rt_.GetText(MainCtl::MainDomain);
-  s.collectRule = rt_.GetText(MainCtl::CollectRule);
-  s.webmasterApi = rt_.GetText(MainCtl::ApiAddress);
-  s.dailyApi = rt_.GetText(MainCtl::DailyApi);
-  s.weeklyApi = rt_.GetText(MainCtl::WeeklyApi);
+  for (const SettingBox& b : kSettingBoxes) s.*b.field = rt_.GetText(b.box);
   state_.Update([&](ProcessValues& v) { v.settings = s; });
 
   rt_.SetText(MainCtl::SettingsBuffer, SettingsFileText(s));

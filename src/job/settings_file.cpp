@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "text/encoding.h"
 #include "text/extract.h"
@@ -12,23 +14,44 @@
 namespace quorvel {
 namespace {
 
-// The start markers in the order of the Settings fields, as the source spells them (UTF-8).
-constexpr std::array<std::string_view, 6> kUtf8Keys = {"网址='",       "主域名='",     "站长工具='",
-                                                       "熊掌天工具='", "熊掌周工具='", "采集='"};
+static_assert(NamesEverySettingOnce(kSettingKeys), "every Settings field needs one row");
+
+// No key may be another's or end like another: its "key='" would be found inside the other's.
+constexpr bool KeysStandApart() {
+  for (const SettingKey& a : kSettingKeys) {
+    for (const SettingKey& b : kSettingKeys) {
+      if (&a != &b && a.key.ends_with(b.key)) return false;
+    }
+  }
+  return true;
+}
+static_assert(KeysStandApart());
+
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
-struct Keys {
-  std::array<Text, 6> start = [] {
-    std::array<Text, 6> gbk;
-    std::transform(kUtf8Keys.begin(), kUtf8Keys.end(), gbk.begin(), Gbk);
-    return gbk;
+// A row's start marker "key='", in UTF-8 and in GBK.
+struct Record {
+  Text Settings::*field;
+  std::string utf8Start;
+  Text start;
+};
+
+struct Markers {
+  std::array<Record, kSettingKeys.size()> records = [] {
+    std::array<Record, kSettingKeys.size()> made{};
+    std::transform(kSettingKeys.begin(), kSettingKeys.end(), made.begin(), [](SettingKey row) {
+      std::string utf8 = std::string(row.key) + "='";
+      Text gbk = Gbk(utf8);
+      return Record{.field = row.field, .utf8Start = std::move(utf8), .start = std::move(gbk)};
+    });
+    return made;
   }();
   Text end = Gbk("'；");
 };
 
-const Keys& K() {
-  static const Keys keys;
-  return keys;
+const Markers& M() {
+  static const Markers markers;
+  return markers;
 }
 
 bool IsBlank(std::string_view text) {
@@ -38,37 +61,38 @@ bool IsBlank(std::string_view text) {
 }  // namespace
 
 Text SettingsFileText(const Settings& s) {
-  const Keys& k = K();
-  const Text sep = k.end + "\r\n";
-  return k.start[0] + s.collectUrl + sep + k.start[1] + s.mainDomain + sep + k.start[2] +
-         s.webmasterApi + sep + k.start[3] + s.dailyApi + sep + k.start[4] + s.weeklyApi + sep +
-         k.start[5] + s.collectRule + k.end;
+  const Markers& m = M();
+  Text text;
+  std::string_view separator;
+  for (const Record& r : m.records) {
+    text += separator;
+    text += r.start;
+    text += s.*r.field;
+    text += m.end;
+    separator = "\r\n";
+  }
+  return text;
 }
 
 Settings ParseSettingsText(const Text& text) {
-  const Keys& k = K();
+  const Markers& m = M();
   Settings s;
-  s.collectUrl = ExtractBetween(text, k.start[0], k.end);
-  s.mainDomain = ExtractBetween(text, k.start[1], k.end);
-  s.webmasterApi = ExtractBetween(text, k.start[2], k.end);
-  s.dailyApi = ExtractBetween(text, k.start[3], k.end);
-  s.weeklyApi = ExtractBetween(text, k.start[4], k.end);
-  s.collectRule = ExtractBetween(text, k.start[5], k.end);
+  for (const Record& r : m.records) s.*r.field = ExtractBetween(text, r.start, m.end);
   return s;
 }
 
 DecodedSettingsFile DecodeSettingsFile(const Bytes& fileBytes) {
   const Text text = TextFromBytes(fileBytes);
-  const std::array<Text, 6>& gbkKeys = K().start;
-  if (std::any_of(gbkKeys.begin(), gbkKeys.end(),
-                  [&](const Text& key) { return ContainsText(text, key); })) {
+  const auto& records = M().records;
+  if (std::any_of(records.begin(), records.end(),
+                  [&](const Record& r) { return ContainsText(text, r.start); })) {
     return {.encoding = SettingsEncoding::Gbk, .text = text};
   }
   std::string_view utf8 = text;
   if (utf8.starts_with(kUtf8ByteOrderMark)) utf8.remove_prefix(kUtf8ByteOrderMark.size());
   if (IsBlank(utf8)) return {.encoding = SettingsEncoding::Gbk, .text = text};
-  const bool holdsKey = std::any_of(kUtf8Keys.begin(), kUtf8Keys.end(), [&](std::string_view key) {
-    return utf8.find(key) != std::string_view::npos;
+  const bool holdsKey = std::any_of(records.begin(), records.end(), [&](const Record& r) {
+    return utf8.find(r.utf8Start) != std::string_view::npos;
   });
   if (!holdsKey || !IsUtf8(utf8)) {
     return {.encoding = SettingsEncoding::Unknown, .text = text};

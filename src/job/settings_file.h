@@ -1,13 +1,16 @@
 #pragma once
 // The six settings and the byte format of info.ini: six records "key='value'；" joined by CR LF,
 // GBK, no BOM, no final line break, read back by key. Editors that save UTF-8 are understood too.
+#include <array>
+#include <cstddef>
+#include <string_view>
+
 #include "text/text.h"
 
 namespace quorvel {
 
+// Every field is a Text with a row in kSettingKeys below.
 struct Settings {
-  // The record keys in the file are the form's names: 网址, 主域名, 站长工具, 熊掌天工具,
-  // 熊掌周工具, 采集 (in this order).
   Text collectUrl;    // collection page URL
   Text mainDomain;    // site main domain, put before every captured address
   Text webmasterApi;  // webmaster-tools push address
@@ -18,7 +21,39 @@ struct Settings {
   bool operator==(const Settings&) const = default;
 };
 
-// The whole file text, built from its thirteen literal pieces in fixed order.
+// One record of the file: its key as the file names it (UTF-8 here, GBK in the file) and the field
+// that holds its value.
+struct SettingKey {
+  std::string_view key;
+  Text Settings::*field;
+};
+
+// The records in the order the file is written. Reading, writing and telling a file's encoding
+// all go by this table, so a setting is a field above and a row here.
+inline constexpr auto kSettingKeys = std::to_array<SettingKey>({
+    {"网址", &Settings::collectUrl},
+    {"主域名", &Settings::mainDomain},
+    {"站长工具", &Settings::webmasterApi},
+    {"熊掌天工具", &Settings::dailyApi},
+    {"熊掌周工具", &Settings::weeklyApi},
+    {"采集", &Settings::collectRule},
+});
+
+// Whether `rows` (each with a `field`) name every field of Settings exactly once: as many
+// distinct fields as Settings has room for, every field being a Text. For tables of settings
+// elsewhere too (the boxes that show them).
+template <class Row, std::size_t N>
+constexpr bool NamesEverySettingOnce(const std::array<Row, N>& rows) {
+  if (N * sizeof(Text) != sizeof(Settings)) return false;
+  for (const Row& a : rows) {
+    for (const Row& b : rows) {
+      if (&a != &b && a.field == b.field) return false;
+    }
+  }
+  return true;
+}
+
+// The whole file text: for each row, key + "='" + value + "'；", joined by CR LF.
 Text SettingsFileText(const Settings& settings);
 
 // Each value is the text between its key's "key='" and the next "'；"; a missing key gives "".

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/controls.h"
 #include "support/fake_runtime.h"
 #include "text/encoding.h"
 
@@ -91,6 +92,39 @@ TEST_F(MainWindowTest, SaveWritesFileAndRestoresStatus) {
   window.OnChooseAddress(MainCtl::ChooseDaily);
   window.OnSave();
   EXPECT_EQ(ParseSettingsText(*rt.File(kSettingsFileName)).webmasterApi, "http://api.test/daily");
+}
+
+TEST_F(MainWindowTest, EachBoxLoadsAndSavesItsOwnSetting) {
+  rt.SetFile(kSettingsFileName, SettingsFileText({.collectUrl = "U",
+                                                  .mainDomain = "D",
+                                                  .webmasterApi = "W",
+                                                  .dailyApi = "T",
+                                                  .weeklyApi = "Z",
+                                                  .collectRule = "R"}));
+  MainWindowLogic window = MakeWindow();
+  window.OnCreated();
+  const struct {
+    MainCtl box;
+    Text loaded;
+    Text typed;
+  } boxes[] = {
+      {MainCtl::CollectUrl, "U", "u2"}, {MainCtl::MainDomain, "D", "d2"},
+      {MainCtl::ApiAddress, "W", "w2"}, {MainCtl::DailyApi, "T", "t2"},
+      {MainCtl::WeeklyApi, "Z", "z2"},  {MainCtl::CollectRule, "R", "r2"},
+  };
+  for (const auto& b : boxes) {
+    EXPECT_EQ(rt.GetText(b.box), b.loaded) << FormName(b.box);
+    rt.SetText(b.box, b.typed);
+  }
+  window.OnSave();
+  const Settings saved{.collectUrl = "u2",
+                       .mainDomain = "d2",
+                       .webmasterApi = "w2",
+                       .dailyApi = "t2",
+                       .weeklyApi = "z2",
+                       .collectRule = "r2"};
+  EXPECT_EQ(state.Get().settings, saved);
+  EXPECT_EQ(rt.File(kSettingsFileName), SettingsFileText(saved));
 }
 
 TEST_F(MainWindowTest, FailedSaveIsReportedAndKeepsOldFile) {

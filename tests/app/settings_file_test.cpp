@@ -37,6 +37,28 @@ TEST(SettingsFile, WritesTheThirteenPiecesExactly) {
   EXPECT_EQ(ParseSettingsText(text), Sample());
 }
 
+TEST(SettingsFile, EachSettingHasARecordOfItsOwn) {
+  const Settings s{.collectUrl = "U1",
+                   .mainDomain = "D2",
+                   .webmasterApi = "W3",
+                   .dailyApi = "T4",
+                   .weeklyApi = "Z5",
+                   .collectRule = "R6"};
+  const Text file =
+      Gbk("网址='U1'；\r\n主域名='D2'；\r\n站长工具='W3'；\r\n熊掌天工具='T4'；\r\n"
+          "熊掌周工具='Z5'；\r\n采集='R6'；");
+  EXPECT_EQ(SettingsFileText(s), file);
+  EXPECT_EQ(ParseSettingsText(file), s);
+
+  // Any one key tells the file's encoding.
+  for (const std::string_view key :
+       {"网址", "主域名", "站长工具", "熊掌天工具", "熊掌周工具", "采集"}) {
+    const std::string record = std::string(key) + "='v'；";
+    EXPECT_EQ(DecodeSettingsFile(Gbk(record)).encoding, SettingsEncoding::Gbk) << record;
+    EXPECT_EQ(DecodeSettingsFile(record).encoding, SettingsEncoding::Utf8) << record;
+  }
+}
+
 TEST(SettingsFile, ReadsByKey) {
   const Text reordered =
       Gbk("junk\r\n采集='R'；\r\n其他='x'；\r\n熊掌周工具='W'；网址='U'；\r\n主域名='D'；");
