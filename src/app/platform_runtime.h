@@ -42,8 +42,8 @@ class PlatformRuntime : public Base {
                                                         std::string_view prefix) override {
     return platform::CreateUniqueFile(directory, prefix);
   }
-  std::optional<std::filesystem::path> ReplaceKeepingOld(
-      const std::filesystem::path& replacement, const std::filesystem::path& target) override {
+  platform::KeptReplacement ReplaceKeepingOld(const std::filesystem::path& replacement,
+                                              const std::filesystem::path& target) override {
     return platform::ReplaceKeepingOld(replacement, target);
   }
 

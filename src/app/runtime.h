@@ -123,10 +123,10 @@ class Files {
   virtual std::optional<std::filesystem::path> CreateUniqueFile(
       const std::filesystem::path& directory, std::string_view prefix) = 0;
   // Puts `replacement` in the place of `target` (with the permission bits of `target`) and keeps
-  // the old `target` beside it under a name of its own, which it returns; nothing when it fails,
-  // and then `target` is as it was.
-  virtual std::optional<std::filesystem::path> ReplaceKeepingOld(
-      const std::filesystem::path& replacement, const std::filesystem::path& target) = 0;
+  // the old `target` beside it under a name of its own (platform::KeptReplacement: where the old
+  // file is kept, or where it was left when it could not be put back).
+  virtual platform::KeptReplacement ReplaceKeepingOld(const std::filesystem::path& replacement,
+                                                      const std::filesystem::path& target) = 0;
 };
 
 class Process {

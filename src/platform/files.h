@@ -53,11 +53,19 @@ bool ReplaceFile(const std::filesystem::path& replacement, const std::filesystem
 std::optional<std::filesystem::path> CreateUniqueFile(const std::filesystem::path& directory,
                                                       std::string_view prefix);
 
+// What became of ReplaceKeepingOld.
+struct KeptReplacement {
+  // The new file is in place, and the old one is kept here.
+  std::optional<std::filesystem::path> old;
+  // Neither file is in place: the old one was moved aside and could not be put back; it is here.
+  // Empty otherwise (when `old` is empty, `target` is then as it was).
+  std::filesystem::path stranded;
+};
+
 // Puts `replacement` in the place of `target`, with the permission bits of `target`, and keeps the
-// old `target` beside it under a name of its own (made from its name), whose path it returns.
-// Nothing when it fails; then `target` is as it was.
-std::optional<std::filesystem::path> ReplaceKeepingOld(const std::filesystem::path& replacement,
-                                                       const std::filesystem::path& target);
+// old `target` beside it under a name of its own (made from its name).
+KeptReplacement ReplaceKeepingOld(const std::filesystem::path& replacement,
+                                  const std::filesystem::path& target);
 
 // The name prefix of the old files ReplaceKeepingOld keeps beside `target`.
 std::string OldFilePrefix(const std::filesystem::path& target);

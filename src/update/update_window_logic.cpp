@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/path_text.h"
 #include "text/encoding.h"
 #include "text/numbers.h"
 
@@ -23,6 +24,12 @@ const Text& Succeeded() {
 const Text& Failed() {
   static const Text text = Gbk("更新失败，请稍后再试！");
   return text;
+}
+// Said after the failure when the old program could not be put back in its place: the user
+// must know where it is, or the program's file looks lost.
+Text OldProgramIsAt(const std::filesystem::path& old, const std::filesystem::path& program) {
+  return Gbk("原来的程序未能放回原处，它现在是：") + Utf8ToCp936(platform::Utf8FromPath(old)) +
+         Gbk("\r\n请把它改名为：") + Utf8ToCp936(platform::Utf8FromPath(program));
 }
 
 Text Kilobytes(double bytes) { return FormatNumber(RoundHalfAway(bytes / 1024, 2)); }
@@ -191,7 +198,7 @@ void UpdateWindowLogic::Complete() {
     return;
   }
   const std::filesystem::path program = UpdateRunDirectory() / rt_.ExecutableName();
-  std::optional<std::filesystem::path> old;
+  platform::KeptReplacement replaced;
   {
     // Held across the replacement, so a close either comes first and calls it off, or waits.
     std::lock_guard lock(mutex_);
@@ -199,25 +206,29 @@ void UpdateWindowLogic::Complete() {
       rt_.DeleteFile(file);
       return;
     }
-    old = rt_.ReplaceKeepingOld(file, program);
+    replaced = rt_.ReplaceKeepingOld(file, program);
   }
-  if (!old) {
+  if (!replaced.old) {
     rt_.DeleteFile(file);
-    Fail();
+    Fail(replaced.stranded, program);
     return;
   }
   rt_.MessageBox(Succeeded(), MessageIcon::Information, Caption());
   if (rt_.RunProgram(program, kNewProgramPatience) != platform::ProgramStart::Running) {
-    rt_.ReplaceFile(*old, program);
-    Fail();
+    const bool putBack = rt_.ReplaceFile(*replaced.old, program);
+    Fail(putBack ? std::filesystem::path() : *replaced.old, program);
     return;
   }
-  rt_.DeleteFile(*old);
+  rt_.DeleteFile(*replaced.old);
   rt_.EndProcess(0);
 }
 
-void UpdateWindowLogic::Fail() {
+void UpdateWindowLogic::Fail(const std::filesystem::path& oldProgramLeftAt,
+                             const std::filesystem::path& program) {
   rt_.MessageBox(Failed(), MessageIcon::Warning, Caption());
+  if (!oldProgramLeftAt.empty()) {
+    rt_.MessageBox(OldProgramIsAt(oldProgramLeftAt, program), MessageIcon::Warning, Caption());
+  }
   // Held while closing, so the form cannot clear the routine and go away in between.
   std::lock_guard lock(mutex_);
   if (closeWindow_) closeWindow_();

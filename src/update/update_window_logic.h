@@ -61,7 +61,10 @@ class UpdateWindowLogic {
  private:
   void ShowFigures();
   void Complete();
-  void Fail();
+  // Says the update failed and closes the window; when the old program could not be put back
+  // in `program`'s place, also says where it is.
+  void Fail(const std::filesystem::path& oldProgramLeftAt = {},
+            const std::filesystem::path& program = {});
 
   Runtime& rt_;
   AppState& state_;

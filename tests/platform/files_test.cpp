@@ -110,7 +110,7 @@ TEST_F(FilesTest, ReplaceKeepingOldKeepsTheOldFileBeside) {
   ::chmod((dir / "quorvel").c_str(), 0750);
 #endif
   std::ofstream(dir / "new") << "new";
-  const auto old = ReplaceKeepingOld(dir / "new", dir / "quorvel");
+  const auto old = ReplaceKeepingOld(dir / "new", dir / "quorvel").old;
   ASSERT_TRUE(old);
   EXPECT_EQ(old->parent_path(), dir);
   EXPECT_TRUE(old->filename().string().starts_with(".quorvel.old-")) << *old;
@@ -128,11 +128,11 @@ TEST_F(FilesTest, ReplaceKeepingOldKeepsTheOldFileBeside) {
 
 TEST_F(FilesTest, AFailedReplacementChangesNothing) {
   std::ofstream(dir / "quorvel") << "old";
-  EXPECT_FALSE(ReplaceKeepingOld(dir / "missing", dir / "quorvel"));
+  EXPECT_FALSE(ReplaceKeepingOld(dir / "missing", dir / "quorvel").old);
   EXPECT_EQ(ReadAll(dir / "quorvel"), "old");
   EXPECT_EQ(Entries(dir), 1u);  // no file left aside
   std::ofstream(dir / "new") << "new";
-  EXPECT_FALSE(ReplaceKeepingOld(dir / "new", dir / "gone"));
+  EXPECT_FALSE(ReplaceKeepingOld(dir / "new", dir / "gone").old);
   EXPECT_EQ(ReadAll(dir / "new"), "new");
   EXPECT_EQ(Entries(dir), 2u);
 }
@@ -140,7 +140,7 @@ TEST_F(FilesTest, AFailedReplacementChangesNothing) {
 TEST_F(FilesTest, KeptOldFilesAreRemovedLater) {
   std::ofstream(dir / "quorvel.exe") << "old";
   std::ofstream(dir / "new") << "new";
-  const auto old = ReplaceKeepingOld(dir / "new", dir / "quorvel.exe");
+  const auto old = ReplaceKeepingOld(dir / "new", dir / "quorvel.exe").old;
   ASSERT_TRUE(old);
   std::ofstream(dir / ".quorvel.exe.old-notes.txt") << "a user's file";
   RemoveKeptOldFiles(dir / "quorvel.exe");
@@ -161,7 +161,7 @@ TEST_F(FilesTest, ARunningProgramIsReplacedAndKeptAside) {
       CreateFileW(program.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                   OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(image, INVALID_HANDLE_VALUE);
-  const auto old = ReplaceKeepingOld(dir / "new.exe", program);
+  const auto old = ReplaceKeepingOld(dir / "new.exe", program).old;
   CloseHandle(image);
   ASSERT_TRUE(old);
   EXPECT_EQ(ReadAll(program), "new");

@@ -251,7 +251,7 @@ bool FakeRuntime::ReplaceFile(const std::filesystem::path& replacement,
                               const std::filesystem::path& target) {
   std::lock_guard lock(mutex_);
   const auto it = files_.find(replacement);
-  if (writeFails_ || it == files_.end()) return false;
+  if (writeFails_ || putBackFails_ || it == files_.end()) return false;
   files_[target] = it->second;
   files_.erase(replacement);
   return true;
@@ -267,21 +267,31 @@ std::optional<std::filesystem::path> FakeRuntime::CreateUniqueFile(
   }
 }
 
-std::optional<std::filesystem::path> FakeRuntime::ReplaceKeepingOld(
-    const std::filesystem::path& replacement, const std::filesystem::path& target) {
+platform::KeptReplacement FakeRuntime::ReplaceKeepingOld(const std::filesystem::path& replacement,
+                                                         const std::filesystem::path& target) {
   std::lock_guard lock(mutex_);
   const auto from = files_.find(replacement);
   const auto old = files_.find(target);
-  if (writeFails_ || from == files_.end() || old == files_.end()) return std::nullopt;
+  if (writeFails_ || from == files_.end() || old == files_.end()) return {};
   for (int n = 1;; ++n) {
     const std::filesystem::path aside =
         target.parent_path() / ("." + target.filename().string() + ".old-" + std::to_string(n));
     if (files_.count(aside) > 0) continue;
     files_[aside] = old->second;
+    if (strandInReplace_) {
+      files_.erase(target);
+      return {.stranded = aside};
+    }
     files_[target] = from->second;
     files_.erase(replacement);
-    return aside;
+    return {.old = aside};
   }
+}
+
+void FakeRuntime::SetPutBackFails(bool fails, bool strandInReplace) {
+  std::lock_guard lock(mutex_);
+  putBackFails_ = fails;
+  strandInReplace_ = strandInReplace;
 }
 
 platform::ProgramStart FakeRuntime::RunProgram(const std::filesystem::path& program,

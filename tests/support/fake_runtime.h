@@ -57,8 +57,8 @@ class FakeRuntime : public Runtime {
   std::optional<std::filesystem::path> CreateUniqueFile(const std::filesystem::path& directory,
                                                         std::string_view prefix) override;
   // Keeps the old file as "<directory>/.<name>.old-1", "…2", … .
-  std::optional<std::filesystem::path> ReplaceKeepingOld(
-      const std::filesystem::path& replacement, const std::filesystem::path& target) override;
+  platform::KeptReplacement ReplaceKeepingOld(const std::filesystem::path& replacement,
+                                              const std::filesystem::path& target) override;
 
   // --- Process
   platform::ProgramStart RunProgram(const std::filesystem::path& program,
@@ -76,6 +76,9 @@ class FakeRuntime : public Runtime {
   void SetFile(const std::filesystem::path& path, const Bytes& bytes);
   std::optional<Bytes> File(const std::filesystem::path& path);
   void SetWriteFails(bool fails);
+  // ReplaceFile fails (putting an old program back); with `strandInReplace`, ReplaceKeepingOld
+  // moves the old file aside and then cannot put it back either.
+  void SetPutBackFails(bool fails, bool strandInReplace = false);
   // The file exists but cannot be read (a folder, no permission) until it is written or moved.
   void SetUnreadable(const std::filesystem::path& path);
   std::vector<std::filesystem::path> StaleTemporariesRemoved();
@@ -131,6 +134,8 @@ class FakeRuntime : public Runtime {
   Text clipboard_;
   std::map<std::filesystem::path, Bytes> files_;
   bool writeFails_ = false;
+  bool putBackFails_ = false;
+  bool strandInReplace_ = false;
   std::set<std::filesystem::path> unreadable_;
   std::vector<std::filesystem::path> staleRemoved_;
   bool runFails_ = false;

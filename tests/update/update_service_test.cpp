@@ -14,10 +14,10 @@
 #include "support/loopback_server.h"
 #include "support/minisign_keys.h"
 #include "support/program_folder.h"
+#include "support/sha256.h"
 #include "support/tls_test_server.h"
 #include "text/encoding.h"
 #include "update/disk_runtime.h"
-#include "update/sha256.h"
 
 namespace quorvel {
 namespace {

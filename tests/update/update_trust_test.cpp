@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "support/minisign_keys.h"
-#include "update/sha256.h"
+#include "support/sha256.h"
 
 namespace quorvel {
 namespace {

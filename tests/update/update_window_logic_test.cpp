@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "crypto/digest.h"
+#include "platform/path_text.h"
 #include "support/fake_runtime.h"
+#include "support/sha256.h"
 #include "text/encoding.h"
 #include "text/text_search.h"
 #include "update/executable_format.h"
-#include "update/sha256.h"
 
 namespace quorvel {
 namespace {
@@ -125,6 +126,17 @@ class UpdateWindowTest : public ::testing::Test {
     EXPECT_EQ(closed, 1);
     EXPECT_TRUE(rt.ProgramsRun().empty());
     EXPECT_TRUE(rt.EndedWith().empty());
+  }
+  // The failure is said, then where the old program is and what its name was.
+  void ExpectOldProgramNamed(std::size_t boxes) {
+    ASSERT_EQ(rt.MessageBoxes().size(), boxes);
+    EXPECT_EQ(rt.MessageBoxes()[boxes - 2].text, Gbk("更新失败，请稍后再试！"));
+    const std::string named = Cp936ToUtf8(rt.MessageBoxes()[boxes - 1].text);
+    EXPECT_TRUE(named.starts_with("原来的程序未能放回原处，它现在是：")) << named;
+    EXPECT_NE(named.find(platform::Utf8FromPath(kOldProgram)), std::string::npos) << named;
+    EXPECT_NE(named.find(platform::Utf8FromPath(kProgram)), std::string::npos) << named;
+    EXPECT_EQ(rt.File(kOldProgram), "old program");
+    EXPECT_EQ(closed, 1);
   }
   // Nothing changed and nothing was said.
   void ExpectCalledOff() {
@@ -385,6 +397,22 @@ TEST_F(UpdateWindowTest, ANewProgramThatCannotStartIsReplacedByTheOldOne) {
   EXPECT_EQ(closed, 1);
   EXPECT_EQ(rt.ProgramsRun(), std::vector<std::filesystem::path>{kProgram});
   EXPECT_TRUE(rt.EndedWith().empty());
+}
+
+// An old program that could not be put back is not lost: after the failure the user is told
+// where it is and what its name was.
+TEST_F(UpdateWindowTest, AnOldProgramNotPutBackAfterAFailedStartIsNamed) {
+  rt.SetRunFails(true);
+  rt.SetPutBackFails(true);
+  Download(kNew, Whole(kNew));
+  ExpectOldProgramNamed(3u);
+}
+
+TEST_F(UpdateWindowTest, AnOldProgramNotPutBackWhenTheReplacementFailsIsNamed) {
+  rt.SetPutBackFails(true, /*strandInReplace=*/true);
+  Download(kNew, Whole(kNew));
+  ExpectOldProgramNamed(2u);
+  EXPECT_TRUE(rt.ProgramsRun().empty());
 }
 
 TEST_F(UpdateWindowTest, AStoppedTaskIsCleanedUpSilently) {

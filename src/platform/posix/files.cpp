@@ -185,28 +185,29 @@ std::optional<std::filesystem::path> CreateUniqueFile(const std::filesystem::pat
   return std::filesystem::path(pattern);
 }
 
-std::optional<std::filesystem::path> ReplaceKeepingOld(const std::filesystem::path& replacement,
-                                                       const std::filesystem::path& target) {
+KeptReplacement ReplaceKeepingOld(const std::filesystem::path& replacement,
+                                  const std::filesystem::path& target) {
   struct stat old {};
   if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode) ||
       ::chmod(replacement.c_str(), old.st_mode & 07777) != 0) {
-    return std::nullopt;
+    return {};
   }
   // The old file goes to a name reserved for it, the new one takes its place; the same two steps
   // work where a running program cannot be replaced, only renamed.
   std::optional<std::filesystem::path> aside =
       CreateUniqueFile(target.parent_path(), OldFilePrefix(target));
-  if (!aside) return std::nullopt;
+  if (!aside) return {};
   if (::rename(target.c_str(), aside->c_str()) != 0) {
     ::unlink(aside->c_str());
-    return std::nullopt;
+    return {};
   }
   if (::rename(replacement.c_str(), target.c_str()) != 0) {
-    // Nothing else has the old file's name meanwhile, so this puts it back.
-    (void)::rename(aside->c_str(), target.c_str());
-    return std::nullopt;
+    // Nothing else has the old file's name meanwhile, so this puts it back; should even that
+    // fail, the caller learns where the old file is.
+    if (::rename(aside->c_str(), target.c_str()) != 0) return {.stranded = *aside};
+    return {};
   }
-  return aside;
+  return {.old = aside};
 }
 
 }  // namespace quorvel::platform

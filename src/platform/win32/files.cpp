@@ -191,25 +191,28 @@ std::optional<std::filesystem::path> CreateUniqueFile(const std::filesystem::pat
   return created.path;
 }
 
-std::optional<std::filesystem::path> ReplaceKeepingOld(const std::filesystem::path& replacement,
-                                                       const std::filesystem::path& target) {
-  if (!IsRegularFile(target)) return std::nullopt;
+KeptReplacement ReplaceKeepingOld(const std::filesystem::path& replacement,
+                                  const std::filesystem::path& target) {
+  if (!IsRegularFile(target)) return {};
   // A running program's file cannot be overwritten or deleted, but it can be renamed: the old
   // file goes to a name reserved for it, the new one takes its place.
   std::optional<std::filesystem::path> aside =
       CreateUniqueFile(target.parent_path(), OldFilePrefix(target));
-  if (!aside) return std::nullopt;
+  if (!aside) return {};
   if (!MoveReplacing(target, *aside)) {
     DeleteFileW(aside->c_str());
-    return std::nullopt;
+    return {};
   }
   TakeAttributes(replacement, *aside);
   if (!MoveFileExW(replacement.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
-    // Nothing else has the old file's name meanwhile, so this puts it back.
-    (void)MoveFileExW(aside->c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
-    return std::nullopt;
+    // Nothing else has the old file's name meanwhile, so this puts it back; should even that
+    // fail, the caller learns where the old file is.
+    if (!MoveFileExW(aside->c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      return {.stranded = *aside};
+    }
+    return {};
   }
-  return aside;
+  return {.old = aside};
 }
 
 }  // namespace quorvel::platform

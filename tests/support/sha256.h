@@ -1,5 +1,5 @@
 #pragma once
-// SHA-256 as the update manifest writes it: 64 hex digits.
+// SHA-256 as the update manifest writes it (64 hex digits), for tests that make manifests.
 #include <string_view>
 
 #include "text/text.h"

@@ -1,4 +1,4 @@
-#include "update/sha256.h"
+#include "support/sha256.h"
 
 #include "crypto/digest.h"
 
