@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "cli/help_wrap.h"
 #include "engines/baidu/baidu_target.h"
 #include "engines/engine_address.h"
 #include "messages/messages.h"
@@ -227,6 +228,44 @@ TEST(CliOptionsTest, HelpAndParserKnowTheSameOptions) {
   const std::vector<std::string> history = OptionNames(Command::History);
   EXPECT_EQ(std::count(history.begin(), history.end(), "--links"), 0);
   EXPECT_EQ(HistoryHelpText().find("--links"), std::string::npos);
+}
+
+TEST(HelpWrapTest, LaysTextOutInLinesAndColumns) {
+  const struct {
+    const char* why;
+    std::string head;
+    std::string text;
+    std::size_t column;
+    std::size_t width;
+    std::string lines;
+  } cases[] = {
+      {"English breaks at spaces", "", "the quick brown fox jumps over the lazy dog", 0, 16,
+       "the quick brown\nfox jumps over\nthe lazy dog\n"},
+      {"a second column", "  --db PATH  ", "the history database beside info.ini", 14, 30,
+       "  --db PATH   the history\n              database beside\n              info.ini\n"},
+      {"a head past the column stands alone", "  --indexnow-key-location URL  ", "where it is", 25,
+       79, "  --indexnow-key-location URL\n                         where it is\n"},
+      {"a word wider than the line stays whole", "", "see --indexnow-key-location now", 0, 10,
+       "see\n--indexnow-key-location\nnow\n"},
+      {"Chinese breaks between characters", "", "一二三四五六", 0, 8, "一二三四\n五六\n"},
+      {"closing punctuation stays with the character before it", "", "一二三，四五", 0, 6,
+       "一二\n三，四\n五\n"},
+      {"opening punctuation goes with the character after it", "", "一二（三", 0, 6,
+       "一二\n（三\n"},
+      {"an ASCII word among Chinese is not cut", "", "默认：$QUORVEL_INDEXNOW_KEY）；网站", 0, 20,
+       "默认：\n$QUORVEL_INDEXNOW_KEY）；\n网站\n"},
+      {"a URL among Chinese is not cut", "", "或 socks5h://主机:端口", 0, 12,
+       "或\nsocks5h://主机:端口\n"},
+      {"line breaks in the text stay", "", "one two\n\nthree", 0, 79, "one two\n\nthree\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WrapHelp(c.text, c.column, c.width, c.head), c.lines) << c.why;
+  }
+  const struct {
+    std::string text;
+    std::size_t columns;
+  } widths[] = {{"abc", 3}, {"中文", 4}, {"，）", 4}, {"“zh”", 4}, {"é", 1}, {"\xff", 1}};
+  for (const auto& w : widths) EXPECT_EQ(DisplayColumns(w.text), w.columns) << w.text;
 }
 
 TEST(CliOptionsTest, HistoryKeyOfAnApiAddressNeverHoldsTheToken) {
