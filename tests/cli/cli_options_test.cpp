@@ -8,7 +8,9 @@
 #include "cli/help_wrap.h"
 #include "engines/baidu/baidu_target.h"
 #include "engines/engine_address.h"
+#include "engines/failure_reason.h"
 #include "messages/messages.h"
+#include "net/net_fault.h"
 
 namespace quorvel::cli {
 namespace {
@@ -90,6 +92,7 @@ TEST(CliOptionsTest, UnderstandsEveryOption) {
   EXPECT_EQ(defaults.resubmitAfterDays, 7);
   EXPECT_EQ(defaults.retries, 3);
   EXPECT_EQ(defaults.connections, 2);
+  EXPECT_EQ(defaults.timeoutSeconds, 30);
   EXPECT_EQ(defaults.order, SendOrder::Newest);
   EXPECT_EQ(defaults.max, 0);
   EXPECT_EQ(Parse({"--order", "source", "--order", "newest"}).options.order, SendOrder::Newest);
@@ -228,6 +231,78 @@ TEST(CliOptionsTest, HelpAndParserKnowTheSameOptions) {
   const std::vector<std::string> history = OptionNames(Command::History);
   EXPECT_EQ(std::count(history.begin(), history.end(), "--links"), 0);
   EXPECT_EQ(HistoryHelpText().find("--links"), std::string::npos);
+}
+
+const struct {
+  const char* command;
+  std::string (*text)();
+} kHelps[] = {
+    {"push", HelpText}, {"history", HistoryHelpText}, {"indexnow-key", IndexNowKeyHelpText}};
+
+// Every line of every help fits an 80-column terminal in both languages, and none ends in a space.
+TEST(CliOptionsTest, EveryHelpLineFitsTheWidth) {
+  for (const Language language : {Language::English, Language::Chinese}) {
+    SetMessageLanguage(language);
+    for (const auto& help : kHelps) {
+      std::istringstream lines(help.text());
+      for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(DisplayColumns(line), kHelpWidth) << help.command << ": " << line;
+        EXPECT_FALSE(line.ends_with(' ')) << help.command << ": " << line;
+      }
+    }
+  }
+  SetMessageLanguage(Language::English);
+}
+
+// The main help's usage block holds each command's usage lines as that command's own help prints
+// them, and those name every option the command takes.
+TEST(CliOptionsTest, TheUsageLinesAgree) {
+  for (const Language language : {Language::English, Language::Chinese}) {
+    SetMessageLanguage(language);
+    const std::string label = Tr("Usage: ");
+    const std::string main = HelpText();
+    const std::string block = main.substr(0, main.find("\n\n") + 1);
+    for (const auto& [command, text] : {std::pair(Command::History, HistoryHelpText()),
+                                        std::pair(Command::IndexNowKey, IndexNowKeyHelpText())}) {
+      ASSERT_TRUE(text.starts_with(label)) << text;
+      const std::string usage = text.substr(label.size(), text.find("\n\n") + 1 - label.size());
+      EXPECT_NE(block.find("\n" + std::string(DisplayColumns(label), ' ') + usage),
+                std::string::npos)
+          << block << usage;
+      for (const std::string& name : OptionNames(command)) {
+        if (name == "--help") continue;
+        EXPECT_NE(usage.find("[" + name), std::string::npos) << name;
+      }
+    }
+  }
+  SetMessageLanguage(Language::English);
+}
+
+// Ranges and defaults come from the option table, wherever the wrap put its line breaks.
+TEST(CliOptionsTest, NumbersShowTheirRangeAndDefault) {
+  std::string help;
+  std::istringstream words(HelpText());
+  for (std::string word; words >> word;) help += word + " ";
+  for (const char* shown : {"--timeout SECONDS time-out of each wait for a server, in seconds (1 "
+                            "to 3600, default 30)",
+                            "one per line (1 to 2000);", "up to N times (0 to 10, default 3)",
+                            "one at a time (1 to 64, default 2)", "N links (1 to 100000000)",
+                            "DAYS days (0 to 36500, default 7)"}) {
+    EXPECT_NE(help.find(shown), std::string::npos) << shown;
+  }
+}
+
+// Every reason a failed request can have is explained in history's help.
+TEST(CliOptionsTest, TheHistoryHelpExplainsEveryReason) {
+  const std::string help = HistoryHelpText();
+  std::vector<std::string> reasons{std::string(kReasonHttp)};
+  for (int fault = 1; !NetFaultCode(static_cast<NetFault>(fault)).empty(); ++fault) {
+    reasons.emplace_back(NetFaultCode(static_cast<NetFault>(fault)));
+  }
+  EXPECT_GE(reasons.size(), 10U);
+  for (const std::string& reason : reasons) {
+    EXPECT_NE(help.find("\n  " + reason + "  "), std::string::npos) << reason;
+  }
 }
 
 TEST(HelpWrapTest, LaysTextOutInLinesAndColumns) {
