@@ -1,12 +1,19 @@
 #include "cli/cli_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
+#include <initializer_list>
+#include <string_view>
+#include <variant>
 
+#include "cli/exit_code.h"
+#include "cli/help_wrap.h"
 #include "cli/order_messages.h"
 #include "cli/run_stop.h"
 #include "engines/baidu/baidu_target.h"
 #include "engines/engine_table.h"
+#include "engines/failure_reason.h"
 #include "messages/messages.h"
 
 namespace quorvel::cli {
@@ -33,26 +40,42 @@ enum CommandMask : unsigned { kPush = 1, kHistory = 2, kKey = 4 };
 
 using Apply = std::function<std::string(CliOptions&, const std::string&)>;  // error, or empty
 
+// An option whose value is a whole number within `range`, stored in `field`.
+struct WholeNumber {
+  int CliOptions::*field;
+  Number range;
+};
+
 struct OptionSpec {
   const char* name;
   const char* argument;  // what the value is called in the help; nullptr: the option takes none
   Section section;
   unsigned commands;  // CommandMask: where the option is allowed
-  MessageKey help;    // lines after the first start the help's second column
-  Apply apply;
+  MessageKey help;    // a whole number's range and default (NumberNote) go where it says "{}"
+  std::variant<Apply, WholeNumber> apply;
   const EngineDescription* engine = nullptr;  // an engine's own option: its section, not `section`
 };
 
-Apply NumberInto(int CliOptions::*field, const char* name, Number range) {
-  return [field, name, range](CliOptions& o, const std::string& value) -> std::string {
-    const std::optional<int> n = ParseNumber(value, range);
-    if (!n) {
-      return Tr("{} wants a whole number from {} to {}, not \"{}\"", name, range.min, range.max,
-                value);
-    }
-    o.*field = *n;
-    return {};
-  };
+std::string ApplyOption(const OptionSpec& spec, CliOptions& o, const std::string& value) {
+  const auto* whole = std::get_if<WholeNumber>(&spec.apply);
+  if (whole == nullptr) return std::get<Apply>(spec.apply)(o, value);
+  const std::optional<int> n = ParseNumber(value, whole->range);
+  if (!n) {
+    return Tr("{} wants a whole number from {} to {}, not \"{}\"", spec.name, whole->range.min,
+              whole->range.max, value);
+  }
+  o.*whole->field = *n;
+  return {};
+}
+
+// "(1 to 64, default 2)": the default is CliOptions' own, unless it stands for "not given".
+std::string NumberNote(const OptionSpec& spec) {
+  const auto* whole = std::get_if<WholeNumber>(&spec.apply);
+  if (whole == nullptr) return {};
+  const Number range = whole->range;
+  const int fallback = CliOptions{}.*whole->field;
+  if (fallback < range.min || fallback > range.max) return Tr("({} to {})", range.min, range.max);
+  return Tr("({} to {}, default {})", range.min, range.max, fallback);
 }
 
 // The command line's own options followed by every engine's, from the engine table. An engine's
@@ -66,11 +89,10 @@ std::vector<OptionSpec> WithEngineOptions(std::vector<OptionSpec> specs) {
                        .section = Section::Settings,
                        .commands = kPush,
                        .help = option.help,
-                       .apply =
-                           [name](CliOptions& o, const std::string& value) {
-                             o.engineOptions[name].push_back(value);
-                             return std::string();
-                           },
+                       .apply = Apply([name](CliOptions& o, const std::string& value) {
+                         o.engineOptions[name].push_back(value);
+                         return std::string();
+                       }),
                        .engine = engine});
     }
   }
@@ -85,16 +107,16 @@ const std::vector<OptionSpec>& Specs() {
       {"--config", "PATH", Settings, kPush | kHistory,
        "info.ini to read (default: the one beside this program)",
        [](O& o, V v) { return o.config = v, std::string(); }},
-      {"--timeout", "SECONDS", Settings, kPush, "time-out of each wait for a server (default 30)",
-       NumberInto(&O::timeoutSeconds, "--timeout", {1, 3600})},
+      {"--timeout", "SECONDS", Settings, kPush, "time-out of each wait for a server, in seconds {}",
+       WholeNumber{&O::timeoutSeconds, {1, 3600}}},
       {"--cacert", "FILE", Settings, kPush,
-       "for every request of the run, also trust the certificates in this PEM\n"
-       "file (for tests and benchmarks against an https server of one's own)",
+       "for every request of the run, also trust the certificates in this PEM file (for tests "
+       "and benchmarks against an https server of one's own)",
        [](O& o, V v) { return o.caFile = v, std::string(); }},
       {"--proxy", "URL", Settings, kPush,
-       "send every request of the run through this proxy (http://, https://,\n"
-       "socks5:// or socks5h://HOST:PORT); without it, https_proxy, http_proxy,\n"
-       "all_proxy and no_proxy apply as curl reads them",
+       "send every request of the run through this proxy (http://, https://, socks5:// or "
+       "socks5h://HOST:PORT); without it, https_proxy, http_proxy, all_proxy and no_proxy apply "
+       "as curl reads them",
        [](O& o, V v) { return o.proxy = v, std::string(); }},
       {"--page", "URL", Sources, kPush,
        "a page whose links the rule picks (default: info.ini's collection URL)",
@@ -115,22 +137,21 @@ const std::vector<OptionSpec>& Specs() {
        "one request per link to the API, the window's very request (default)",
        [](O& o, V) { return o.batch = 0, std::string(); }},
       {"--batch", "N", Submission, kPush,
-       "up to N links per request to the API, one per line (1 to 2000);\n"
-       "Google takes up to min(N, 100) links per batch request; IndexNow\n"
-       "always takes up to 10,000 links of one host per request, Bing 500 of\n"
-       "one site",
-       NumberInto(&O::batch, "--batch", {1, static_cast<int>(kBaiduMaxBatch)})},
+       "up to N links per request to the API, one per line {}; Google takes up to min(N, 100) "
+       "links per batch request; IndexNow always takes up to 10,000 links of one host per "
+       "request, Bing 500 of one site",
+       WholeNumber{&O::batch, {1, static_cast<int>(kBaiduMaxBatch)}}},
       {"--retries", "N", Submission, kPush,
-       "tries again after a 5xx, 429 or no reply, with backoff or the wait the\n"
-       "reply's Retry-After asks for, at most 5 minutes (default 3)",
-       NumberInto(&O::retries, "--retries", {0, 10})},
+       "tries again up to N times {} after a 5xx, 429 or no reply, with backoff or the wait the "
+       "reply's Retry-After asks for, at most 5 minutes",
+       WholeNumber{&O::retries, {0, 10}}},
       {"--connections", "N", Submission, kPush,
-       "keep up to N connections open and reuse them; per link, N requests\n"
-       "go at once, batches one at a time (1 to 64, default 2)",
-       NumberInto(&O::connections, "--connections", {1, kMaxConnections})},
+       "keep up to N connections open and reuse them; per link, N requests go at once, batches "
+       "one at a time {}",
+       WholeNumber{&O::connections, {1, kMaxConnections}}},
       {"--deadline", "DURATION", Submission, kPush,
-       "start no request after this long, e.g. 90s, 30m, 2h; what is left is\n"
-       "not_sent and the run ends with code 1",
+       "start no request after this long, e.g. 90s, 30m, 2h; what is left is not_sent and the "
+       "run ends with code 1",
        [](O& o, V v) -> std::string {
          o.deadline = ParseDuration(v);
          return o.deadline ? std::string()
@@ -139,41 +160,40 @@ const std::vector<OptionSpec>& Specs() {
                                 v);
        }},
       {"--quota", nullptr, Submission, kPush,
-       "only ask how much of today's quota is left (spends none), of Baidu\n"
-       "and of Bing (for the site of --domain, --page or info.ini)",
+       "only ask how much of today's quota is left (spends none), of Baidu and of Bing (for the "
+       "site of --domain, --page or info.ini)",
        [](O& o, V) { return o.quota = true, std::string(); }},
       {"--dry-run", nullptr, Submission, kPush,
-       "list what would be sent, in order, with each link's date and why it\n"
-       "stands there; send nothing",
+       "list what would be sent, in order, with each link's date and why it stands there; send "
+       "nothing",
        [](O& o, V) { return o.dryRun = true, std::string(); }},
       {"--order", "newest|source", Order, kPush,
-       "newest (default): first the links an engine never accepted, newest\n"
-       "date first (undated ones after the dated), then the pages changed since\n"
-       "accepted, then re-sends, longest ago accepted first; source: in the\n"
-       "order the sources give them",
+       "newest (default): first the links an engine never accepted, newest date first (undated "
+       "ones after the dated), then the pages changed since accepted, then re-sends, longest ago "
+       "accepted first; source: in the order the sources give them",
        [](O& o, V v) {
          if (v != "newest" && v != "source") return BadOrderValue(v);
          o.order = v == "newest" ? SendOrder::Newest : SendOrder::Source;
          return std::string();
        }},
       {"--max", "N", Order, kPush,
-       "at most N links per engine in this run; the rest come first next run",
-       NumberInto(&O::max, "--max", {1, 100'000'000})},
+       "at most N links {} per engine in this run; the rest come first next run",
+       WholeNumber{&O::max, {1, 100'000'000}}},
       {"--db", "PATH", HistorySection, kPush | kHistory,
-       "the history database (default: quorvel-history.db beside info.ini\n"
-       "where it can be written, else in ~/.local/state/quorvel)",
+       "the history database (default: quorvel-history.db beside info.ini where it can be "
+       "written, else in ~/.local/state/quorvel)",
        [](O& o, V v) { return o.db = v, std::string(); }},
       {"--resubmit-after", "DAYS", HistorySection, kPush,
-       "skip links the engine accepted within DAYS days (default 7; 0: never)\n"
-       "unless their sitemap or feed date is newer than that acceptance",
-       NumberInto(&O::resubmitAfterDays, "--resubmit-after", {0, 36500})},
+       "skip links the engine accepted within DAYS days {} unless their sitemap or feed date is "
+       "newer than that acceptance; 0: never skip",
+       WholeNumber{&O::resubmitAfterDays, {0, 36500}}},
       {"--force", nullptr, HistorySection, kPush,
-       "send even the links accepted recently, and to an engine an earlier\n"
-       "run found over quota or failing",
+       "send even the links accepted recently, and to an engine an earlier run found over quota "
+       "or failing",
        [](O& o, V) { return o.force = true, std::string(); }},
       {"--csv", nullptr, HistorySection, kHistory,
-       "write the history as CSV with a header line (time, site, link,\n"
-       "http_status, outcome, message, engine, reason)",
+       "write the history as CSV with a header line (time, site, link, http_status, outcome, "
+       "message, engine, reason)",
        [](O& o, V) { return o.csv = true, std::string(); }},
       {"--json", nullptr, Output, kPush | kKey,
        "one JSON object per link and a summary object on standard output",
@@ -190,23 +210,56 @@ unsigned MaskOf(Command command) {
   return command == Command::History ? kHistory : command == Command::IndexNowKey ? kKey : kPush;
 }
 
-// "  --name ARG            help", its further lines in the same column.
+// "  --name ARG            help", its further lines in the same column; at least two spaces
+// part the name from its help.
 std::string OptionLines(const OptionSpec& spec) {
   constexpr std::size_t kColumn = 25;
   std::string head = std::string("  ") + spec.name;
   if (spec.argument != nullptr) head += std::string(" ") + spec.argument;
-  std::string out = head;
-  if (head.size() + 1 >= kColumn) {
-    out += "\n";
-    head.clear();
+  return WrapHelp(Tr(spec.help, NumberNote(spec)), kColumn, kHelpWidth, head + "  ");
+}
+
+// "  CODE  meaning" for each item, the meanings in one column after the longest code.
+template <typename Items, typename Code>
+std::string ListLines(const Items& items, Code code) {
+  std::size_t widest = 0;
+  for (const auto& item : items) widest = std::max(widest, std::string(code(item)).size());
+  std::string out;
+  for (const auto& item : items) {
+    out += WrapHelp(Tr(item.meaning), widest + 4, kHelpWidth, "  " + std::string(code(item)));
   }
-  out += std::string(kColumn - head.size(), ' ');
-  const std::string help = Tr(spec.help);
-  for (const char c : help) {
-    out += c;
-    if (c == '\n') out += std::string(kColumn, ' ');
+  return out;
+}
+
+std::string Paragraphs(const std::string& text) { return WrapHelp(text, 0, kHelpWidth); }
+
+// "quorvel-push history [--config PATH] [--db PATH] [--csv]": every option the command takes,
+// in the table's order, but --help, which every command takes; the push takes too many.
+std::string UsageOf(Command command) {
+  if (command == Command::Push) return "quorvel-push " + Tr("[options]");
+  std::string usage =
+      command == Command::History ? "quorvel-push history" : "quorvel-push indexnow-key";
+  for (const OptionSpec& spec : Specs()) {
+    if ((spec.commands & MaskOf(command)) == 0 || std::string_view(spec.name) == "--help") {
+      continue;
+    }
+    usage += std::string(" [") + spec.name;
+    if (spec.argument != nullptr) usage += std::string(" ") + spec.argument;
+    usage += "]";
   }
-  return out + "\n";
+  return usage;
+}
+
+// "Usage: " before the first command's line, the others below it: the main help and each
+// command's own help print the same lines.
+std::string UsageLines(std::initializer_list<Command> commands) {
+  const std::string label = Tr("Usage: ");
+  std::string out;
+  for (const Command command : commands) {
+    out += WrapHelp(UsageOf(command), DisplayColumns(label), kHelpWidth,
+                    command == *commands.begin() ? label : "");
+  }
+  return out;
 }
 
 std::string SectionTitle(Section section) {
@@ -235,7 +288,7 @@ std::string SectionHelp(Command command, bool titles, const std::string& title,
     if (inSection(spec) && (spec.commands & MaskOf(command)) != 0) lines += OptionLines(spec);
   }
   if (lines.empty()) return {};
-  return (titles ? "\n" + title + "\n" : std::string()) + lines;
+  return (titles ? "\n" + Paragraphs(title) : std::string()) + lines;
 }
 
 // The options of `command`, by section in the table's order; each engine's after Settings.
@@ -309,7 +362,7 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> args) {
       return parsed;
     }
     if (name == "--per-link") perLinkGiven = true;
-    parsed.error = spec->apply(o, value.value_or(""));
+    parsed.error = ApplyOption(*spec, o, value.value_or(""));
     if (!parsed.error.empty()) return parsed;
     if (o.command == Command::Help) return parsed;
   }
@@ -328,65 +381,44 @@ std::vector<std::string> OptionNames(Command command) {
 }
 
 std::string HelpText() {
-  return Tr("Usage: quorvel-push [options]\n"
-            "       quorvel-push history [--db PATH] [--csv]\n"
-            "       quorvel-push indexnow-key [--json]\n"
-            "\n"
-            "Collects links (from a page and a rule, sitemaps and feeds, or files of links) and\n"
-            "submits them to Baidu's link-submission API, IndexNow, Google's Indexing API and\n"
-            "Bing's URL Submission API. Without a source option it collects the page of info.ini\n"
-            "with its rule and domain, as the window does, and posts to its webmaster-tools API\n"
-            "address. Each engine gets the same links and has its own outcomes, history and\n"
-            "summary.\n") +
-         OptionsHelp(Command::Push, true) +
-         Tr("\n"
-            "Exit codes\n"
-            "  0    every link sent was accepted, skipped as already sent, or left\n"
-            "       for the next run by --max\n"
-            "  1    some were refused or failed, a source could not be read, or the\n"
-            "       deadline left links not sent, or the engine is paused after an\n"
-            "       earlier run met only \"too many requests\" or server errors\n"
-            "  2    the quota ran out (the rest were not sent), or an earlier run\n"
-            "       found it spent for today\n"
-            "  3    bad usage, settings or database\n"
-            "  4    no link could be collected\n"
-            "  130  ended by Ctrl-C (SIGINT); 143: ended by SIGTERM or the console closing.\n"
-            "       The requests on their way finish (at most --timeout) and are recorded;\n"
-            "       a second signal ends the program at once\n"
-            "With several engines, the highest code of any of them.\n"
-            "Messages are in Chinese when LC_ALL, LC_MESSAGES or LANG (the first one set)\n"
-            "starts with \"zh\" (on Windows: when the user's display language is Chinese).\n");
+  return UsageLines({Command::Push, Command::History, Command::IndexNowKey}) + "\n" +
+         Paragraphs(Tr("Collects links (from a page and a rule, sitemaps and feeds, or files of "
+                       "links) and submits them to Baidu's link-submission API, IndexNow, "
+                       "Google's Indexing API and Bing's URL Submission API. Without a source "
+                       "option it collects the page of info.ini with its rule and domain, as the "
+                       "window does, and posts to its webmaster-tools API address. Each engine "
+                       "gets the same links and has its own outcomes, history and summary.")) +
+         OptionsHelp(Command::Push, true) + "\n" + Paragraphs(Tr("Exit codes")) +
+         ListLines(
+             kExitCodes,
+             [](const ExitCodeMeaning& e) { return std::to_string(static_cast<int>(e.code)); }) +
+         Paragraphs(Tr("Before 130 or 143, the requests on their way finish (at most --timeout) "
+                       "and are recorded; a second signal ends the program at once.\n"
+                       "With several engines, the highest code of any of them.\n"
+                       "Messages are in Chinese when LC_ALL, LC_MESSAGES or LANG (the first one "
+                       "set) starts with \"zh\" (on Windows: when the user's display language "
+                       "is Chinese)."));
 }
 
 std::string IndexNowKeyHelpText() {
-  return Tr("Usage: quorvel-push indexnow-key [--json]\n"
-            "\n"
-            "Makes a new random IndexNow key (32 hex digits) and prints it with the name and "
-            "content\n"
-            "of the key file. Serve that file at the root of every site whose links you submit, "
-            "then\n"
-            "run quorvel-push with --indexnow-key KEY or QUORVEL_INDEXNOW_KEY=KEY.\n") +
+  return UsageLines({Command::IndexNowKey}) + "\n" +
+         Paragraphs(Tr("Makes a new random IndexNow key (32 hex digits) and prints it with the "
+                       "name and content of the key file. Serve that file at the root of every "
+                       "site whose links you submit, then run quorvel-push with --indexnow-key "
+                       "KEY or QUORVEL_INDEXNOW_KEY=KEY.")) +
          "\n" + OptionsHelp(Command::IndexNowKey, false);
 }
 
 std::string HistoryHelpText() {
-  return Tr("Usage: quorvel-push history [--db PATH] [--config PATH] [--csv]\n"
-            "\n"
-            "Lists every attempt in the history database: local time with its offset from UTC,\n"
-            "outcome (a failure's reason in brackets), HTTP status, engine (\"baidu\", "
-            "\"indexnow\",\n"
-            "\"google\", \"bing\"), API site, link and the API's message. Control characters in\n"
-            "links and messages are shown as \\xNN.\n"
-            "\n"
-            "Reasons: dns (host not found), connect (refused or unreachable), timeout, "
-            "certificate\n"
-            "(not trusted, expired or for another name), tls (another handshake failure), reset "
-            "(the\n"
-            "connection dropped), redirected (the engine redirected the submission away), http (a\n"
-            "status or reply the engine does not document), too_large (a reply over 1 MiB that "
-            "could\n"
-            "not be read), proxy.\n") +
-         "\n" + OptionsHelp(Command::History, false);
+  return UsageLines({Command::History}) + "\n" +
+         Paragraphs(Tr("Lists every attempt in the history database: local time with its offset "
+                       "from UTC, outcome (a failure's reason in brackets), HTTP status, engine "
+                       "(\"baidu\", \"indexnow\", \"google\", \"bing\"), API site, link and "
+                       "the API's message. Control characters in links and messages are shown "
+                       "as \\xNN.")) +
+         "\n" + Paragraphs(Tr("Failure reasons")) +
+         ListLines(kFailureReasons, [](const FailureReason& r) { return r.code; }) + "\n" +
+         OptionsHelp(Command::History, false);
 }
 
 }  // namespace quorvel::cli

@@ -33,7 +33,7 @@ struct CliOptions {
   bool dryRun = false;
   bool json = false;
   bool quota = false;
-  int timeoutSeconds = 0;  // 0: the request client's default
+  int timeoutSeconds = 30;  // per wait for a server, as long as the request client waits unasked
   int retries = 3;
   int connections = 2;  // kept-alive connections, as many requests at once per link
   std::optional<std::chrono::seconds> deadline;  // no request starts after this long

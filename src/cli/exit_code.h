@@ -1,6 +1,8 @@
 #pragma once
-// quorvel-push's exit codes.
+// quorvel-push's exit codes, and what each means in the help.
 #include <cstdint>
+
+#include "messages/messages.h"
 
 namespace quorvel::cli {
 
@@ -13,6 +15,27 @@ enum ExitCode : std::uint8_t {
   kExitNoLinks = 4,        // no link could be collected
   kExitInterrupted = 130,  // ended by SIGINT or Ctrl-C (128 + SIGINT, as shells report it)
   kExitTerminated = 143,   // ended by SIGTERM, Ctrl-Break or the console closing (128 + SIGTERM)
+};
+
+struct ExitCodeMeaning {
+  ExitCode code;
+  MessageKey meaning;
+};
+
+// Every code, in the help's order.
+inline constexpr ExitCodeMeaning kExitCodes[] = {
+    {kExitOk,
+     "every link sent was accepted, skipped as already sent, or left for the next run by --max"},
+    {kExitRefused,
+     "some were refused or failed, a source could not be read, or the deadline left links not "
+     "sent, or the engine is paused after an earlier run met only \"too many requests\" or server "
+     "errors"},
+    {kExitQuota,
+     "the quota ran out (the rest were not sent), or an earlier run found it spent for today"},
+    {kExitUsage, "bad usage, settings or database"},
+    {kExitNoLinks, "no link could be collected"},
+    {kExitInterrupted, "ended by Ctrl-C (SIGINT)"},
+    {kExitTerminated, "ended by SIGTERM or the console closing"},
 };
 
 }  // namespace quorvel::cli

@@ -8,34 +8,15 @@ namespace quorvel::cli {
 
 std::string ReasonWords(std::string_view reason, std::string_view host, std::string_view detail) {
   const std::string h(host);
-  std::string words;
-  if (reason == "dns") {
-    words = Tr("host not found: {}", h);
-  } else if (reason == "connect") {
-    words = Tr("could not connect to {} (refused or unreachable)", h);
-  } else if (reason == "timeout") {
-    words = Tr("{} did not answer in time", h);
-  } else if (reason == "certificate") {
-    words = Tr("the certificate of {} is not trusted (unknown issuer, expired or another name)", h);
-  } else if (reason == "tls") {
-    words = Tr("the secure connection to {} failed", h);
-  } else if (reason == "reset") {
-    words = Tr("the connection to {} was dropped", h);
-  } else if (reason == "redirected") {
-    words = Tr("{} redirected the submission ({}); it was not followed, and no reply was believed",
-               h, detail);
+  const std::string d(detail);
+  for (const FailureReason& r : kFailureReasons) {
+    if (r.code != reason) continue;
+    std::string words = Tr(r.words, h, d);
+    if (r.detailAfter && !detail.empty()) words += ": " + d;
     return words;
-  } else if (reason == "too_large") {
-    words = Tr("the reply of {} was larger than 1 MiB and cut; what was kept is no reply", h);
-    return words;
-  } else if (reason == "proxy") {
-    words = Tr("the proxy did not carry the request to {}", h);
-  } else if (reason == kReasonHttp) {
-    words = Tr("{} answered what the engine does not document", h);
-  } else {
-    words = Tr("the request to {} failed", h);
   }
-  if (!detail.empty()) words += ": " + std::string(detail);
+  std::string words = Tr("the request to {} failed", h);
+  if (!detail.empty()) words += ": " + d;
   return words;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "messages/messages.h"
 #include "net/net_fault.h"
 #include "text/text.h"
 
@@ -13,6 +14,32 @@ namespace quorvel::cli {
 
 // The engine answered with a status it does not document, or a reply it does not describe.
 inline constexpr std::string_view kReasonHttp = "http";
+
+struct FailureReason {
+  std::string_view code;  // NetFaultCode's, or kReasonHttp
+  MessageKey meaning;     // in history's help
+  MessageKey words;       // with the host, and a redirect's target as a second value
+  bool detailAfter;       // the transport's own words follow ": " when it has any
+};
+
+// Every reason, in the order history's help lists them.
+inline constexpr FailureReason kFailureReasons[] = {
+    {"dns", "host not found", "host not found: {}", true},
+    {"connect", "refused or unreachable", "could not connect to {} (refused or unreachable)", true},
+    {"timeout", "no answer in time", "{} did not answer in time", true},
+    {"certificate", "not trusted, expired or for another name",
+     "the certificate of {} is not trusted (unknown issuer, expired or another name)", true},
+    {"tls", "another handshake failure", "the secure connection to {} failed", true},
+    {"reset", "the connection dropped", "the connection to {} was dropped", true},
+    {"redirected", "the engine redirected the submission away",
+     "{} redirected the submission ({}); it was not followed, and no reply was believed", false},
+    {kReasonHttp, "a status or reply the engine does not document",
+     "{} answered what the engine does not document", true},
+    {"too_large", "a reply over 1 MiB that could not be read",
+     "the reply of {} was larger than 1 MiB and cut; what was kept is no reply", false},
+    {"proxy", "the proxy did not carry the request", "the proxy did not carry the request to {}",
+     true},
+};
 
 struct RequestVerdict;
 

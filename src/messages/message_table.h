@@ -33,127 +33,99 @@ inline constexpr Message kMessages[] = {
     {"Submission", "提交"},
     {"History", "历史记录"},
     {"Output", "输出"},
-    {"Usage: quorvel-push [options]\n"
-     "       quorvel-push history [--db PATH] [--csv]\n"
-     "       quorvel-push indexnow-key [--json]\n"
-     "\n"
-     "Collects links (from a page and a rule, sitemaps and feeds, or files of links) and\n"
-     "submits them to Baidu's link-submission API, IndexNow, Google's Indexing API and\n"
-     "Bing's URL Submission API. Without a source option it collects the page of info.ini\n"
-     "with its rule and domain, as the window does, and posts to its webmaster-tools API\n"
-     "address. Each engine gets the same links and has its own outcomes, history and\n"
-     "summary.\n",
-     "用法：quorvel-push [选项]\n"
-     "      quorvel-push history [--db PATH] [--csv]\n"
-     "      quorvel-push indexnow-key [--json]\n"
-     "\n"
-     "收集链接（来自列表页和采集规则、网站地图和订阅源，或链接文件），提交给百度的链接提交\n"
-     "接口、IndexNow、谷歌的 Indexing API 和必应的 URL 提交接口。不给任何来源选项时，它像\n"
-     "窗口一样按 info.ini 里的采集页、规则和主域名收集，并提交到其中的站长工具接口地址。\n"
-     "每个搜索引擎收到同样的链接，各有自己的结果、历史记录和汇总。\n"},
-    {"\n"
-     "Exit codes\n"
-     "  0    every link sent was accepted, skipped as already sent, or left\n"
-     "       for the next run by --max\n"
-     "  1    some were refused or failed, a source could not be read, or the\n"
-     "       deadline left links not sent, or the engine is paused after an\n"
-     "       earlier run met only \"too many requests\" or server errors\n"
-     "  2    the quota ran out (the rest were not sent), or an earlier run\n"
-     "       found it spent for today\n"
-     "  3    bad usage, settings or database\n"
-     "  4    no link could be collected\n"
-     "  130  ended by Ctrl-C (SIGINT); 143: ended by SIGTERM or the console closing.\n"
-     "       The requests on their way finish (at most --timeout) and are recorded;\n"
-     "       a second signal ends the program at once\n"
+    {"Usage: ", "用法："},
+    {"[options]", "[选项]"},
+    {"Collects links (from a page and a rule, sitemaps and feeds, or files of links) and submits "
+     "them to Baidu's link-submission API, IndexNow, Google's Indexing API and Bing's URL "
+     "Submission API. Without a source option it collects the page of info.ini with its rule and "
+     "domain, as the window does, and posts to its webmaster-tools API address. Each engine gets "
+     "the same links and has its own outcomes, history and summary.",
+     "收集链接（来自列表页和采集规则、网站地图和订阅源，或链接文件），提交给百度的链接提交接口、"
+     "IndexNow、谷歌的 Indexing API 和必应的 URL 提交接口。不给任何来源选项时，它像窗口一样按 "
+     "info.ini 里的采集页、规则和主域名收集，并提交到其中的站长工具接口地址。每个搜索引擎收到同样的"
+     "链接，各有自己的结果、历史记录和汇总。"},
+    {"Exit codes", "退出码"},
+    {"every link sent was accepted, skipped as already sent, or left for the next run by --max",
+     "发出的链接全部被接受、因已提交过而跳过，或因 --max 留到下次运行"},
+    {"some were refused or failed, a source could not be read, or the deadline left links not "
+     "sent, or the engine is paused after an earlier run met only \"too many requests\" or server "
+     "errors",
+     "有链接被拒绝或失败、有来源读不了、到了截止时间还有链接没发，或之前的运行只遇到“请求太多”或"
+     "服务器错误，搜索引擎正在暂停期"},
+    {"the quota ran out (the rest were not sent), or an earlier run found it spent for today",
+     "配额用完了（其余的没有发），或之前的运行发现今天的配额已用完"},
+    {"bad usage, settings or database", "用法、设置或数据库有误"},
+    {"ended by SIGTERM or the console closing", "被 SIGTERM 结束或控制台被关闭"},
+    {"Before 130 or 143, the requests on their way finish (at most --timeout) and are recorded; a "
+     "second signal ends the program at once.\n"
      "With several engines, the highest code of any of them.\n"
-     "Messages are in Chinese when LC_ALL, LC_MESSAGES or LANG (the first one set)\n"
-     "starts with \"zh\" (on Windows: when the user's display language is Chinese).\n",
-     "\n"
-     "退出码\n"
-     "  0    发出的链接全部被接受、因已提交过而跳过，或因 --max 留到下次运行\n"
-     "  1    有链接被拒绝或失败、有来源读不了、到了截止时间还有链接没发，\n"
-     "       或之前的运行只遇到“请求太多”或服务器错误，搜索引擎正在暂停期\n"
-     "  2    配额用完了（其余的没有发），或之前的运行发现今天的配额已用完\n"
-     "  3    用法、设置或数据库有误\n"
-     "  4    一个链接也没收集到\n"
-     "  130  被 Ctrl-C（SIGINT）结束；143：被 SIGTERM 结束或控制台被关闭。\n"
-     "       已经发出的请求会等它完成（最多 --timeout）并记录结果；\n"
-     "       再收到一次信号则立即退出\n"
+     "Messages are in Chinese when LC_ALL, LC_MESSAGES or LANG (the first one set) starts with "
+     "\"zh\" (on Windows: when the user's display language is Chinese).",
+     "以 130 或 143 结束之前，已经发出的请求会等它完成（最多 --timeout）并记录结果；再收到一次信号"
+     "则立即退出。\n"
      "有多个搜索引擎时，取其中最大的退出码。\n"
-     "LC_ALL、LC_MESSAGES、LANG 中第一个有值的以“zh”开头时显示中文\n"
-     "（Windows 上：用户的显示语言是中文时）。\n"},
-    {"Usage: quorvel-push indexnow-key [--json]\n"
-     "\n"
-     "Makes a new random IndexNow key (32 hex digits) and prints it with the name and content\n"
-     "of the key file. Serve that file at the root of every site whose links you submit, then\n"
-     "run quorvel-push with --indexnow-key KEY or QUORVEL_INDEXNOW_KEY=KEY.\n",
-     "用法：quorvel-push indexnow-key [--json]\n"
-     "\n"
-     "生成一个新的随机 IndexNow 密钥（32 位十六进制数），并显示密钥文件的文件名和内容。\n"
-     "把这个文件放到每个要提交链接的网站的根目录，然后用 --indexnow-key KEY 或\n"
-     "QUORVEL_INDEXNOW_KEY=KEY 运行 quorvel-push。\n"},
-    {"Usage: quorvel-push history [--db PATH] [--config PATH] [--csv]\n"
-     "\n"
-     "Lists every attempt in the history database: local time with its offset from UTC,\n"
-     "outcome (a failure's reason in brackets), HTTP status, engine (\"baidu\", \"indexnow\",\n"
-     "\"google\", \"bing\"), API site, link and the API's message. Control characters in\n"
-     "links and messages are shown as \\xNN.\n"
-     "\n"
-     "Reasons: dns (host not found), connect (refused or unreachable), timeout, certificate\n"
-     "(not trusted, expired or for another name), tls (another handshake failure), reset (the\n"
-     "connection dropped), redirected (the engine redirected the submission away), http (a\n"
-     "status or reply the engine does not document), too_large (a reply over 1 MiB that could\n"
-     "not be read), proxy.\n",
-     "用法：quorvel-push history [--db PATH] [--config PATH] [--csv]\n"
-     "\n"
-     "列出历史数据库里的每一次提交：本地时间及其与 UTC 的时差、结果（失败时方括号里是原因）、\n"
-     "HTTP "
-     "状态码、搜索引擎（\"baidu\"、\"indexnow\"、\"google\"、\"bing\"）、接口站点、链接和接口返回的"
-     "消息。\n"
-     "链接和消息中的控制字符显示为 \\xNN。\n"
-     "\n"
-     "原因：dns（找不到主机）、connect（连接被拒绝或不可达）、timeout（超时）、certificate\n"
-     "（证书不受信任、已过期或不是这个主机名的）、tls（其他加密握手失败）、reset（连接被断开）、\n"
-     "redirected（搜索引擎把提交重定向到了别处）、http（搜索引擎文档里没有的状态或回复）、\n"
-     "too_large（回复超过 1 MiB，无法读取）、proxy（代理没有转发请求）。\n"},
+     "LC_ALL、LC_MESSAGES、LANG 中第一个有值的以“zh”开头时显示中文（Windows 上：用户的显示语言是"
+     "中文时）。"},
+    {"Makes a new random IndexNow key (32 hex digits) and prints it with the name and content of "
+     "the key file. Serve that file at the root of every site whose links you submit, then run "
+     "quorvel-push with --indexnow-key KEY or QUORVEL_INDEXNOW_KEY=KEY.",
+     "生成一个新的随机 IndexNow 密钥（32 位十六进制数），并显示密钥文件的文件名和内容。把这个文件"
+     "放到每个要提交链接的网站的根目录，然后用 --indexnow-key KEY 或 QUORVEL_INDEXNOW_KEY=KEY 运行 "
+     "quorvel-push。"},
+    {"Lists every attempt in the history database: local time with its offset from UTC, outcome "
+     "(a failure's reason in brackets), HTTP status, engine (\"baidu\", \"indexnow\", \"google\", "
+     "\"bing\"), API site, link and the API's message. Control characters in links and messages "
+     "are shown as \\xNN.",
+     "列出历史数据库里的每一次提交：本地时间及其与 UTC 的时差、结果（失败时方括号里是原因）、HTTP "
+     "状态码、搜索引擎（\"baidu\"、\"indexnow\"、\"google\"、\"bing\"）、接口站点、链接和接口返回"
+     "的消息。链接和消息中的控制字符显示为 \\xNN。"},
+    {"Failure reasons", "失败原因"},
+    {"host not found", "找不到主机"},
+    {"refused or unreachable", "连接被拒绝或不可达"},
+    {"no answer in time", "超时"},
+    {"not trusted, expired or for another name", "证书不受信任、已过期或不是这个主机名的"},
+    {"another handshake failure", "其他加密握手失败"},
+    {"the connection dropped", "连接被断开"},
+    {"the engine redirected the submission away", "搜索引擎把提交重定向到了别处"},
+    {"a status or reply the engine does not document", "搜索引擎文档里没有的状态或回复"},
+    {"a reply over 1 MiB that could not be read", "回复超过 1 MiB，无法读取"},
+    {"the proxy did not carry the request", "代理没有转发请求"},
+    {"({} to {})", "（{} 到 {}）"},
+    {"({} to {}, default {})", "（{} 到 {}，默认 {}）"},
     {"info.ini to read (default: the one beside this program)",
      "要读取的 info.ini（默认：程序旁边的那个）"},
-    {"submission address with its token (default: $QUORVEL_API, else the\n"
-     "webmaster-tools address of info.ini); the environment keeps the token\n"
-     "out of process lists and shell history; \"none\": send to the other\n"
-     "engines only",
-     "带 token 的提交接口地址（默认：$QUORVEL_API，否则用 info.ini 里的\n"
-     "站长工具地址）；用环境变量可以让 token 不出现在进程列表和命令历史里；\n"
-     "\"none\"：只提交给其他搜索引擎"},
+    {"submission address with its token (default: $QUORVEL_API, else the webmaster-tools "
+     "address of info.ini); the environment keeps the token out of process lists and shell "
+     "history; \"none\": send to the other engines only",
+     "带 token 的提交接口地址（默认：$QUORVEL_API，否则用 info.ini 里的站长工具地址）；用环境变量"
+     "可以让 token 不出现在进程列表和命令历史里；\"none\"：只提交给其他搜索引擎"},
     {"extra request header line for the API (repeatable)", "给接口的附加请求头（可重复）"},
-    {"time-out of each wait for a server (default 30)", "每次等待服务器的超时秒数（默认 30）"},
-    {"for every request of the run, also trust the certificates in this PEM\n"
-     "file (for tests and benchmarks against an https server of one's own)",
-     "本次运行的每个请求都另外信任这个 PEM 文件里的证书（用于针对自己的 https 服务器的\n"
-     "测试和性能测量）"},
-    {"send to IndexNow with this key (default: $QUORVEL_INDEXNOW_KEY); the\n"
-     "site serves it as KEY.txt at its root (\"quorvel-push indexnow-key\" makes one)",
-     "用这个密钥提交给 IndexNow（默认：$QUORVEL_INDEXNOW_KEY）；网站在根目录\n"
-     "以 KEY.txt 提供它（\"quorvel-push indexnow-key\" 可以生成一个）"},
-    {"where the key file is, when not at the root; before the first request\n"
-     "for a host its key file is fetched, and nothing goes for that host\n"
-     "unless it answers with the key as its first line",
-     "密钥文件不在根目录时，它的地址；给一个主机发第一个请求之前先取它的\n"
-     "密钥文件，文件第一行不是这个密钥就不给这个主机发送任何链接"},
+    {"time-out of each wait for a server, in seconds {}", "每次等待服务器的超时秒数{}"},
+    {"for every request of the run, also trust the certificates in this PEM file (for tests "
+     "and benchmarks against an https server of one's own)",
+     "本次运行的每个请求都另外信任这个 PEM 文件里的证书（用于针对自己的 https 服务器的测试和性能"
+     "测量）"},
+    {"send to IndexNow with this key (default: $QUORVEL_INDEXNOW_KEY); the site serves it as "
+     "KEY.txt at its root (\"quorvel-push indexnow-key\" makes one)",
+     "用这个密钥提交给 IndexNow（默认：$QUORVEL_INDEXNOW_KEY）；网站在根目录以 KEY.txt 提供它"
+     "（\"quorvel-push indexnow-key\" 可以生成一个）"},
+    {"where the key file is, when not at the root; before the first request for a host its key "
+     "file is fetched, and nothing goes for that host unless it answers with the key as its "
+     "first line",
+     "密钥文件不在根目录时，它的地址；给一个主机发第一个请求之前先取它的密钥文件，文件第一行不是"
+     "这个密钥就不给这个主机发送任何链接"},
     {"default https://api.indexnow.org/indexnow", "默认 https://api.indexnow.org/indexnow"},
     {"Google Indexing API", "谷歌 Indexing API"},
-    {"send to Google with this service account's JSON key (default:\n"
-     "$QUORVEL_GOOGLE_KEY); the account must be an owner of the site in\n"
-     "Search Console",
-     "用这个服务账号的 JSON 密钥文件提交给谷歌（默认：$QUORVEL_GOOGLE_KEY）；\n"
-     "这个账号必须是网站在 Search Console 里的所有者"},
+    {"send to Google with this service account's JSON key (default: $QUORVEL_GOOGLE_KEY); the "
+     "account must be an owner of the site in Search Console",
+     "用这个服务账号的 JSON 密钥文件提交给谷歌（默认：$QUORVEL_GOOGLE_KEY）；这个账号必须是网站在 "
+     "Search Console 里的所有者"},
     {"default https://indexing.googleapis.com", "默认 https://indexing.googleapis.com"},
     {"Bing URL Submission API", "必应 URL 提交接口"},
-    {"send to Bing with this Bing Webmaster Tools API key (default:\n"
-     "$QUORVEL_BING_KEY); each site's remaining daily quota is asked first\n"
-     "and is the most sent to it",
-     "用这个必应网站管理员工具的 API 密钥提交给必应（默认：$QUORVEL_BING_KEY）；\n"
-     "先查询每个网站当天剩余的配额，最多发送这么多"},
+    {"send to Bing with this Bing Webmaster Tools API key (default: $QUORVEL_BING_KEY); each "
+     "site's remaining daily quota is asked first and is the most sent to it",
+     "用这个必应网站管理员工具的 API 密钥提交给必应（默认：$QUORVEL_BING_KEY）；先查询每个网站当天"
+     "剩余的配额，最多发送这么多"},
     {"default https://ssl.bing.com/webmaster/api.svc/json",
      "默认 https://ssl.bing.com/webmaster/api.svc/json"},
     {"a page whose links the rule picks (default: info.ini's collection URL)",
@@ -168,64 +140,55 @@ inline constexpr Message kMessages[] = {
      "链接文件，每行一个（\"-\"：标准输入；\"#\" 开头的是注释）"},
     {"one request per link to the API, the window's very request (default)",
      "每个链接一次请求，和窗口发出的请求完全一样（默认）"},
-    {"up to N links per request to the API, one per line (1 to 2000);\n"
-     "Google takes up to min(N, 100) links per batch request; IndexNow\n"
-     "always takes up to 10,000 links of one host per request, Bing 500 of\n"
-     "one site",
-     "每次请求最多 N 个链接，每行一个（1 到 2000）；\n"
-     "谷歌每次批量请求最多 min(N, 100) 个链接；IndexNow 总是每次请求\n"
-     "最多发同一主机的 10,000 个链接，必应最多发同一网站的 500 个"},
-    {"tries again after a 5xx, 429 or no reply, with backoff or the wait the\n"
-     "reply's Retry-After asks for, at most 5 minutes (default 3)",
-     "遇到 5xx、429 或没有回应时重试，等待时间逐次加倍，或按回应的\n"
-     "Retry-After 等待，最多 5 分钟（默认 3 次）"},
-    {"keep up to N connections open and reuse them; per link, N requests\n"
-     "go at once, batches one at a time (1 to 64, default 2)",
-     "最多保持 N 个连接并重复使用；逐个链接提交时同时发出 N 个请求，\n"
-     "批量提交时一次一批（1 到 64，默认 2）"},
-    {"start no request after this long, e.g. 90s, 30m, 2h; what is left is\n"
-     "not_sent and the run ends with code 1",
-     "过了这么久就不再发出新请求，例如 90s、30m、2h；剩下的记为\n"
-     "not_sent，退出码为 1"},
-    {"only ask how much of today's quota is left (spends none), of Baidu\n"
-     "and of Bing (for the site of --domain, --page or info.ini)",
-     "只查询今天还剩多少配额（不消耗配额），查百度和必应的\n"
-     "（必应查 --domain、--page 或 info.ini 里的网站）"},
-    {"list what would be sent, in order, with each link's date and why it\n"
-     "stands there; send nothing",
-     "按发送顺序列出将要发送的链接、每个链接的日期和排在那里的原因，\n"
-     "但不发送"},
-    {"the history database (default: quorvel-history.db beside info.ini\n"
-     "where it can be written, else in ~/.local/state/quorvel)",
-     "历史数据库（默认：info.ini 旁边的 quorvel-history.db，\n"
-     "那里不能写入时放在 ~/.local/state/quorvel）"},
-    {"skip links the engine accepted within DAYS days (default 7; 0: never)\n"
-     "unless their sitemap or feed date is newer than that acceptance",
-     "跳过搜索引擎 DAYS 天内接受过的链接（默认 7；0：从不跳过），\n"
-     "除非网站地图或订阅源里的日期比那次接受更新"},
-    {"send even the links accepted recently, and to an engine an earlier\n"
-     "run found over quota or failing",
-     "最近接受过的链接也照样发送，之前的运行发现配额用完或一直失败的\n"
-     "搜索引擎也照样发送"},
-    {"write the history as CSV with a header line (time, site, link,\n"
-     "http_status, outcome, message, engine, reason)",
-     "以带标题行的 CSV 输出历史记录（time, site, link,\n"
-     "http_status, outcome, message, engine, reason）"},
-    {"send every request of the run through this proxy (http://, https://,\n"
-     "socks5:// or socks5h://HOST:PORT); without it, https_proxy, http_proxy,\n"
-     "all_proxy and no_proxy apply as curl reads them",
-     "本次运行的每个请求都经过这个代理（http://、https://、socks5:// 或\n"
-     "socks5h://主机:端口）；不给时按 curl 的方式使用 https_proxy、http_proxy、\n"
-     "all_proxy 和 no_proxy"},
-    {"newest (default): first the links an engine never accepted, newest\n"
-     "date first (undated ones after the dated), then the pages changed since\n"
-     "accepted, then re-sends, longest ago accepted first; source: in the\n"
-     "order the sources give them",
-     "newest（默认）：先发搜索引擎从未接受过的链接，日期新的在前（没有日期的\n"
-     "排在有日期的后面），然后是接受之后更新过的页面，最后是重新提交，\n"
-     "接受得最早的在前；source：按来源给出的顺序"},
-    {"at most N links per engine in this run; the rest come first next run",
-     "本次每个搜索引擎最多发送 N 个链接；剩下的下次运行最先发送"},
+    {"up to N links per request to the API, one per line {}; Google takes up to min(N, 100) "
+     "links per batch request; IndexNow always takes up to 10,000 links of one host per "
+     "request, Bing 500 of one site",
+     "每次请求最多 N 个链接，每行一个{}；谷歌每次批量请求最多 min(N, 100) 个链接；IndexNow 总是"
+     "每次请求最多发同一主机的 10,000 个链接，必应最多发同一网站的 500 个"},
+    {"tries again up to N times {} after a 5xx, 429 or no reply, with backoff or the wait the "
+     "reply's Retry-After asks for, at most 5 minutes",
+     "遇到 5xx、429 或没有回应时最多重试 N 次{}，等待时间逐次加倍，或按回应的 Retry-After 等待，"
+     "最多 5 分钟"},
+    {"keep up to N connections open and reuse them; per link, N requests go at once, batches "
+     "one at a time {}",
+     "最多保持 N 个连接并重复使用；逐个链接提交时同时发出 N 个请求，批量提交时一次一批{}"},
+    {"start no request after this long, e.g. 90s, 30m, 2h; what is left is not_sent and the "
+     "run ends with code 1",
+     "过了这么久就不再发出新请求，例如 90s、30m、2h；剩下的记为 not_sent，退出码为 1"},
+    {"only ask how much of today's quota is left (spends none), of Baidu and of Bing (for the "
+     "site of --domain, --page or info.ini)",
+     "只查询今天还剩多少配额（不消耗配额），查百度和必应的（必应查 --domain、--page 或 info.ini "
+     "里的网站）"},
+    {"list what would be sent, in order, with each link's date and why it stands there; send "
+     "nothing",
+     "按发送顺序列出将要发送的链接、每个链接的日期和排在那里的原因，但不发送"},
+    {"the history database (default: quorvel-history.db beside info.ini where it can be "
+     "written, else in ~/.local/state/quorvel)",
+     "历史数据库（默认：info.ini 旁边的 quorvel-history.db，那里不能写入时放在 "
+     "~/.local/state/quorvel）"},
+    {"skip links the engine accepted within DAYS days {} unless their sitemap or feed date is "
+     "newer than that acceptance; 0: never skip",
+     "跳过搜索引擎 DAYS 天内接受过的链接{}，除非网站地图或订阅源里的日期比那次接受更新；0：从不"
+     "跳过"},
+    {"send even the links accepted recently, and to an engine an earlier run found over quota "
+     "or failing",
+     "最近接受过的链接也照样发送，之前的运行发现配额用完或一直失败的搜索引擎也照样发送"},
+    {"write the history as CSV with a header line (time, site, link, http_status, outcome, "
+     "message, engine, reason)",
+     "以带标题行的 CSV 输出历史记录（time, site, link, http_status, outcome, message, engine, "
+     "reason）"},
+    {"send every request of the run through this proxy (http://, https://, socks5:// or "
+     "socks5h://HOST:PORT); without it, https_proxy, http_proxy, all_proxy and no_proxy apply "
+     "as curl reads them",
+     "本次运行的每个请求都经过这个代理（http://、https://、socks5:// 或 socks5h://主机:端口）；"
+     "不给时按 curl 的方式使用 https_proxy、http_proxy、all_proxy 和 no_proxy"},
+    {"newest (default): first the links an engine never accepted, newest date first (undated "
+     "ones after the dated), then the pages changed since accepted, then re-sends, longest ago "
+     "accepted first; source: in the order the sources give them",
+     "newest（默认）：先发搜索引擎从未接受过的链接，日期新的在前（没有日期的排在有日期的后面），"
+     "然后是接受之后更新过的页面，最后是重新提交，接受得最早的在前；source：按来源给出的顺序"},
+    {"at most N links {} per engine in this run; the rest come first next run",
+     "本次每个搜索引擎最多发送 N 个链接{}；剩下的下次运行最先发送"},
     {"Order and budget", "发送顺序和数量"},
     {", {} not sent", "，{} 个没有发送"},
     // Why a request failed, said with its host.

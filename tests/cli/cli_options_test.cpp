@@ -7,9 +7,12 @@
 #include <sstream>
 
 #include "cli/engine_messages.h"
+#include "cli/help_wrap.h"
 #include "engines/baidu/baidu_target.h"
 #include "engines/engine_address.h"
+#include "engines/failure_reason.h"
 #include "messages/messages.h"
+#include "net/net_fault.h"
 
 namespace quorvel::cli {
 namespace {
@@ -94,6 +97,7 @@ TEST(CliOptionsTest, UnderstandsEveryOption) {
   EXPECT_EQ(defaults.resubmitAfterDays, 7);
   EXPECT_EQ(defaults.retries, 3);
   EXPECT_EQ(defaults.connections, 2);
+  EXPECT_EQ(defaults.timeoutSeconds, 30);
   EXPECT_EQ(defaults.order, SendOrder::Newest);
   EXPECT_EQ(defaults.max, 0);
   EXPECT_EQ(Parse({"--order", "source", "--order", "newest"}).options.order, SendOrder::Newest);
@@ -234,6 +238,116 @@ TEST(CliOptionsTest, HelpAndParserKnowTheSameOptions) {
   const std::vector<std::string> history = OptionNames(Command::History);
   EXPECT_EQ(std::count(history.begin(), history.end(), "--links"), 0);
   EXPECT_EQ(HistoryHelpText().find("--links"), std::string::npos);
+}
+
+const struct {
+  const char* command;
+  std::string (*text)();
+} kHelps[] = {
+    {"push", HelpText}, {"history", HistoryHelpText}, {"indexnow-key", IndexNowKeyHelpText}};
+
+// Every line of every help fits an 80-column terminal in both languages, and none ends in a space.
+TEST(CliOptionsTest, EveryHelpLineFitsTheWidth) {
+  for (const Language language : {Language::English, Language::Chinese}) {
+    SetMessageLanguage(language);
+    for (const auto& help : kHelps) {
+      std::istringstream lines(help.text());
+      for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(DisplayColumns(line), kHelpWidth) << help.command << ": " << line;
+        EXPECT_FALSE(line.ends_with(' ')) << help.command << ": " << line;
+      }
+    }
+  }
+  SetMessageLanguage(Language::English);
+}
+
+// The main help's usage block holds each command's usage lines as that command's own help prints
+// them, and those name every option the command takes.
+TEST(CliOptionsTest, TheUsageLinesAgree) {
+  for (const Language language : {Language::English, Language::Chinese}) {
+    SetMessageLanguage(language);
+    const std::string label = Tr("Usage: ");
+    const std::string main = HelpText();
+    const std::string block = main.substr(0, main.find("\n\n") + 1);
+    for (const auto& [command, text] : {std::pair(Command::History, HistoryHelpText()),
+                                        std::pair(Command::IndexNowKey, IndexNowKeyHelpText())}) {
+      ASSERT_TRUE(text.starts_with(label)) << text;
+      const std::string usage = text.substr(label.size(), text.find("\n\n") + 1 - label.size());
+      EXPECT_NE(block.find("\n" + std::string(DisplayColumns(label), ' ') + usage),
+                std::string::npos)
+          << block << usage;
+      for (const std::string& name : OptionNames(command)) {
+        if (name == "--help") continue;
+        EXPECT_NE(usage.find("[" + name), std::string::npos) << name;
+      }
+    }
+  }
+  SetMessageLanguage(Language::English);
+}
+
+// Ranges and defaults come from the option table, wherever the wrap put its line breaks.
+TEST(CliOptionsTest, NumbersShowTheirRangeAndDefault) {
+  std::string help;
+  std::istringstream words(HelpText());
+  for (std::string word; words >> word;) help += word + " ";
+  for (const char* shown : {"--timeout SECONDS time-out of each wait for a server, in seconds (1 "
+                            "to 3600, default 30)",
+                            "one per line (1 to 2000);", "up to N times (0 to 10, default 3)",
+                            "one at a time (1 to 64, default 2)", "N links (1 to 100000000)",
+                            "DAYS days (0 to 36500, default 7)"}) {
+    EXPECT_NE(help.find(shown), std::string::npos) << shown;
+  }
+}
+
+// Every reason a failed request can have is explained in history's help.
+TEST(CliOptionsTest, TheHistoryHelpExplainsEveryReason) {
+  const std::string help = HistoryHelpText();
+  std::vector<std::string> reasons{std::string(kReasonHttp)};
+  for (int fault = 1; !NetFaultCode(static_cast<NetFault>(fault)).empty(); ++fault) {
+    reasons.emplace_back(NetFaultCode(static_cast<NetFault>(fault)));
+  }
+  EXPECT_GE(reasons.size(), 10U);
+  for (const std::string& reason : reasons) {
+    EXPECT_NE(help.find("\n  " + reason + "  "), std::string::npos) << reason;
+  }
+}
+
+TEST(HelpWrapTest, LaysTextOutInLinesAndColumns) {
+  const struct {
+    const char* why;
+    std::string head;
+    std::string text;
+    std::size_t column;
+    std::size_t width;
+    std::string lines;
+  } cases[] = {
+      {"English breaks at spaces", "", "the quick brown fox jumps over the lazy dog", 0, 16,
+       "the quick brown\nfox jumps over\nthe lazy dog\n"},
+      {"a second column", "  --db PATH  ", "the history database beside info.ini", 14, 30,
+       "  --db PATH   the history\n              database beside\n              info.ini\n"},
+      {"a head past the column stands alone", "  --indexnow-key-location URL  ", "where it is", 25,
+       79, "  --indexnow-key-location URL\n                         where it is\n"},
+      {"a word wider than the line stays whole", "", "see --indexnow-key-location now", 0, 10,
+       "see\n--indexnow-key-location\nnow\n"},
+      {"Chinese breaks between characters", "", "一二三四五六", 0, 8, "一二三四\n五六\n"},
+      {"closing punctuation stays with the character before it", "", "一二三，四五", 0, 6,
+       "一二\n三，四\n五\n"},
+      {"opening punctuation goes with the character after it", "", "一二（三", 0, 6,
+       "一二\n（三\n"},
+      {"an ASCII word among Chinese is not cut", "", "默认：$QUORVEL_INDEXNOW_KEY）；网站", 0, 20,
+       "默认：\n$QUORVEL_INDEXNOW_KEY）；\n网站\n"},
+      {"a URL among Chinese is not cut", "", "或 socks5h://主机:端口", 0, 12,
+       "或\nsocks5h://主机:端口\n"},
+      {"line breaks in the text stay", "", "one two\n\nthree", 0, 79, "one two\n\nthree\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WrapHelp(c.text, c.column, c.width, c.head), c.lines) << c.why;
+  }
+  const struct {
+    std::string text;
+    std::size_t columns;
+  } widths[] = {{"abc", 3}, {"中文", 4}, {"，）", 4}, {"“zh”", 4}, {"é", 1}, {"\xff", 1}};
+  for (const auto& w : widths) EXPECT_EQ(DisplayColumns(w.text), w.columns) << w.text;
 }
 
 TEST(CliOptionsTest, HistoryKeyOfAnApiAddressNeverHoldsTheToken) {

@@ -10,10 +10,9 @@ namespace {
 
 constexpr std::array<EngineOption, 2> kOptions = {{
     {"--api", "URL",
-     "submission address with its token (default: $QUORVEL_API, else the\n"
-     "webmaster-tools address of info.ini); the environment keeps the token\n"
-     "out of process lists and shell history; \"none\": send to the other\n"
-     "engines only"},
+     "submission address with its token (default: $QUORVEL_API, else the webmaster-tools "
+     "address of info.ini); the environment keeps the token out of process lists and shell "
+     "history; \"none\": send to the other engines only"},
     {"--header", "LINE", "extra request header line for the API (repeatable)", true},
 }};
 

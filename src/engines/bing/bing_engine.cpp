@@ -9,9 +9,8 @@ namespace {
 
 constexpr std::array<EngineOption, 2> kOptions = {{
     {"--bing-key", "KEY",
-     "send to Bing with this Bing Webmaster Tools API key (default:\n"
-     "$QUORVEL_BING_KEY); each site's remaining daily quota is asked first\n"
-     "and is the most sent to it"},
+     "send to Bing with this Bing Webmaster Tools API key (default: $QUORVEL_BING_KEY); each "
+     "site's remaining daily quota is asked first and is the most sent to it"},
     {"--bing-endpoint", "URL", "default https://ssl.bing.com/webmaster/api.svc/json"},
 }};
 

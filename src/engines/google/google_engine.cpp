@@ -13,9 +13,8 @@ namespace {
 
 constexpr std::array<EngineOption, 2> kOptions = {{
     {"--google-key", "FILE",
-     "send to Google with this service account's JSON key (default:\n"
-     "$QUORVEL_GOOGLE_KEY); the account must be an owner of the site in\n"
-     "Search Console"},
+     "send to Google with this service account's JSON key (default: $QUORVEL_GOOGLE_KEY); the "
+     "account must be an owner of the site in Search Console"},
     {"--google-endpoint", "URL", "default https://indexing.googleapis.com"},
 }};
 

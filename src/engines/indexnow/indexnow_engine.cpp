@@ -10,12 +10,12 @@ namespace {
 
 constexpr std::array<EngineOption, 3> kOptions = {{
     {"--indexnow-key", "KEY",
-     "send to IndexNow with this key (default: $QUORVEL_INDEXNOW_KEY); the\n"
-     "site serves it as KEY.txt at its root (\"quorvel-push indexnow-key\" makes one)"},
+     "send to IndexNow with this key (default: $QUORVEL_INDEXNOW_KEY); the site serves it as "
+     "KEY.txt at its root (\"quorvel-push indexnow-key\" makes one)"},
     {"--indexnow-key-location", "URL",
-     "where the key file is, when not at the root; before the first request\n"
-     "for a host its key file is fetched, and nothing goes for that host\n"
-     "unless it answers with the key as its first line"},
+     "where the key file is, when not at the root; before the first request for a host its key "
+     "file is fetched, and nothing goes for that host unless it answers with the key as its "
+     "first line"},
     {"--indexnow-endpoint", "URL", "default https://api.indexnow.org/indexnow"},
 }};
 
