@@ -92,9 +92,12 @@ bench: deps
 	@cmake --build --preset bench -j $(JOBS)
 	@bench/run-all
 
+# Only what the short form runs: the test suites are not built again, optimised, for it.
+BENCH_SHORT_TARGETS = startup_probe regex_bench web_request_bench push_bench wan_bench cli_bench \
+  quorvel-push
 bench-short: deps
 	@cmake --preset bench >/dev/null
-	@cmake --build --preset bench -j $(JOBS)
+	@cmake --build --preset bench -j $(JOBS) --target $(BENCH_SHORT_TARGETS)
 	@bench/run-all --short
 
 fuzz: deps
