@@ -66,6 +66,13 @@ class CallQueue {
   // The same for a write that changes `target` and no other control.
   template <typename F>
   void WriteTo(ControlId target, F&& f);
+  // Runs `f` on the window's thread by a later turn of its event loop (a modal one included),
+  // also when called there: a window's close or the loops' end, asked for by a caller that is
+  // still in the middle of what it does. Dropped once shutdown has begun, as writes are.
+  template <typename F>
+  void Defer(F&& f) {
+    Post(std::forward<F>(f), std::nullopt);
+  }
 
   static constexpr std::chrono::milliseconds kRunSlice{20};
 

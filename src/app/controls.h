@@ -42,6 +42,7 @@ enum class MainCtl : std::uint8_t {
   PublisherSite,  // hidden: "官方网址：" and the publisher's address
   SubmitButton,   // "提 交"
   StatusTimer,    // never started
+  kCount,         // not a control: how many there are, so a role added above is counted
 };
 
 // UpdateWindow's controls.
@@ -59,7 +60,14 @@ enum class UpdateCtl : std::uint8_t {
   ProgressTimer,      // progress bar
   FiguresTimer,       // size, amount and speed
   FirstFiguresTimer,  // the first figures right after the start
+  kCount,             // not a control: how many there are, so a role added above is counted
 };
+
+// How many controls the form has: arrays and loops over a form's roles take their size from here.
+constexpr int ControlCount(Form form) {
+  return form == Form::Main ? static_cast<int>(MainCtl::kCount)
+                            : static_cast<int>(UpdateCtl::kCount);
+}
 
 // The columns of MainCtl::LinkList.
 enum LinkColumn : int { kNumberColumn = 0, kAddressColumn = 1, kResultColumn = 2 };

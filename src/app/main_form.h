@@ -1,9 +1,12 @@
 #pragma once
-// MainWindow as data: every control's role, form name, kind, place and size at 96 dpi, caption,
-// colour and pointer, in the order the shells create them (which is also their stacking order),
-// the link list's columns, the help text and the default header text. Both shells build their
-// widgets from it; each keeps only how a kind of control is made in its toolkit. UpdateWindow's
-// description (app/update_form.h) uses the same kinds and places.
+// MainWindow as data: the window's title and size, and every control's role, form name, kind,
+// place and size at 96 dpi, caption, colour and pointer, in the order the shells create them
+// (which is also their stacking order), which handler of MainWindowLogic its event calls and what
+// is particular to it (its columns, a fitted font, wrapping anywhere …), the help text and the
+// default header text. Both shells build their widgets from it; each keeps only how a kind of
+// control and each particular is made in its toolkit, and hands every event to
+// MainWindowLogic::OnEvent. UpdateWindow's description (app/update_form.h) uses the same kinds
+// and places.
 #include <array>
 #include <cstdint>
 #include <span>
@@ -40,17 +43,26 @@ struct ControlPlace {
   int y = 0;
   int width = 0;
   int height = 0;
+  constexpr bool operator==(const ControlPlace&) const = default;
 };
 
-struct ControlDescription {
-  MainCtl role;
-  std::string_view name;  // the form's name (UTF-8): the widget's objectName
-  ControlKind kind;
-  ControlPlace place;
-  std::string_view caption = {};  // UTF-8; CR LF breaks lines
-  std::uint32_t color = kBlack;
-  Pointer pointer = Pointer::Arrow;
-  bool visible = true;
+// A top window: its title and its outer place and size, frame and title bar included.
+struct WindowDescription {
+  std::string_view title;  // UTF-8
+  ControlPlace outer;      // x < 0: where the system puts a new window
+};
+
+// What a control's event calls in MainWindowLogic (MainWindowLogic::OnEvent). The event is the
+// kind's own: a press on a label, a button's click, a click in the list, a timer's tick.
+enum class MainEvent : std::uint8_t {
+  None,
+  ChooseAddress,  // OnChooseAddress(role)
+  ShowHelp,       // OnShowHelp
+  HideHelp,       // OnHideHelp
+  Save,           // OnSave
+  Submit,         // OnSubmit
+  ListClick,      // OnListClick, also for a click on empty space (which deselects)
+  StatusTimer,    // OnStatusTimer
 };
 
 struct ListColumnDescription {
@@ -58,12 +70,36 @@ struct ListColumnDescription {
   int width = 0;           // at 96 dpi
 };
 
-// The controls in creation order, the timer last. PublisherSite's caption is followed by the
-// publisher's address.
+struct ControlDescription {
+  MainCtl role;
+  std::string_view name;  // the form's name (UTF-8): the widget's objectName
+  ControlKind kind;
+  ControlPlace place;
+  std::string_view caption = {};  // UTF-8, CR LF breaks lines; a text box's first text
+  std::uint32_t color = kBlack;
+  Pointer pointer = Pointer::Arrow;
+  bool visible = true;
+  MainEvent event = MainEvent::None;
+  std::span<const ListColumnDescription> columns = {};  // a list's
+  // A label whose text wraps, in a font that shrinks until all of it fits: the form was drawn
+  // for a smaller default font, with which the last lines would fall off the bottom.
+  bool fitFontToText = false;
+  // A label that paints its background: it covers other controls while it shows.
+  bool opaque = false;
+  // A text box that breaks lines anywhere, not only between words: a rule is one long "word",
+  // whose layout at word boundaries grows with the square of its length.
+  bool wrapAnywhere = false;
+  // A label whose caption the publisher's address follows.
+  bool withPublisherSite = false;
+};
+
+inline constexpr WindowDescription kMainWindow{"Quorvel", {-1, -1, 640, 480}};
+
+// The controls in creation order, the timer last; one for each role of MainCtl.
 std::span<const ControlDescription> MainFormControls();
 // The columns of MainCtl::LinkList (LinkColumn order).
 std::span<const ListColumnDescription> LinkListColumns();
-// UTF-8, CR LF line breaks.
+// UTF-8, CR LF line breaks: the captions of MainCtl::HelpPanel and MainCtl::DefaultHeaders.
 std::string_view MainHelpText();
 std::string_view DefaultHeaderText();
 

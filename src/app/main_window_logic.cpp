@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "app/main_form.h"
 #include "app/ui_texts.h"
 #include "job/build_info.h"
 #include "job/settings_file.h"
@@ -93,6 +94,34 @@ void MainWindowLogic::OnCreated() {
   }
 
   if (hooks_.updateCheck) hooks_.updateCheck();
+}
+
+void MainWindowLogic::OnEvent(MainCtl control) {
+  switch (MainFormControl(control).event) {
+    case MainEvent::ChooseAddress:
+      OnChooseAddress(control);
+      break;
+    case MainEvent::ShowHelp:
+      OnShowHelp();
+      break;
+    case MainEvent::HideHelp:
+      OnHideHelp();
+      break;
+    case MainEvent::Save:
+      OnSave();
+      break;
+    case MainEvent::Submit:
+      OnSubmit();
+      break;
+    case MainEvent::ListClick:
+      OnListClick();
+      break;
+    case MainEvent::StatusTimer:
+      OnStatusTimer();
+      break;
+    case MainEvent::None:
+      break;
+  }
 }
 
 void MainWindowLogic::OnChooseAddress(MainCtl label) {

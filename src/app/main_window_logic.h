@@ -27,6 +27,10 @@ class MainWindowLogic {
   MainWindowLogic& operator=(const MainWindowLogic&) = delete;
 
   void OnCreated();
+  // The control's event (a press, a click, a tick): the handler below that the form's description
+  // names for it (app/main_form.h); nothing for a control without one. The shells hand every
+  // event here.
+  void OnEvent(MainCtl control);
   // ChooseWebmaster, ChooseDaily or ChooseWeekly: put the stored address into ApiAddress, empty
   // the log and the list.
   void OnChooseAddress(MainCtl label);

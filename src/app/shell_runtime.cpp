@@ -89,8 +89,9 @@ void ShellRuntime::EndProcess(int code) {
     exitRequested_ = true;
     exitCode_ = code;
   }
-  // main sees the request once its event loop has ended, and returns.
-  QuitEventLoops(code);
+  // main sees the request once its event loop has ended, and returns. The caller (a worker, or
+  // a handler on the window's thread) finishes what it does first.
+  Queue().Defer([this, code] { QuitEventLoops(code); });
 }
 
 void ShellRuntime::RememberGiven(ControlId id, const Text& text, std::u16string shown) {

@@ -50,7 +50,8 @@ class ShellRuntime : public PlatformRuntime<Runtime> {
  protected:
   // Window thread: the thread's events are processed for `milliseconds`.
   virtual void ProcessEventsFor(int milliseconds) = 0;
-  // Any thread: every event loop of the window's thread ends with `code`, a modal one included.
+  // Window thread, by a turn of its event loop (EndProcess defers it through the call queue):
+  // every event loop of the thread ends with `code`, a modal one included.
   virtual void QuitEventLoops(int code) = 0;
   // Any thread: the list control is to learn of items added, or of a clear.
   virtual void ShowListItems(ControlId list, bool cleared) = 0;

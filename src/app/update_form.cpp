@@ -9,21 +9,23 @@ namespace {
 using enum ControlKind;
 using U = UpdateCtl;
 
-constexpr std::array<UpdateControlDescription, 13> kControls = {{
-    {U::Frame, "分组框1", Frame, {8, 33, 416, 95}},
-    {U::FiguresFrame, "分组框2", Frame, {8, 39, 400, 48}, {}, U::Frame},
-    {U::ProgressBar, "进度条1", ProgressBar, {8, 15, 400, 16}, {}, U::Frame},
-    {U::Headline, "透明标签4", Label, {8, 0, 256, 32}},
-    {U::FileSizeCaption, "标签1", Label, {24, 80, 48, 32}, "软件大小"},
-    {U::FileSize, "透明标签1", Figure, {80, 80, 56, 32}, "0KB"},
-    {U::ReceivedCaption, "标签3", Label, {136, 8, 48, 32}, "已下载", U::FiguresFrame},
-    {U::Received, "透明标签2", Figure, {189, 8, 48, 33}, "1", U::FiguresFrame},
-    {U::SpeedCaption, "标签4", Label, {248, 8, 48, 32}, "当前速度", U::FiguresFrame},
-    {U::Speed, "透明标签3", Figure, {303, 7, 56, 34}, "1", U::FiguresFrame},
-    {U::ProgressTimer, "时钟1", Timer, {}},
-    {U::FiguresTimer, "时钟2", Timer, {}},
-    {U::FirstFiguresTimer, "时钟3", Timer, {}},
-}};
+// Sized by the roles: a role left out leaves a default entry behind, which the form's test finds.
+constexpr std::array<UpdateControlDescription, static_cast<std::size_t>(UpdateCtl::kCount)>
+    kControls = {{
+        {U::Frame, "分组框1", Frame, {8, 33, 416, 95}},
+        {U::FiguresFrame, "分组框2", Frame, {8, 39, 400, 48}, {}, U::Frame},
+        {U::ProgressBar, "进度条1", ProgressBar, {8, 15, 400, 16}, {}, U::Frame},
+        {U::Headline, "透明标签4", Label, {8, 0, 256, 32}},
+        {U::FileSizeCaption, "标签1", Label, {24, 80, 48, 32}, "软件大小"},
+        {U::FileSize, "透明标签1", Figure, {80, 80, 56, 32}, "0KB"},
+        {U::ReceivedCaption, "标签3", Label, {136, 8, 48, 32}, "已下载", U::FiguresFrame},
+        {U::Received, "透明标签2", Figure, {189, 8, 48, 33}, "1", U::FiguresFrame},
+        {U::SpeedCaption, "标签4", Label, {248, 8, 48, 32}, "当前速度", U::FiguresFrame},
+        {U::Speed, "透明标签3", Figure, {303, 7, 56, 34}, "1", U::FiguresFrame},
+        {U::ProgressTimer, "时钟1", Timer, {}, {}, {}, UpdateEvent::Tick},
+        {U::FiguresTimer, "时钟2", Timer, {}, {}, {}, UpdateEvent::Tick},
+        {U::FirstFiguresTimer, "时钟3", Timer, {}, {}, {}, UpdateEvent::Tick},
+    }};
 
 }  // namespace
 

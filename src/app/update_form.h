@@ -1,8 +1,9 @@
 #pragma once
 // UpdateWindow as data: the window's title and outer place, and every control's role, form name,
-// kind, place and size at 96 dpi (inside its frame, where it has one) and first caption, in the
-// order the shells create them (frames first, so that what follows lies above them), the timers
-// last. Both shells build the window from it.
+// kind, place and size at 96 dpi (inside its frame, where it has one), first caption and the
+// handler its event calls, in the order the shells create them (frames first, so that what follows
+// lies above them), the timers last. Both shells build the window from it, and shell/ runs it.
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -11,6 +12,12 @@
 
 namespace quorvel {
 
+// What a control's event calls in UpdateWindowLogic.
+enum class UpdateEvent : std::uint8_t {
+  None,
+  Tick,  // a timer's tick: OnTimer(role)
+};
+
 struct UpdateControlDescription {
   UpdateCtl role;
   std::string_view name;  // the form's name (UTF-8): the widget's objectName
@@ -18,11 +25,10 @@ struct UpdateControlDescription {
   ControlPlace place;     // inside `parent`, or the window's client area without one
   std::string_view caption = {};
   std::optional<UpdateCtl> parent = {};
+  UpdateEvent event = UpdateEvent::None;
 };
 
-inline constexpr std::string_view kUpdateWindowTitle = "发现新版本";
-// Outer place and size, frame and title bar included.
-inline constexpr ControlPlace kUpdateWindowOuter{50, 50, 430, 140};
+inline constexpr WindowDescription kUpdateWindow{"发现新版本", {50, 50, 430, 140}};
 // Every timer's period from the moment the window exists.
 inline constexpr int kUpdateTimerPeriod = 1000;
 

@@ -90,33 +90,45 @@ MainWindowForm::MainWindowForm(QtRuntime& runtime, MainWindowLogic& logic,
       runtime_(runtime),
       logic_(logic) {
   setObjectName(u"MainWindow"_qs);
-  setWindowTitle(u"Quorvel"_qs);
-  setFixedSize(kClientWidth, kClientHeight);
+  PlaceWindow(this, kMainWindow);
   Build(publisherSite);
   runtime_.RegisterForm(Form::Main, this);
 }
 
 MainWindowForm::~MainWindowForm() { runtime_.UnregisterForm(Form::Main); }
 
-// One control of the form's description, made as Qt makes its kind.
-QWidget* MainWindowForm::Make(const ControlDescription& c, const Text& publisherSite) {
+// One control of the form's description, made as Qt makes its kind and its particulars.
+QObject* MainWindowForm::Make(const ControlDescription& c, const Text& publisherSite) {
   const auto [x, y, w, h] = c.place;
   switch (c.kind) {
     case ControlKind::List: {
       std::array<QString, ReportListModel::kColumns> titles;
-      for (std::size_t i = 0; i < titles.size(); ++i) titles[i] = Utf8(LinkListColumns()[i].title);
+      for (std::size_t i = 0; i < titles.size() && i < c.columns.size(); ++i) {
+        titles[i] = Utf8(c.columns[i].title);
+      }
       runtime_.RegisterList(c.role);
       auto* list = new ReportList(titles, runtime_.Lists(), c.role, this);
       list->setObjectName(ObjectName(c.role));
       list->setGeometry(x, y, w, h);
       int index = 0;
-      for (const ListColumnDescription& column : LinkListColumns()) {
+      for (const ListColumnDescription& column : c.columns)
         list->setColumnWidth(index++, column.width);
-      }
+      // A press on empty space deselects, as in a report-style list view (eventFilter).
+      list->viewport()->installEventFilter(this);
+      lists_[list->viewport()] = c.role;
       return list;
     }
-    case ControlKind::TextBox:
-      return TextBox(this, c.role, x, y, w, h);
+    case ControlKind::TextBox: {
+      QPlainTextEdit* box = TextBox(this, c.role, x, y, w, h);
+      // Wrapped at word boundaries, a rule's layout grows with the square of its length (a 300 KB
+      // rule took ten seconds); wrapped anywhere, linearly.
+      if (c.wrapAnywhere) box->setWordWrapMode(QTextOption::WrapAnywhere);
+      if (!c.caption.empty()) box->setPlainText(Utf8(c.caption).replace(u"\r\n"_qs, u"\n"_qs));
+      // Tab goes on to the next control; Ctrl+Tab types a tab instead (eventFilter).
+      box->setTabChangesFocus(true);
+      box->installEventFilter(this);
+      return box;
+    }
     case ControlKind::LineBox:
       return LineEdit(this, c.role, x, y, w, h);
     case ControlKind::LogBox: {
@@ -130,12 +142,16 @@ QWidget* MainWindowForm::Make(const ControlDescription& c, const Text& publisher
       button->setText(Utf8(c.caption));
       return button;
     }
+    case ControlKind::Timer: {
+      auto* timer = new QTimer(this);
+      timer->setObjectName(ObjectName(c.role));
+      return timer;
+    }
     default:  // a label: the main form has no other kind of widget
       break;
   }
   std::string caption(c.caption);
-  if (c.role == MainCtl::HelpPanel) caption = MainHelpText();
-  if (c.role == MainCtl::PublisherSite) caption += Cp936ToUtf8(publisherSite);
+  if (c.withPublisherSite) caption += Cp936ToUtf8(publisherSite);
   QLabel* label = Label(this, c.role, x, y, w, h, caption, Color(c.color));
   switch (c.pointer) {
     case Pointer::Hand:
@@ -150,67 +166,64 @@ QWidget* MainWindowForm::Make(const ControlDescription& c, const Text& publisher
     case Pointer::Arrow:
       break;
   }
+  if (c.fitFontToText) {
+    label->setWordWrap(true);
+    new FitOnFirstShow(label);
+  }
+  if (c.opaque) label->setAutoFillBackground(true);
   return label;
+}
+
+void MainWindowForm::Connect(const ControlDescription& c, QObject* made) {
+  if (c.event == MainEvent::None) return;
+  const auto handle = [this, role = c.role] { logic_.OnEvent(role); };
+  switch (c.kind) {
+    case ControlKind::Timer:
+      connect(static_cast<QTimer*>(made), &QTimer::timeout, this, handle);
+      break;
+    case ControlKind::Button:
+      connect(static_cast<QPushButton*>(made), &QPushButton::clicked, this, handle);
+      break;
+    case ControlKind::List:
+      break;  // a click on its viewport (eventFilter)
+    default:  // a press on a label
+      made->installEventFilter(this);
+      labels_[made] = c.role;
+      break;
+  }
 }
 
 void MainWindowForm::Build(const Text& publisherSite) {
   for (const ControlDescription& c : MainFormControls()) {
-    if (c.kind == ControlKind::Timer) continue;  // made below
-    QWidget* widget = Make(c, publisherSite);
-    if (!c.visible) widget->hide();
+    QObject* made = Make(c, publisherSite);
+    if (auto* widget = qobject_cast<QWidget*>(made); widget != nullptr && !c.visible) {
+      widget->hide();
+    }
+    Connect(c, made);
   }
-  auto* list = findChild<ReportList*>(ObjectName(MainCtl::LinkList));
-  list->viewport()->installEventFilter(this);
-  list_ = list->viewport();
-  // A rule is one long "word" for the line breaker: wrapped at word boundaries its layout grows
-  // with the square of its length (a 300 KB rule took ten seconds); wrapped anywhere, linearly.
-  findChild<QPlainTextEdit*>(ObjectName(MainCtl::CollectRule))
-      ->setWordWrapMode(QTextOption::WrapAnywhere);
-  findChild<QPlainTextEdit*>(ObjectName(MainCtl::DefaultHeaders))
-      ->setPlainText(Utf8(DefaultHeaderText()).replace(u"\r\n"_qs, u"\n"_qs));
-  auto* help = findChild<QLabel*>(ObjectName(MainCtl::HelpPanel));
-  help->setWordWrap(true);
-  help->setAutoFillBackground(true);  // the panel covers the middle column while shown
-  new FitOnFirstShow(help);
-  auto* button = findChild<QPushButton*>(ObjectName(MainCtl::SubmitButton));
-
-  auto* timer = new QTimer(this);
-  timer->setObjectName(ObjectName(MainCtl::StatusTimer));
-  connect(timer, &QTimer::timeout, this, [this] { logic_.OnStatusTimer(); });
-  connect(button, &QPushButton::clicked, this, [this] { logic_.OnSubmit(); });
-
-  for (const MainCtl id :
-       {MainCtl::HelpLink, MainCtl::HelpClose, MainCtl::SaveLink, MainCtl::ChooseWebmaster,
-        MainCtl::ChooseDaily, MainCtl::ChooseWeekly, MainCtl::StatusLine}) {
-    findChild<QLabel*>(ObjectName(id))->installEventFilter(this);
-  }
-
-  // Tab goes through the controls in reading order and leaves the text boxes too; Ctrl+Tab types
-  // a tab there instead (eventFilter).
+  // Tab goes through the controls in reading order.
   QWidget* previous = nullptr;
   for (const ControlId id : kMainTabOrder) {
     auto* widget = findChild<QWidget*>(ObjectName(id));
     if (previous != nullptr) setTabOrder(previous, widget);
     previous = widget;
   }
-  for (const MainCtl id : {MainCtl::CollectRule, MainCtl::DefaultHeaders}) {
-    auto* box = findChild<QPlainTextEdit*>(ObjectName(id));
-    box->setTabChangesFocus(true);
-    box->installEventFilter(this);
-  }
 }
 
 bool MainWindowForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == list_ && event->type() == QEvent::MouseButtonPress) {
-    // A press on empty space deselects, as in a report-style list view.
-    auto* list = dynamic_cast<ReportList*>(list_->parent());
-    const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
-    if (list != nullptr && !list->indexAt(pos).isValid()) list->clearSelection();
-  }
-  if (watched == list_ && event->type() == QEvent::MouseButtonRelease &&
-      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-    // Selection follows the press; the click is handled on release, after it.
-    QTimer::singleShot(0, this, [this] { logic_.OnListClick(); });
+  if (const auto list = lists_.find(watched); list != lists_.end()) {
+    if (event->type() == QEvent::MouseButtonPress) {
+      // A press on empty space deselects, as in a report-style list view.
+      auto* view = dynamic_cast<ReportList*>(watched->parent());
+      const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+      if (view != nullptr && !view->indexAt(pos).isValid()) view->clearSelection();
+    }
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        MainFormControl(list->second).event != MainEvent::None) {
+      // Selection follows the press; the click is handled on release, after it.
+      QTimer::singleShot(0, this, [this, role = list->second] { logic_.OnEvent(role); });
+    }
     return false;
   }
   if (event->type() == QEvent::KeyPress) {
@@ -223,24 +236,12 @@ bool MainWindowForm::eventFilter(QObject* watched, QEvent* event) {
   }
   auto* widget = qobject_cast<QWidget*>(watched);
   // A label disabled during a run takes no clicks.
-  if (event->type() != QEvent::MouseButtonPress || widget == nullptr || !widget->isEnabled() ||
-      static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) {
-    return QWidget::eventFilter(watched, event);
+  if (event->type() == QEvent::MouseButtonPress && widget != nullptr && widget->isEnabled() &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (const auto label = labels_.find(watched); label != labels_.end()) {
+      logic_.OnEvent(label->second);
+    }
   }
-  const QString name = watched->objectName();
-  const auto is = [&](MainCtl id) { return name == ObjectName(id); };
-  if (is(MainCtl::ChooseWebmaster))
-    logic_.OnChooseAddress(MainCtl::ChooseWebmaster);
-  else if (is(MainCtl::ChooseDaily))
-    logic_.OnChooseAddress(MainCtl::ChooseDaily);
-  else if (is(MainCtl::ChooseWeekly))
-    logic_.OnChooseAddress(MainCtl::ChooseWeekly);
-  else if (is(MainCtl::HelpLink))
-    logic_.OnShowHelp();
-  else if (is(MainCtl::HelpClose))
-    logic_.OnHideHelp();
-  else if (is(MainCtl::SaveLink))
-    logic_.OnSave();
   return QWidget::eventFilter(watched, event);
 }
 

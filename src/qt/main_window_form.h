@@ -1,8 +1,9 @@
 #pragma once
-// MainWindow's widgets, built in code at the places and sizes of the form, each named by its
-// form name. Mouse presses on the clickable labels, clicks in the list, the button and the timer
-// are handed to the logic in app/main_window_logic.
+// MainWindow's widgets, built in code from the form's description (app/main_form.h), each named by
+// its form name. The events the description names (presses on labels, clicks in the list and on
+// the button, the timer's ticks) are handed to the logic in app/main_window_logic.
 #include <QWidget>
+#include <map>
 
 #include "app/main_window_logic.h"
 
@@ -13,10 +14,6 @@ struct ControlDescription;
 
 class MainWindowForm final : public QWidget {
  public:
-  // The outer 640 x 480 of a fixed-border window with a title bar leaves this client area.
-  static constexpr int kClientWidth = 634;
-  static constexpr int kClientHeight = 452;
-
   // `publisherSite` is shown (hidden) after "官方网址：".
   MainWindowForm(QtRuntime& runtime, MainWindowLogic& logic, const Text& publisherSite);
   ~MainWindowForm() override;
@@ -26,11 +23,15 @@ class MainWindowForm final : public QWidget {
 
  private:
   void Build(const Text& publisherSite);
-  QWidget* Make(const ControlDescription& c, const Text& publisherSite);
+  QObject* Make(const ControlDescription& c, const Text& publisherSite);
+  // Hands the control's event, as its kind has it, to MainWindowLogic::OnEvent.
+  void Connect(const ControlDescription& c, QObject* made);
 
   QtRuntime& runtime_;
   MainWindowLogic& logic_;
-  QWidget* list_ = nullptr;
+  // What eventFilter watches: the labels whose presses are events, and the lists' viewports.
+  std::map<const QObject*, MainCtl> labels_;
+  std::map<const QObject*, MainCtl> lists_;
 };
 
 }  // namespace quorvel

@@ -252,8 +252,7 @@ void QtRuntime::ProcessEventsFor(int milliseconds) {
 
 void QtRuntime::QuitEventLoops(int code) {
   // Every event loop of the window's thread ends, a modal one included.
-  QMetaObject::invokeMethod(
-      qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+  QCoreApplication::exit(code);
 }
 
 Text QtRuntime::FileVersion(const std::filesystem::path& file) {

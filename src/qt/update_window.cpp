@@ -20,11 +20,6 @@
 namespace quorvel {
 namespace {
 
-// The outer size of a fixed dialog frame with a title bar leaves this client area (the same frame
-// sizes as MainWindow's).
-constexpr int kClientWidth = kUpdateWindowOuter.width - 6;
-constexpr int kClientHeight = kUpdateWindowOuter.height - 28;
-
 // Labels draw on a transparent background, so the "transparent" ones need nothing more.
 QWidget* Make(QWidget* parent, const UpdateControlDescription& c) {
   const ControlPlace& p = c.place;
@@ -82,9 +77,7 @@ std::unique_ptr<QDialog> MakeUpdateForm() {
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
   dialog->setObjectName(u"UpdateWindow"_qs);
-  dialog->setWindowTitle(Utf8(kUpdateWindowTitle));
-  dialog->setFixedSize(kClientWidth, kClientHeight);
-  dialog->move(kUpdateWindowOuter.x, kUpdateWindowOuter.y);
+  PlaceWindow(dialog.get(), kUpdateWindow);
   // The controls nested in their frames.
   std::map<UpdateCtl, QWidget*> made;
   for (const UpdateControlDescription& c : UpdateFormControls()) {
@@ -94,42 +87,50 @@ std::unique_ptr<QDialog> MakeUpdateForm() {
   return dialog;
 }
 
-void ShowUpdateWindowModal(QtRuntime& runtime, UpdateWindowLogic& logic) {
-  const std::unique_ptr<QDialog> made = MakeUpdateForm();
-  QDialog& dialog = *made;
-  // The timers, running from the moment the window exists.
-  for (const UpdateControlDescription& c : UpdateFormControls()) {
-    if (c.kind != ControlKind::Timer) continue;
-    auto* timer = new QTimer(&dialog);
-    timer->setObjectName(ObjectName(c.role));
-    QObject::connect(timer, &QTimer::timeout, &dialog,
-                     [&logic, role = c.role] { logic.OnTimer(role); });
-    timer->start(kUpdateTimerPeriod);
-  }
+namespace {
 
-  // The dialog's own loop, so that the end of its native window ends it as its close does. The
-  // program's end (QCoreApplication::exit) ends it too.
-  QEventLoop loop;
-  QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
-  new NativeWindowWatch(&dialog, [&loop] { loop.quit(); });  // owned by the dialog
-  runtime.RegisterForm(Form::Update, &dialog);
-  // The close comes from the download's thread: it is posted to the dialog, and the logic holds
-  // it back once the dialog is gone.
-  QDialog* const target = &dialog;
-  logic.SetCloseWindow([target] {
-    QMetaObject::invokeMethod(
-        target, [target] { target->reject(); }, Qt::QueuedConnection);
-  });
-  logic.OnCreated();
-  dialog.setWindowModality(Qt::ApplicationModal);
-  dialog.show();
-  loop.exec(QEventLoop::DialogExec);
-  dialog.hide();
-  logic.SetCloseWindow(nullptr);
-  // Closed by the user, the failure or the program's end: a download still running stops, and
-  // nothing is replaced or started afterwards.
-  logic.OnWindowClosed();
-  runtime.UnregisterForm(Form::Update);
+class UpdateDialog final : public ModalWindow {
+ public:
+  UpdateDialog(QtRuntime& runtime, const std::function<void(UpdateCtl)>& event)
+      : runtime_(runtime), dialog_(MakeUpdateForm()) {
+    for (const UpdateControlDescription& c : UpdateFormControls()) {
+      if (c.kind != ControlKind::Timer) continue;
+      auto* timer = new QTimer(dialog_.get());
+      timer->setObjectName(ObjectName(c.role));
+      if (c.event != UpdateEvent::None) {
+        QObject::connect(timer, &QTimer::timeout, dialog_.get(),
+                         [event, role = c.role] { event(role); });
+      }
+    }
+    // The dialog's own loop, so that the end of its native window ends it as its close does. The
+    // program's end (QCoreApplication::exit) ends it too.
+    QObject::connect(dialog_.get(), &QDialog::finished, &loop_, &QEventLoop::quit);
+    new NativeWindowWatch(dialog_.get(), [this] { loop_.quit(); });  // owned by the dialog
+    runtime_.RegisterForm(Form::Update, dialog_.get());
+  }
+  ~UpdateDialog() override { runtime_.UnregisterForm(Form::Update); }
+  UpdateDialog(const UpdateDialog&) = delete;
+  UpdateDialog& operator=(const UpdateDialog&) = delete;
+
+  void RunModal() override {
+    dialog_->setWindowModality(Qt::ApplicationModal);
+    dialog_->show();
+    loop_.exec(QEventLoop::DialogExec);
+    dialog_->hide();
+  }
+  void Close() override { dialog_->reject(); }
+
+ private:
+  QtRuntime& runtime_;
+  const std::unique_ptr<QDialog> dialog_;
+  QEventLoop loop_;
+};
+
+}  // namespace
+
+std::unique_ptr<ModalWindow> NewUpdateWindow(QtRuntime& runtime,
+                                             std::function<void(UpdateCtl)> event) {
+  return std::make_unique<UpdateDialog>(runtime, event);
 }
 
 }  // namespace quorvel

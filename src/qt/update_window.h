@@ -1,10 +1,11 @@
 #pragma once
 // UpdateWindow: the small modal dialog that shows the new version's download. Its widgets are
 // built in code at the places of the form and carry their form names; the logic in
-// update/update_window reaches them through the run time.
+// update/update_window_logic reaches them through the run time.
+#include <functional>
 #include <memory>
 
-#include "update/update_window_logic.h"
+#include "shell/modal_update_window.h"
 
 class QDialog;
 
@@ -16,8 +17,9 @@ class QtRuntime;
 // timers or logic (tests look at it as the program shows it).
 std::unique_ptr<QDialog> MakeUpdateForm();
 
-// Builds the dialog (no owner), runs its created handling and shows it modally; returns when it
-// has closed, by the user or by a failed update.
-void ShowUpdateWindowModal(QtRuntime& runtime, UpdateWindowLogic& logic);
+// Window thread. The dialog (no owner) as the program opens it (shell/modal_update_window.h), its
+// timers made, each calling `event` with its role as it ticks.
+std::unique_ptr<ModalWindow> NewUpdateWindow(QtRuntime& runtime,
+                                             std::function<void(UpdateCtl)> event);
 
 }  // namespace quorvel

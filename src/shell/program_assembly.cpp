@@ -30,7 +30,8 @@ ProgramAssembly::ProgramAssembly(Shell& shell, ServiceAddresses services, Update
   // Global initialisation: the download object and its task record.
   p.update =
       std::make_unique<UpdateService>(runtime, p.state, std::move(services), std::move(trust));
-  runtime.SetUpdateWindowHandler([this] { shell_.ShowUpdateWindow(parts_->update->Window()); });
+  runtime.SetUpdateWindowHandler(
+      [this] { ShowUpdateWindowModal(shell_, parts_->update->Window()); });
   p.push = std::make_unique<LinkPush>(runtime, p.state);
   p.logic = std::make_unique<MainWindowLogic>(
       runtime, p.state,

@@ -4,10 +4,12 @@
 // only what is its own: its run time, the main window and the update window it builds, and its
 // event loop.
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "app/shell_runtime.h"
 #include "job/build_info.h"
+#include "shell/modal_update_window.h"
 #include "text/text.h"
 #include "update/update_trust.h"
 
@@ -23,8 +25,9 @@ class Shell {
  public:
   virtual ~Shell() = default;
   virtual ShellRuntime& Runtime() = 0;
-  // Opens the update window on `logic` modally; returns when it has closed.
-  virtual void ShowUpdateWindow(UpdateWindowLogic& logic) = 0;
+  // Makes UpdateWindow, not shown yet (shell/modal_update_window.h runs it); every control whose
+  // description names an event calls `event` with its role on it. Null when it cannot be made.
+  virtual std::unique_ptr<ModalWindow> MakeUpdateWindow(std::function<void(UpdateCtl)> event) = 0;
   // Builds the main window (not shown yet).
   virtual void MakeMainWindow(MainWindowLogic& logic, const Text& publisherSite) = 0;
   virtual void ShowMainWindow() = 0;

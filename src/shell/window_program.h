@@ -1,10 +1,10 @@
 #pragma once
 // A shell's whole program: its run time, its main window and the shared assembly, made and ended
 // in that order. The shell gives the rest as functions found beside its types:
-//   ShowUpdateWindowModal(runtime, updateWindowLogic)  opens the update window; returns when shut
-//   NewMainWindow(runtime, logic, publisherSite)       the main window, not shown yet
+//   NewUpdateWindow(runtime, event)               the update window (a ModalWindow), not shown yet
+//   NewMainWindow(runtime, logic, publisherSite)  the main window, not shown yet
 //   ShowWindow(window)
-//   RunEventLoopOf(runtime)                            until the program ends; the exit code
+//   RunEventLoopOf(runtime)                       until the program ends; the exit code
 #include <functional>
 #include <memory>
 
@@ -35,8 +35,8 @@ class WindowProgram final : private Shell {
   WindowType& Window() { return *window_; }
 
  private:
-  void ShowUpdateWindow(UpdateWindowLogic& logic) override {
-    ShowUpdateWindowModal(runtime_, logic);
+  std::unique_ptr<ModalWindow> MakeUpdateWindow(std::function<void(UpdateCtl)> event) override {
+    return NewUpdateWindow(runtime_, std::move(event));
   }
   void MakeMainWindow(MainWindowLogic& logic, const Text& publisherSite) override {
     window_ = NewMainWindow(runtime_, logic, publisherSite);

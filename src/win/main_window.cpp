@@ -1,5 +1,8 @@
 #include "win/main_window.h"
 
+#include <algorithm>
+#include <span>
+
 #include "app/main_form.h"
 #include "win/control_ids.h"
 #include "win/win32_runtime.h"
@@ -20,9 +23,8 @@ COLORREF ColorRef(std::uint32_t rgb) {
 
 // One control of the form's description, as a Win32 child window.
 ControlSpec Spec(const ControlDescription& c, const Text& publisherSite) {
-  ControlSpec spec{.id = c.role,
-                   .place = {c.place.x, c.place.y, c.place.width, c.place.height},
-                   .visible = c.visible};
+  // A box's caption is its first text (the default header lines).
+  ControlSpec spec{.id = c.role, .text = Wide(c.caption), .place = c.place, .visible = c.visible};
   const auto edit = [&spec](DWORD style) {
     spec.windowClass = L"EDIT";
     spec.style = style;
@@ -45,12 +47,10 @@ ControlSpec Spec(const ControlDescription& c, const Text& publisherSite) {
       break;
     case ControlKind::Button:
       spec.windowClass = L"BUTTON";
-      spec.text = Wide(c.caption);
       spec.style = BS_PUSHBUTTON | WS_TABSTOP;
       break;
     default:  // a label: the main form has no other kind of window
-      spec.text = Wide(c.role == MainCtl::HelpPanel ? MainHelpText() : c.caption);
-      if (c.role == MainCtl::PublisherSite) spec.text += ToWide(publisherSite);
+      if (c.withPublisherSite) spec.text += ToWide(publisherSite);
       spec.style = kLabel;
       break;
   }
@@ -82,6 +82,22 @@ void AddColumn(HWND list, int index, std::string_view utf8, int width) {
                  reinterpret_cast<LPARAM>(&column));
 }
 
+// SetTabOrder stacks the controls Tab goes through below all others. A control that the form puts
+// at the very place of one of them, and makes before it, lay under it: it goes back there (the
+// hidden address boxes under 编辑框6).
+bool StaysUnderTabOrder(std::span<const ControlDescription> controls, std::size_t index) {
+  const auto inTabOrder = [](MainCtl role) {
+    return std::find(kMainTabOrder.begin(), kMainTabOrder.end(), ControlId(role)) !=
+           kMainTabOrder.end();
+  };
+  const ControlDescription& control = controls[index];
+  if (control.kind == ControlKind::Timer || inTabOrder(control.role)) return false;
+  return std::any_of(controls.begin() + static_cast<std::ptrdiff_t>(index) + 1, controls.end(),
+                     [&](const ControlDescription& later) {
+                       return inTabOrder(later.role) && later.place == control.place;
+                     });
+}
+
 }  // namespace
 
 MainWindow::MainWindow(Win32Runtime& runtime, MainWindowLogic& logic, const Text& publisherSite)
@@ -89,9 +105,9 @@ MainWindow::MainWindow(Win32Runtime& runtime, MainWindowLogic& logic, const Text
       logic_(logic),
       form_(runtime, {.form = Form::Main,
                       .windowClass = kMainWindowClass,
-                      .caption = L"Quorvel",
+                      .caption = Wide(kMainWindow.title),
                       .style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-                      .outer = {.x = -1, .y = -1, .width = 640, .height = 480}}) {
+                      .outer = kMainWindow.outer}) {
   Build(publisherSite);
 }
 
@@ -103,62 +119,18 @@ void MainWindow::Show() {
 }
 
 void MainWindow::Build(const Text& publisherSite) {
-  for (const ControlDescription& c : MainFormControls()) {
-    if (c.kind == ControlKind::Timer) continue;  // a form timer needs no window
-    HWND control = form_.Add(Spec(c, publisherSite));
-    if (control == nullptr) continue;
-    if (c.role == MainCtl::LinkList) {
-      ::SendMessageW(control, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
-                     LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
-      int index = 0;
-      for (const ListColumnDescription& column : LinkListColumns()) {
-        AddColumn(control, index++, column.title, column.width);
-      }
-      runtime_.RegisterList(MainCtl::LinkList);
-    } else if (c.role == MainCtl::DefaultHeaders) {
-      ::SetWindowTextW(control, Wide(DefaultHeaderText()).c_str());
-    } else if (c.role == MainCtl::HelpPanel) {
-      FitHelpText(control);
-    }
+  const std::span<const ControlDescription> controls = MainFormControls();
+  for (const ControlDescription& c : controls) {
+    if (c.kind != ControlKind::Timer) Add(c, publisherSite);  // a form timer needs no window
+    Connect(c);
   }
-
   form_.SetTabOrder(kMainTabOrder);
-  // The hidden boxes stay under 编辑框6.
-  for (const MainCtl id : {MainCtl::DailyApi, MainCtl::WeeklyApi}) {
-    ::SetWindowPos(form_.Control(id), HWND_BOTTOM, 0, 0, 0, 0,
-                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  }
-
-  // Boxes take any length: the default limit would cut a long page or rule typed or appended.
-  for (const MainCtl id :
-       {MainCtl::CollectRule, MainCtl::DefaultHeaders, MainCtl::ExtraHeaders, MainCtl::MainDomain,
-        MainCtl::DailyApi, MainCtl::WeeklyApi, MainCtl::ApiAddress, MainCtl::CollectUrl,
-        MainCtl::PageLog, MainCtl::SettingsBuffer}) {
-    if (HWND edit = form_.Control(id)) ::SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
-  }
-
-  for (const ControlDescription& c : MainFormControls()) {
-    if (c.kind == ControlKind::Timer) continue;
-    if (c.kind == ControlKind::Label && c.color != kBlack)
-      form_.SetTextColor(c.role, ColorRef(c.color));
-    if (const wchar_t* cursor = Cursor(c.pointer)) form_.SetCursor(c.role, cursor);
-  }
-  for (const MainCtl id : {MainCtl::ChooseWebmaster, MainCtl::ChooseDaily, MainCtl::ChooseWeekly}) {
-    form_.OnClick(id, [this, id] { logic_.OnChooseAddress(id); });
-  }
-  form_.OnClick(MainCtl::HelpLink, [this] { logic_.OnShowHelp(); });
-  form_.OnClick(MainCtl::HelpClose, [this] { logic_.OnHideHelp(); });
-  form_.OnClick(MainCtl::SaveLink, [this] { logic_.OnSave(); });
-  form_.OnClick(MainCtl::SubmitButton, [this] { logic_.OnSubmit(); });
-  form_.OnTimer(MainCtl::StatusTimer, [this] { logic_.OnStatusTimer(); });
-  form_.OnNotify(MainCtl::LinkList, [this](NMHDR& header) -> LRESULT {
-    if (header.code == LVN_GETDISPINFOW) {
-      runtime_.FillListCell(MainCtl::LinkList, *reinterpret_cast<NMLVDISPINFOW*>(&header));
-    } else if (header.code == NM_CLICK) {
-      logic_.OnListClick();  // also for a click on empty space, which deselects
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    if (StaysUnderTabOrder(controls, i)) {
+      ::SetWindowPos(form_.Control(controls[i].role), HWND_BOTTOM, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
-    return 0;
-  });
+  }
   // Closing the window ends the message loop; the exit routine stops the workers before the
   // window goes.
   form_.OnClose([this] {
@@ -167,28 +139,87 @@ void MainWindow::Build(const Text& publisherSite) {
   });
 }
 
-void MainWindow::FitHelpText(HWND panel) {
+// One control of the form's description, made as Win32 makes its kind and its particulars.
+void MainWindow::Add(const ControlDescription& c, const Text& publisherSite) {
+  const ControlSpec spec = Spec(c, publisherSite);
+  HWND control = form_.Add(spec);
+  if (c.kind == ControlKind::Label && c.color != kBlack) {
+    form_.SetTextColor(c.role, ColorRef(c.color));
+  }
+  if (const wchar_t* cursor = Cursor(c.pointer)) form_.SetCursor(c.role, cursor);
+  if (control == nullptr) return;
+  switch (c.kind) {
+    case ControlKind::List: {
+      ::SendMessageW(control, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
+                     LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+      int index = 0;
+      for (const ListColumnDescription& column : c.columns) {
+        AddColumn(control, index++, column.title, column.width);
+      }
+      // Its items are the run time's (LVS_OWNERDATA): the control asks for the texts it shows.
+      runtime_.RegisterList(c.role);
+      break;
+    }
+    case ControlKind::TextBox:
+    case ControlKind::LineBox:
+    case ControlKind::LogBox:
+      // Boxes take any length: the default limit would cut a long page or rule typed or appended.
+      ::SendMessageW(control, EM_SETLIMITTEXT, 0, 0);
+      break;
+    default:
+      break;
+  }
+  // Wrapping anywhere is Qt's remedy for its own layout: an edit box here breaks a word longer than
+  // a line by itself. Every label paints its background here (FormWindow, WM_CTLCOLORSTATIC), an
+  // opaque one too.
+  if (c.fitFontToText) FitText(control, spec.text);
+}
+
+void MainWindow::Connect(const ControlDescription& c) {
+  const MainCtl role = c.role;
+  if (c.kind == ControlKind::List) {
+    form_.OnNotify(role, [this, role, event = c.event](NMHDR& header) -> LRESULT {
+      if (header.code == LVN_GETDISPINFOW) {
+        runtime_.FillListCell(role, *reinterpret_cast<NMLVDISPINFOW*>(&header));
+      } else if (header.code == NM_CLICK && event != MainEvent::None) {
+        logic_.OnEvent(role);  // also for a click on empty space, which deselects
+      }
+      return 0;
+    });
+    return;
+  }
+  if (c.event == MainEvent::None) return;
+  if (c.kind == ControlKind::Timer) {
+    form_.OnTimer(role, [this, role] { logic_.OnEvent(role); });
+  } else {  // a label's press (STN_CLICKED) or a button's click
+    form_.OnClick(role, [this, role] { logic_.OnEvent(role); });
+  }
+}
+
+void MainWindow::FitText(HWND label, const std::wstring& text) {
   RECT bounds{};
-  ::GetClientRect(panel, &bounds);
-  const std::wstring text = Wide(MainHelpText());
+  ::GetClientRect(label, &bounds);
   LOGFONTW shape{};
   ::GetObjectW(form_.Font(), sizeof shape, &shape);
-  HDC dc = ::GetDC(panel);
+  HDC dc = ::GetDC(label);
   if (dc == nullptr) return;
+  Font font;
   int pixels = shape.lfHeight < 0 ? -shape.lfHeight : ScaleToScreen(12);
   for (; pixels > 6; --pixels) {
     shape.lfHeight = -pixels;
-    helpFont_.reset(::CreateFontIndirectW(&shape));
-    HGDIOBJ old = ::SelectObject(dc, helpFont_.get());
+    font.reset(::CreateFontIndirectW(&shape));
+    HGDIOBJ old = ::SelectObject(dc, font.get());
     RECT need = bounds;
     ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &need,
                 DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     ::SelectObject(dc, old);
     if (need.bottom - need.top <= bounds.bottom - bounds.top) break;
   }
-  ::ReleaseDC(panel, dc);
-  if (helpFont_)
-    ::SendMessageW(panel, WM_SETFONT, reinterpret_cast<WPARAM>(helpFont_.get()), FALSE);
+  ::ReleaseDC(label, dc);
+  if (font) {
+    ::SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
+    fittedFonts_.push_back(std::move(font));
+  }
 }
 
 }  // namespace quorvel::win

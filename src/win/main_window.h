@@ -1,8 +1,10 @@
 #pragma once
-// MainWindow: the form's controls at their places and sizes, each with its form name's dialog
-// item id. Presses on the clickable labels, clicks in the list, the button and the timer are
-// handed to the logic in app/main_window_logic.
+// MainWindow: the controls of the form's description (app/main_form.h) at their places and sizes,
+// each with its form name's dialog item id. The events the description names (presses on labels,
+// clicks in the list and on the button, the timer's ticks) are handed to the logic in
+// app/main_window_logic.
 #include <memory>
+#include <vector>
 
 #include "app/main_window_logic.h"
 #include "win/form_window.h"
@@ -26,15 +28,18 @@ class MainWindow {
   struct FontDeleter {
     void operator()(HFONT font) const { ::DeleteObject(font); }
   };
+  using Font = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
   void Build(const Text& publisherSite);
-  // The help panel was drawn for the small default GUI font of its system; with a larger one its
-  // last lines fall off the bottom. Its font shrinks until the whole text fits.
-  void FitHelpText(HWND panel);
+  void Add(const ControlDescription& c, const Text& publisherSite);
+  // Hands the control's event, as its kind has it, to MainWindowLogic::OnEvent.
+  void Connect(const ControlDescription& c);
+  // A label's font shrinks until all of its wrapped text fits (ControlDescription::fitFontToText).
+  void FitText(HWND label, const std::wstring& text);
 
   Win32Runtime& runtime_;
   MainWindowLogic& logic_;
   FormWindow form_;
-  std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter> helpFont_;
+  std::vector<Font> fittedFonts_;  // in use by their labels
 };
 
 }  // namespace quorvel::win

@@ -18,7 +18,7 @@ int FigureRight(const UpdateControlDescription& figure) {
   const ControlPlace place = PlaceInWindow(figure);
   int right = figure.parent ? PlaceInWindow(UpdateFormControl(*figure.parent)).x +
                                   UpdateFormControl(*figure.parent).place.width - 4
-                            : kUpdateWindowOuter.width;
+                            : kUpdateWindow.outer.width;
   for (const UpdateControlDescription& c : UpdateFormControls()) {
     if (c.kind != ControlKind::Label) continue;
     const ControlPlace other = PlaceInWindow(c);
@@ -56,15 +56,12 @@ ControlSpec Spec(const UpdateControlDescription& c) {
 }  // namespace
 
 std::unique_ptr<FormWindow> MakeUpdateForm(Win32Runtime& runtime) {
-  auto form = std::make_unique<FormWindow>(
-      runtime, FormOptions{.form = Form::Update,
-                           .windowClass = kUpdateWindowClass,
-                           .caption = Wide(kUpdateWindowTitle),
-                           .style = WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                           .outer = {.x = kUpdateWindowOuter.x,
-                                     .y = kUpdateWindowOuter.y,
-                                     .width = kUpdateWindowOuter.width,
-                                     .height = kUpdateWindowOuter.height}});
+  auto form =
+      std::make_unique<FormWindow>(runtime, FormOptions{.form = Form::Update,
+                                                        .windowClass = kUpdateWindowClass,
+                                                        .caption = Wide(kUpdateWindow.title),
+                                                        .style = WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                                                        .outer = kUpdateWindow.outer});
   if (form->Destroyed()) return nullptr;
   for (const UpdateControlDescription& c : UpdateFormControls()) {
     if (c.kind == ControlKind::Timer) continue;
@@ -78,38 +75,48 @@ std::unique_ptr<FormWindow> MakeUpdateForm(Win32Runtime& runtime) {
   return form;
 }
 
-void ShowUpdateWindowModal(Win32Runtime& runtime, UpdateWindowLogic& logic) {
-  const std::unique_ptr<FormWindow> made = MakeUpdateForm(runtime);
-  if (made == nullptr) {
-    logic.OnWindowClosed();
-    return;
-  }
-  FormWindow& form = *made;
-  for (const UpdateControlDescription& c : UpdateFormControls()) {
-    if (c.kind != ControlKind::Timer) continue;
-    form.OnTimer(c.role, [&logic, role = c.role] { logic.OnTimer(role); });
-    runtime.SetTimerPeriod(c.role, kUpdateTimerPeriod);
+namespace {
+
+class ModalUpdateForm final : public ModalWindow {
+ public:
+  ModalUpdateForm(Win32Runtime& runtime, std::unique_ptr<FormWindow> form,
+                  const std::function<void(UpdateCtl)>& event)
+      : runtime_(runtime), form_(std::move(form)) {
+    for (const UpdateControlDescription& c : UpdateFormControls()) {
+      if (c.kind == ControlKind::Timer && c.event != UpdateEvent::None) {
+        form_->OnTimer(c.role, [event, role = c.role] { event(role); });
+      }
+    }
   }
 
-  // The close comes from the download's thread: it is posted to the window, and the logic holds
-  // it back once the window is gone.
-  HWND window = form.Handle();
-  logic.SetCloseWindow([window] { ::PostMessageW(window, WM_CLOSE, 0, 0); });
-  logic.OnCreated();
-
-  HWND main = runtime.FormWindow(Form::Main);
-  const bool mainWasEnabled = main != nullptr && !::EnableWindow(main, FALSE);
-  if (!form.Destroyed()) {
-    ::ShowWindow(window, SW_SHOW);
-    ::SetForegroundWindow(window);
-    // Until the window has gone, or the program ends (WM_QUIT is handed on to the main loop).
-    ProcessMessagesUntil([&form] { return form.Destroyed(); });
+  void RunModal() override {
+    HWND main = runtime_.FormWindow(Form::Main);
+    const bool mainWasEnabled = main != nullptr && !::EnableWindow(main, FALSE);
+    if (!form_->Destroyed()) {
+      ::ShowWindow(form_->Handle(), SW_SHOW);
+      ::SetForegroundWindow(form_->Handle());
+      // Until the window has gone, or the program ends (WM_QUIT is handed on to the main loop).
+      ProcessMessagesUntil([this] { return form_->Destroyed(); });
+    }
+    if (mainWasEnabled) ::EnableWindow(main, TRUE);
   }
-  if (mainWasEnabled) ::EnableWindow(main, TRUE);
-  logic.SetCloseWindow(nullptr);
-  // Closed by the user, the failure or the program's end: a download still running stops, and
-  // nothing is replaced or started afterwards.
-  logic.OnWindowClosed();
+
+  void Close() override {
+    if (!form_->Destroyed()) ::SendMessageW(form_->Handle(), WM_CLOSE, 0, 0);
+  }
+
+ private:
+  Win32Runtime& runtime_;
+  const std::unique_ptr<FormWindow> form_;
+};
+
+}  // namespace
+
+std::unique_ptr<ModalWindow> NewUpdateWindow(Win32Runtime& runtime,
+                                             std::function<void(UpdateCtl)> event) {
+  std::unique_ptr<FormWindow> form = MakeUpdateForm(runtime);
+  if (form == nullptr) return nullptr;
+  return std::make_unique<ModalUpdateForm>(runtime, std::move(form), event);
 }
 
 }  // namespace quorvel::win

@@ -2,9 +2,10 @@
 // UpdateWindow: the small modal window that shows the new version's download. Its controls are
 // made at the places of the form and carry their form names' dialog item ids; the logic in
 // update/update_window_logic reaches them through the run time.
+#include <functional>
 #include <memory>
 
-#include "update/update_window_logic.h"
+#include "shell/modal_update_window.h"
 
 namespace quorvel::win {
 
@@ -15,9 +16,10 @@ class Win32Runtime;
 // look at it as the program shows it). Null when the window could not be made.
 std::unique_ptr<FormWindow> MakeUpdateForm(Win32Runtime& runtime);
 
-// Window thread. Builds the window (no owner; MainWindow is disabled while it is open), runs its
-// created handling and its modal loop; returns when it has closed, by the user, by a failed
-// update or by the program's end.
-void ShowUpdateWindowModal(Win32Runtime& runtime, UpdateWindowLogic& logic);
+// Window thread. The window (no owner) as the program opens it (shell/modal_update_window.h), each
+// timer calling `event` with its role as it ticks; MainWindow is disabled while it runs modally.
+// Null when the window could not be made.
+std::unique_ptr<ModalWindow> NewUpdateWindow(Win32Runtime& runtime,
+                                             std::function<void(UpdateCtl)> event);
 
 }  // namespace quorvel::win

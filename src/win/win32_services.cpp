@@ -65,12 +65,9 @@ void Win32Runtime::ProcessEventsFor(int milliseconds) {
 }
 
 void Win32Runtime::QuitEventLoops(int code) {
-  // Every message loop of the window's thread ends, a modal one included.
-  if (bridge_.OnWindowThreadNow()) {
-    ::PostQuitMessage(code);
-  } else {
-    bridge_.PostQuit(code);
-  }
+  // Every message loop of the window's thread ends, a modal one included: each hands WM_QUIT on
+  // to the loop around it (message_loop.h).
+  ::PostQuitMessage(code);
 }
 
 Text Win32Runtime::FileVersion(const std::filesystem::path& file) {

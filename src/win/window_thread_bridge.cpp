@@ -4,7 +4,6 @@ namespace quorvel::win {
 namespace {
 
 constexpr UINT kRunQueue = WM_APP + 1;
-constexpr UINT kQuit = WM_APP + 2;
 constexpr const wchar_t* kBridgeClass = L"QuorvelWindowThreadBridge";
 
 ATOM RegisterBridgeClass(WNDPROC procedure) {
@@ -55,15 +54,7 @@ LRESULT CALLBACK WindowThreadBridge::WindowProc(HWND window, UINT message, WPARA
     work();
     return 0;
   }
-  if (message == kQuit) {
-    ::PostQuitMessage(static_cast<int>(wParam));
-    return 0;
-  }
   return ::DefWindowProcW(window, message, wParam, lParam);
-}
-
-void WindowThreadBridge::PostQuit(int code) {
-  ::PostMessageW(window_.get(), kQuit, static_cast<WPARAM>(code), 0);
 }
 
 void WindowThreadBridge::Later(UINT_PTR id, int milliseconds, std::function<void()> work) {

@@ -25,8 +25,6 @@ class WindowThreadBridge final : public CallQueue {
   // The message-only window of the window's thread (clipboard owner, target of the wake-up).
   HWND Window() const { return window_.get(); }
 
-  // Any thread: PostQuitMessage(code) on the window's thread, which ends its message loops.
-  void PostQuit(int code);
   // Window thread: runs `work` once, `milliseconds` from now, unless work under the same `id` is
   // already waiting (then that one runs).
   void Later(UINT_PTR id, int milliseconds, std::function<void()> work);

@@ -1,6 +1,7 @@
 // The hand-over from workers to the window's thread without a toolkit: this test's thread is the
 // window's thread and carries out the queue whenever the queue asks to be woken. Order, results,
-// one wake-up for many calls, modal loops, the mirror of single-line boxes and shutdown.
+// one wake-up for many calls, modal loops, the mirror of single-line boxes, deferred calls and
+// shutdown.
 #include "app/call_queue.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +193,24 @@ TEST_F(CallQueueTest, TheWindowThreadGoesBackToItsEventsAfterASlice) {
   queue.RunQueued();
   EXPECT_EQ(written, (std::vector<int>{1}));
   EXPECT_EQ(wakes, wakesBefore + 1);  // and it asked to be woken for the rest
+  queue.RunQueued();
+  EXPECT_EQ(written, (std::vector<int>{1, 2}));
+}
+
+// A window's close or the loops' end asked for on the window's thread waits for a turn of its
+// loop, behind what is queued already; once shutdown has begun it is dropped.
+TEST_F(CallQueueTest, ADeferredCallWaitsForATurnOfTheLoopAlsoOnTheWindowThread) {
+  std::thread worker([&] { queue.Write([&] { written.push_back(1); }); });
+  worker.join();
+  const int wakesBefore = wakes;
+  queue.Defer([&] { written.push_back(2); });
+  EXPECT_TRUE(written.empty());
+  EXPECT_EQ(wakes, wakesBefore);  // the wake-up the write asked for stands for it too
+  queue.RunQueued();
+  EXPECT_EQ(written, (std::vector<int>{1, 2}));
+
+  queue.BeginShutdown();
+  queue.Defer([&] { written.push_back(3); });
   queue.RunQueued();
   EXPECT_EQ(written, (std::vector<int>{1, 2}));
 }

@@ -14,9 +14,10 @@ namespace quorvel {
 namespace {
 
 TEST(MainForm, DescribesEveryControlOnce) {
+  ASSERT_EQ(MainFormControls().size(), static_cast<std::size_t>(ControlCount(Form::Main)));
   std::map<MainCtl, int> seen;
   for (const ControlDescription& c : MainFormControls()) ++seen[c.role];
-  for (int i = 0; i <= static_cast<int>(MainCtl::StatusTimer); ++i) {
+  for (int i = 0; i < ControlCount(Form::Main); ++i) {
     EXPECT_EQ(seen[static_cast<MainCtl>(i)], 1) << i;
   }
   EXPECT_EQ(MainFormControls().back().kind, ControlKind::Timer);
@@ -28,6 +29,7 @@ TEST(MainForm, DescribesEveryControlOnce) {
 }
 
 TEST(UpdateForm, DescribesEveryControlOnceFramesBeforeWhatTheyHold) {
+  ASSERT_EQ(UpdateFormControls().size(), static_cast<std::size_t>(ControlCount(Form::Update)));
   std::map<UpdateCtl, int> seen;
   for (const UpdateControlDescription& c : UpdateFormControls()) {
     if (c.parent) {
@@ -35,7 +37,7 @@ TEST(UpdateForm, DescribesEveryControlOnceFramesBeforeWhatTheyHold) {
     }
     ++seen[c.role];
   }
-  for (int i = 0; i <= static_cast<int>(UpdateCtl::FirstFiguresTimer); ++i) {
+  for (int i = 0; i < ControlCount(Form::Update); ++i) {
     EXPECT_EQ(seen[static_cast<UpdateCtl>(i)], 1) << i;
   }
   EXPECT_EQ(UpdateFormControl(UpdateCtl::SpeedCaption).caption, "当前速度");
@@ -65,8 +67,8 @@ TEST(FormNames, AreUniqueInEachFormAndNameTheirControlAgain) {
       EXPECT_EQ(ControlNamed(form, name), id) << name;
     }
   };
-  check(Form::Main, static_cast<int>(MainCtl::StatusTimer) + 1);
-  check(Form::Update, static_cast<int>(UpdateCtl::FirstFiguresTimer) + 1);
+  check(Form::Main, ControlCount(Form::Main));
+  check(Form::Update, ControlCount(Form::Update));
   EXPECT_EQ(FormName(MainCtl::StatusLine), "标签14");
   EXPECT_EQ(FormName(UpdateCtl::Headline), "透明标签4");
   EXPECT_EQ(ControlNamed(Form::Update, "编辑框1"), std::nullopt);

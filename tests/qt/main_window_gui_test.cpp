@@ -13,11 +13,16 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <iterator>
 #include <thread>
+#include <vector>
 
+#include "app/main_form.h"
 #include "job/settings_file.h"
 #include "qt/display_box.h"
 #include "qt/main_window_form.h"
@@ -184,6 +189,87 @@ TEST_F(MainWindowGuiTest, ClicksReachTheHandlers) {
   QTRY_COMPARE(QGuiApplication::clipboard()->text(), u"http://site.test/2"_qs);
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(100, 400));  // empty space
   QTRY_COMPARE(QGuiApplication::clipboard()->text(), QString());
+}
+
+// Every control whose description names an event, pressed, clicked or ticking as its kind has
+// it, reaches the handler named there: that handler's own effect shows.
+TEST_F(MainWindowGuiTest, EveryDescribedEventReachesItsHandler) {
+  QtRuntime& rt = program_.Runtime();
+  std::vector<ControlDescription> controls;
+  for (const ControlDescription& c : MainFormControls()) {
+    if (c.event != MainEvent::None) controls.push_back(c);
+  }
+  // A run disables the other controls until it ends: 提 交 goes last.
+  std::stable_partition(controls.begin(), controls.end(),
+                        [](const ControlDescription& c) { return c.event != MainEvent::Submit; });
+  for (const ControlDescription& c : controls) {
+    SCOPED_TRACE(std::string(c.name));
+    std::function<bool()> handled;
+    switch (c.event) {
+      case MainEvent::ChooseAddress: {
+        rt.SetText(MainCtl::ApiAddress, "before");
+        const Text chosen = c.role == MainCtl::ChooseDaily       ? "http://127.0.0.1:1/d"
+                            : c.role == MainCtl::ChooseWebmaster ? "http://127.0.0.1:1/w"
+                                                                 : "";  // no weekly address
+        handled = [&rt, chosen] { return rt.GetText(MainCtl::ApiAddress) == chosen; };
+        break;
+      }
+      case MainEvent::ShowHelp:
+        rt.SetVisible(MainCtl::HelpPanel, false);
+        handled = [this] { return Find<QLabel>(MainCtl::HelpPanel)->isVisible(); };
+        break;
+      case MainEvent::HideHelp:
+        rt.SetVisible(MainCtl::HelpPanel, true);
+        rt.SetVisible(MainCtl::HelpClose, true);
+        handled = [this] { return !Find<QLabel>(MainCtl::HelpPanel)->isVisible(); };
+        break;
+      case MainEvent::Save:
+        rt.SetText(MainCtl::CollectUrl, "http://127.0.0.1:1/saved");
+        handled = [this] {
+          std::ifstream file(dir_ / "info.ini", std::ios::binary);
+          const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+          return bytes.find("http://127.0.0.1:1/saved") != std::string::npos;
+        };
+        break;
+      case MainEvent::Submit:
+        handled = [this] { return !Find<QPushButton>(MainCtl::SubmitButton)->isEnabled(); };
+        break;
+      case MainEvent::ListClick: {
+        rt.ListClear(c.role);
+        rt.ListSetText(c.role, rt.ListInsert(c.role), kAddressColumn, "http://site.test/clicked");
+        QGuiApplication::clipboard()->setText(u"before"_qs);
+        handled = [] {
+          return QGuiApplication::clipboard()->text() == u"http://site.test/clicked"_qs;
+        };
+        break;
+      }
+      case MainEvent::StatusTimer:
+        rt.SetLeft(MainCtl::StatusLine, 0);
+        handled = [&rt] { return rt.Left(MainCtl::StatusLine) > 0; };
+        break;
+      case MainEvent::None:
+        break;
+    }
+    ASSERT_TRUE(handled);
+    EXPECT_FALSE(handled());
+    switch (c.kind) {
+      case ControlKind::Timer:
+        rt.SetTimerPeriod(c.role, 1);
+        break;
+      case ControlKind::List: {
+        auto* list = Find<ReportList>(c.role);
+        const QRect first = list->visualRect(list->model()->index(0, kAddressColumn));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
+        break;
+      }
+      default:  // a label's press or the button's click
+        Press(c.role);
+        break;
+    }
+    // Not QTRY_VERIFY: a QtTest failure does not reach GoogleTest.
+    EXPECT_TRUE(QTest::qWaitFor(handled));
+    if (c.kind == ControlKind::Timer) rt.SetTimerPeriod(c.role, 0);
+  }
 }
 
 TEST_F(MainWindowGuiTest, CallsFromOtherThreadsAndShutdown) {

@@ -1,14 +1,16 @@
 // The run time's hand-over from workers to the window's thread on a real form of its own: calls
 // run on the window's thread in order, a call that opens a modal loop lets later calls through,
 // shutdown releases a waiting worker, EndProcess from a worker ends the message loops; edit boxes
-// give back the bytes the program gave them and are read by workers without a round trip, and the
-// virtual list holds 50,000 items.
+// give back the bytes the program gave them and are read by workers without a round trip (a box of
+// the form's last role too), and the virtual list holds 50,000 items. The dialog item ids name
+// every role.
 #include "win/win32_runtime.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -62,6 +64,23 @@ class Win32RuntimeTest : public ::testing::Test {
                            Clock::now() + std::chrono::milliseconds(10));
     }
     return done.load();
+  }
+
+  // A worker's read of the box while this thread processes no messages: nothing when it needed
+  // them (it is then let through, and its text dropped).
+  std::optional<Text> ReadWithoutMessages(ControlId box) {
+    std::atomic<bool> read = false;
+    Text text;
+    std::thread reader([&] {
+      text = runtime.GetText(box);
+      read = true;
+    });
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+    while (!read && Clock::now() < deadline) std::this_thread::yield();
+    const bool withoutMessages = read;
+    ProcessUntil(read);
+    reader.join();
+    return withoutMessages ? std::optional<Text>(text) : std::nullopt;
   }
 
   Win32Runtime runtime;
@@ -175,19 +194,7 @@ TEST_F(Win32RuntimeTest, EditBoxesGiveBackTheBytesTheyWereGiven) {
 TEST_F(Win32RuntimeTest, WorkersReadSingleLineBoxesWithoutARoundTripButNeverAStaleOwnWrite) {
   runtime.SetText(MainCtl::CollectUrl, "given");
   ::SetWindowTextW(form.Control(MainCtl::CollectUrl), L"typed");  // as the user types
-  std::atomic<bool> read = false;
-  Text typed;
-  std::thread reader([&] {
-    typed = runtime.GetText(MainCtl::CollectUrl);
-    read = true;
-  });
-  // The window thread processes no messages meanwhile: the read needs none.
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
-  while (!read && Clock::now() < deadline) std::this_thread::yield();
-  EXPECT_TRUE(read.load());
-  ProcessUntil(read);
-  reader.join();
-  EXPECT_EQ(typed, "typed");
+  EXPECT_EQ(ReadWithoutMessages(MainCtl::CollectUrl), std::optional<Text>("typed"));
 
   std::atomic<bool> done = false;
   Text own;
@@ -199,6 +206,30 @@ TEST_F(Win32RuntimeTest, WorkersReadSingleLineBoxesWithoutARoundTripButNeverASta
   ASSERT_TRUE(ProcessUntil(done));
   writer.join();
   EXPECT_EQ(own, "mine");
+}
+
+// Every role of both forms up to the last one has a dialog item id that names it again, so the
+// notifications of a control added at the end of its enum reach the run time too.
+TEST(ControlIds, NameEveryRoleUpToTheLast) {
+  for (const Form form : {Form::Main, Form::Update}) {
+    for (int i = 0; i < ControlCount(form); ++i) {
+      const ControlId id(form, static_cast<std::uint8_t>(i));
+      EXPECT_EQ(ControlOfItem(form, DialogItemId(id)), id) << FormName(id);
+      EXPECT_EQ(DialogItemIdByName(form, FormName(id)), DialogItemId(id)) << FormName(id);
+    }
+    const ControlId past(form, static_cast<std::uint8_t>(ControlCount(form)));
+    EXPECT_EQ(ControlOfItem(form, DialogItemId(past)), std::nullopt);
+  }
+}
+
+// A single-line box with the form's last role is mirrored as it changes (EN_CHANGE), so a worker
+// reads it without a round trip.
+TEST_F(Win32RuntimeTest, TheLastRolesBoxIsMirroredForWorkers) {
+  const ControlId last(Form::Main, static_cast<std::uint8_t>(ControlCount(Form::Main) - 1));
+  form.Add(
+      {.id = last, .windowClass = L"EDIT", .style = ES_AUTOHSCROLL, .place = {0, 300, 200, 20}});
+  ::SetWindowTextW(form.Control(last), L"typed");  // as the user types
+  EXPECT_EQ(ReadWithoutMessages(last), std::optional<Text>("typed"));
 }
 
 TEST_F(Win32RuntimeTest, TheListHolds50000ItemsFilledFromAWorker) {
