@@ -11,6 +11,7 @@
 #include "qt/main_window_form.h"
 #include "qt/program.h"
 #include "qt/qt_text.h"
+#include "qt/qt_wait.h"
 #include "qt/report_list.h"
 #include "support/link_push_scene.h"
 #include "support/program_folder.h"
@@ -40,7 +41,7 @@ TEST(LinkPushEndToEnd, ButtonPostsEveryLinkAndShowsTheResults) {
   EXPECT_FALSE(button->isEnabled());
 
   // At "提交完成" every request is done and the list still shows the results.
-  QTRY_COMPARE_WITH_TIMEOUT(status->text(), u"提交完成"_qs, 20000);
+  QUORVEL_WAIT_UNTIL((status->text()) == (u"提交完成"_qs), 20000);
   auto* list = window.findChild<ReportList*>(ObjectName(MainCtl::LinkList));
   ASSERT_NE(list, nullptr);
   ReportListModel& rows = list->Rows();
@@ -65,8 +66,8 @@ TEST(LinkPushEndToEnd, ButtonPostsEveryLinkAndShowsTheResults) {
   }
   EXPECT_EQ(scene.site.RequestCount(), 1u);
 
-  QTRY_COMPARE_WITH_TIMEOUT(status->text(), saved, 20000);
-  QTRY_VERIFY_WITH_TIMEOUT(button->isEnabled(), 5000);
+  QUORVEL_WAIT_UNTIL((status->text()) == (saved), 20000);
+  QUORVEL_WAIT_UNTIL(button->isEnabled(), 5000);
   EXPECT_EQ(rows.rowCount(), 0);
 
   program.Shutdown();

@@ -29,6 +29,7 @@
 #include "qt/program.h"
 #include "qt/qt_runtime.h"
 #include "qt/qt_text.h"
+#include "qt/qt_wait.h"
 #include "qt/report_list.h"
 #include "text/encoding.h"
 
@@ -186,9 +187,9 @@ TEST_F(MainWindowGuiTest, ClicksReachTheHandlers) {
   }
   const QRect third = list->visualRect(list->model()->index(2, 1));
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third.center());
-  QTRY_COMPARE(QGuiApplication::clipboard()->text(), u"http://site.test/2"_qs);
+  QUORVEL_WAIT_UNTIL((QGuiApplication::clipboard()->text()) == (u"http://site.test/2"_qs), 5000);
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(100, 400));  // empty space
-  QTRY_COMPARE(QGuiApplication::clipboard()->text(), QString());
+  QUORVEL_WAIT_UNTIL((QGuiApplication::clipboard()->text()) == (QString()), 5000);
 }
 
 // Every control whose description names an event, pressed, clicked or ticking as its kind has
@@ -282,7 +283,7 @@ TEST_F(MainWindowGuiTest, CallsFromOtherThreadsAndShutdown) {
     seen = rt.GetText(MainCtl::PageLog);  // writes are queued in order: a later read sees them
     done = true;
   });
-  QTRY_VERIFY(done.load());
+  QUORVEL_WAIT_UNTIL(done.load(), 5000);
   worker.join();
   EXPECT_EQ(seen, "from worker\r\nline 2+");
 
@@ -298,7 +299,7 @@ TEST_F(MainWindowGuiTest, CallsFromOtherThreadsAndShutdown) {
     }
     readerDone = true;
   });
-  QTRY_VERIFY(readerDone.load());
+  QUORVEL_WAIT_UNTIL(readerDone.load(), 5000);
   reader.join();
   EXPECT_EQ(reads[0], "typed");
   for (int i = 0; i < 50; ++i)
@@ -324,7 +325,7 @@ TEST_F(MainWindowGuiTest, AWorkersListCallsAndBoxReadsDoNotWaitForTheWindow) {
     for (int i = 0; i < 40; ++i) rt.ListSetText(list, rt.ListInsert(list), 1, "old");
   });
   before.join();
-  QTRY_COMPARE(view->Rows().rowCount(), 40);
+  QUORVEL_WAIT_UNTIL((view->Rows().rowCount()) == (40), 5000);
   view->selectRow(3);
   EXPECT_EQ(rt.ListSelection(list), 3);
 
@@ -345,8 +346,7 @@ TEST_F(MainWindowGuiTest, AWorkersListCallsAndBoxReadsDoNotWaitForTheWindow) {
   const bool withoutTheWindow =
       done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
   // Had the worker waited for this thread, it gets its turn now.
-  QTRY_VERIFY_WITH_TIMEOUT(done.wait_for(std::chrono::seconds(0)) == std::future_status::ready,
-                           20000);
+  QUORVEL_WAIT_UNTIL(done.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 20000);
   worker.join();
   EXPECT_TRUE(withoutTheWindow);
   ASSERT_EQ(reads.size(), 51u);
@@ -356,11 +356,11 @@ TEST_F(MainWindowGuiTest, AWorkersListCallsAndBoxReadsDoNotWaitForTheWindow) {
   EXPECT_EQ(reads.back(), "50");
 
   ReportListModel& rows = view->Rows();
-  QTRY_COMPARE(rows.rowCount(), 50);
+  QUORVEL_WAIT_UNTIL((rows.rowCount()) == (50), 5000);
   for (int i = 0; i < 50; ++i) EXPECT_EQ(rows.Text(i, 1), u"link%1"_qs.arg(i));
   EXPECT_EQ(rt.ListSelection(list), -1);  // the clear took the selection with the old items
   auto* log = Find<DisplayBox>(MainCtl::PageLog);
-  QTRY_VERIFY(log->Settled());
+  QUORVEL_WAIT_UNTIL(log->Settled(), 5000);
   EXPECT_EQ(log->toPlainText(), QString(50, u'r'));
   rt.ListClear(list);  // on this thread: shown at once
   EXPECT_EQ(rows.rowCount(), 0);
@@ -385,7 +385,7 @@ TEST_F(MainWindowGuiTest, PageAndLogShowAllTheirTextAndCopyItExactly) {
   for (int i = 0; i < 3000; ++i) page += "<li>line " + std::to_string(i) + "</li>\r\n";
   page += std::string(5000, 'x') + "\n" + Gbk("中文") + "\r" + "<li>last line</li>";
   rt.SetText(MainCtl::PageLog, page);
-  QTRY_VERIFY(box->Settled());
+  QUORVEL_WAIT_UNTIL(box->Settled(), 5000);
   EXPECT_EQ(rt.GetText(MainCtl::PageLog), page);
   EXPECT_EQ(box->document()->firstBlock().text(), u"<li>line 0</li>"_qs);
   EXPECT_EQ(box->document()->lastBlock().text(), u"<li>last line</li>"_qs);
@@ -393,7 +393,7 @@ TEST_F(MainWindowGuiTest, PageAndLogShowAllTheirTextAndCopyItExactly) {
   // A selection across a CR LF and a break the box made: the text's own characters.
   const Text small = "ab\r\n" + std::string(1000, 'x') + "\ncd";
   rt.SetText(MainCtl::PageLog, small);
-  QTRY_VERIFY(box->Settled());
+  QUORVEL_WAIT_UNTIL(box->Settled(), 5000);
   const QString source = ToQString(small);
   EXPECT_EQ(copyOf(1, box->document()->characterCount() - 2), source.mid(1, source.size() - 2));
 
@@ -405,7 +405,7 @@ TEST_F(MainWindowGuiTest, PageAndLogShowAllTheirTextAndCopyItExactly) {
     rt.Append(MainCtl::PageLog, reply);
     log += reply;
   }
-  QTRY_VERIFY(box->Settled());
+  QUORVEL_WAIT_UNTIL(box->Settled(), 5000);
   EXPECT_EQ(rt.GetText(MainCtl::PageLog), log);  // replies run together, nothing added
   EXPECT_TRUE(box->document()->firstBlock().text().startsWith(u"{\"success\":0,"_qs));
   EXPECT_EQ(copyOf(0, box->document()->characterCount() - 1), ToQString(log));

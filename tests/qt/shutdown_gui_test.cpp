@@ -10,6 +10,7 @@
 #include "qt/main_window_form.h"
 #include "qt/program.h"
 #include "qt/qt_text.h"
+#include "qt/qt_wait.h"
 #include "qt/report_list.h"
 #include "support/link_push_scene.h"
 #include "support/program_folder.h"
@@ -43,9 +44,9 @@ TEST(ProgramShutdown, ClosingDuringARequestNeitherWaitsNorWritesLater) {
     QTest::mouseClick(program.Window().findChild<QPushButton*>(ObjectName(MainCtl::SubmitButton)),
                       Qt::LeftButton);
     // Events keep flowing while waiting: the worker's calls are carried out on this thread.
-    QTRY_COMPARE_WITH_TIMEOUT(api->RequestCount(), std::size_t{1}, 20000);
+    QUORVEL_WAIT_UNTIL((api->RequestCount()) == (std::size_t{1}), 20000);
     // The worker now waits inside its first request; the list shows the run's items.
-    QTRY_COMPARE_WITH_TIMEOUT(list->Rows().rowCount(), 3, 20000);
+    QUORVEL_WAIT_UNTIL((list->Rows().rowCount()) == (3), 20000);
 
     program.Window().close();
     program.Shutdown();          // returns once the worker has ended

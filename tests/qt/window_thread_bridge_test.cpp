@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "qt/qt_text.h"
+#include "qt/qt_wait.h"
 
 namespace quorvel {
 namespace {
@@ -42,7 +43,7 @@ TEST_F(WindowThreadBridgeTest, WorkerCallsRunOnTheWindowThreadInOrder) {
     });
     done = true;
   });
-  QTRY_VERIFY(done.load());
+  QUORVEL_WAIT_UNTIL(done.load(), 5000);
   worker.join();
   EXPECT_TRUE(ranHere);
   ASSERT_EQ(seen.size(), 100u);
@@ -62,7 +63,7 @@ TEST_F(WindowThreadBridgeTest, TheMirrorGivesTypedTextAndNeverAStaleOwnWrite) {
     reads.push_back(bridge.MirroredLine(MainCtl::ApiAddress));
     done = true;
   });
-  QTRY_VERIFY(done.load());
+  QUORVEL_WAIT_UNTIL(done.load(), 5000);
   worker.join();
   ASSERT_EQ(reads.size(), 4u);
   EXPECT_EQ(reads[0], Text("typed"));
