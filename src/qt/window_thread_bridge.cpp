@@ -14,10 +14,15 @@
 namespace quorvel {
 
 WindowThreadBridge::WindowThreadBridge()
-    : CallQueue([this] { Wake(); }),
-      wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
-      wake_(new QSocketNotifier(static_cast<qintptr>(wakeFd_), QSocketNotifier::Read, this)) {
-  connect(wake_, &QSocketNotifier::activated, this, &WindowThreadBridge::TakeWake);
+    : CallQueue([this] { Wake(); }), wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+  if (wakeFd_ >= 0) {
+    wake_ = new QSocketNotifier(static_cast<qintptr>(wakeFd_), QSocketNotifier::Read, this);
+    connect(wake_, &QSocketNotifier::activated, this, &WindowThreadBridge::TakeWake);
+  } else {
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [this] { RunQueued(); });
+    poll->start(kPollMs);
+  }
   SetBeforeEachCall([this] { HoldRepaints(); });
 }
 
@@ -28,6 +33,7 @@ WindowThreadBridge::~WindowThreadBridge() {
 }
 
 void WindowThreadBridge::Wake() {
+  if (wakeFd_ < 0) return;  // the poll finds the work
   const std::uint64_t one = 1;
   // The counter cannot overflow in practice; a failed write would only mean an earlier wake-up
   // is still pending, which runs the queue too.

@@ -38,8 +38,12 @@ class WindowThreadBridge final : public QObject, public CallQueue {
   static constexpr int kRepaintHoldMs = 40;
   void HoldRepaints();
 
+  // Without an event file (no descriptor left to make one) the window's thread looks at the queue
+  // this often instead: slower, never stuck.
+  static constexpr int kPollMs = 10;
+
   int wakeFd_ = -1;
-  QSocketNotifier* wake_ = nullptr;
+  QSocketNotifier* wake_ = nullptr;  // or, without the event file, a timer that polls
   std::map<Form, QPointer<QWidget>> roots_;
   bool repaintsHeld_ = false;
 };

@@ -1,5 +1,7 @@
 #include "win/window_thread_bridge.h"
 
+#include <vector>
+
 namespace quorvel::win {
 namespace {
 
@@ -15,23 +17,55 @@ ATOM RegisterBridgeClass(WNDPROC procedure) {
   return ::RegisterClassExW(&wc);  // a second bridge finds the class registered: fine
 }
 
+// The polling bridge of this thread: a thread timer's procedure is told no window to find it by.
+thread_local WindowThreadBridge* tPolling = nullptr;
+
 }  // namespace
 
 // A failed post (the window gone at the very end) leaves the work queued; shutdown has begun by
-// then, and the work does nothing.
-WindowThreadBridge::WindowThreadBridge()
-    : CallQueue([this] { ::PostMessageW(window_.get(), kRunQueue, 0, 0); }) {
-  RegisterBridgeClass(&WindowThreadBridge::WindowProc);
-  window_.reset(::CreateWindowExW(0, kBridgeClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                  ::GetModuleHandleW(nullptr), nullptr));
+// then, and the work does nothing. A polling bridge needs no post: the timer finds the work.
+WindowThreadBridge::WindowThreadBridge(Wakeup wakeup)
+    : CallQueue([this] {
+        if (window_) ::PostMessageW(window_.get(), kRunQueue, 0, 0);
+      }) {
+  if (wakeup == Wakeup::Message) {
+    RegisterBridgeClass(&WindowThreadBridge::WindowProc);
+    window_.reset(::CreateWindowExW(0, kBridgeClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                    ::GetModuleHandleW(nullptr), nullptr));
+  }
   if (window_) {
     ::SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  } else {
+    tPolling = this;
+    pollTimer_ = ::SetTimer(nullptr, 0, kPollMs, &WindowThreadBridge::Poll);
   }
 }
 
 WindowThreadBridge::~WindowThreadBridge() {
   BeginShutdown();
   if (window_) ::SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
+  if (pollTimer_ != 0) ::KillTimer(nullptr, pollTimer_);
+  if (tPolling == this) tPolling = nullptr;
+}
+
+void CALLBACK WindowThreadBridge::Poll(HWND, UINT, UINT_PTR, DWORD) {
+  WindowThreadBridge* bridge = tPolling;
+  if (bridge == nullptr) return;
+  bridge->RunQueued();
+  const ULONGLONG now = ::GetTickCount64();
+  std::vector<UINT_PTR> due;
+  for (const auto& [id, later] : bridge->later_) {
+    if (later.due <= now) due.push_back(id);
+  }
+  for (const UINT_PTR id : due) bridge->RunLater(id);
+}
+
+void WindowThreadBridge::RunLater(UINT_PTR id) {
+  const auto it = later_.find(id);
+  if (it == later_.end()) return;
+  const std::function<void()> work = std::move(it->second.work);
+  later_.erase(it);
+  work();
 }
 
 LRESULT CALLBACK WindowThreadBridge::WindowProc(HWND window, UINT message, WPARAM wParam,
@@ -46,12 +80,7 @@ LRESULT CALLBACK WindowThreadBridge::WindowProc(HWND window, UINT message, WPARA
     auto* bridge =
         reinterpret_cast<WindowThreadBridge*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     ::KillTimer(window, wParam);
-    if (bridge == nullptr) return 0;
-    const auto it = bridge->later_.find(wParam);
-    if (it == bridge->later_.end()) return 0;
-    const std::function<void()> work = std::move(it->second);
-    bridge->later_.erase(it);
-    work();
+    if (bridge != nullptr) bridge->RunLater(wParam);
     return 0;
   }
   return ::DefWindowProcW(window, message, wParam, lParam);
@@ -59,8 +88,11 @@ LRESULT CALLBACK WindowThreadBridge::WindowProc(HWND window, UINT message, WPARA
 
 void WindowThreadBridge::Later(UINT_PTR id, int milliseconds, std::function<void()> work) {
   if (later_.contains(id)) return;
-  if (::SetTimer(window_.get(), id, static_cast<UINT>(milliseconds), nullptr) != 0) {
-    later_[id] = std::move(work);
+  if (!window_) {
+    later_[id] = {.due = ::GetTickCount64() + static_cast<ULONGLONG>(milliseconds),
+                  .work = std::move(work)};
+  } else if (::SetTimer(window_.get(), id, static_cast<UINT>(milliseconds), nullptr) != 0) {
+    later_[id] = {.work = std::move(work)};
   }
 }
 

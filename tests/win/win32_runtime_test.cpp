@@ -17,6 +17,7 @@
 #include "win/control_ids.h"
 #include "win/form_window.h"
 #include "win/message_loop.h"
+#include "win/window_thread_bridge.h"
 
 namespace quorvel::win {
 namespace {
@@ -91,6 +92,32 @@ class Win32RuntimeTest : public ::testing::Test {
                    .style = WS_OVERLAPPEDWINDOW,
                    .outer = {0, 0, 400, 400}}};
 };
+
+// Without its message-only window the bridge looks at the queue on a thread timer: a worker's
+// calls still arrive, and so does work put off for later.
+TEST(WindowThreadBridgePollTest, WorkerCallsAndLaterWorkStillRun) {
+  WindowThreadBridge bridge(WindowThreadBridge::Wakeup::Poll);
+  ASSERT_EQ(bridge.Window(), nullptr);
+  std::atomic<bool> done = false;
+  std::atomic<bool> later = false;
+  int seen = 0;
+  bridge.Later(7, 20, [&later] { later = true; });
+  std::thread worker([&] {
+    bridge.Write([&seen] { seen = 1; });
+    seen = bridge.OnWindowThread([&seen] { return seen + 1; });
+    done = true;
+  });
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+  while (!(done && later) && Clock::now() < deadline) {
+    ProcessMessagesUntil([&] { return done && later; },
+                         Clock::now() + std::chrono::milliseconds(10));
+  }
+  if (!done) bridge.BeginShutdown();  // release the worker rather than hang the suite
+  worker.join();
+  EXPECT_TRUE(done.load());
+  EXPECT_TRUE(later.load());
+  EXPECT_EQ(seen, 2);
+}
 
 TEST_F(Win32RuntimeTest, WorkerCallsRunOnTheWindowThreadInOrder) {
   std::atomic<bool> done = false;
