@@ -13,6 +13,9 @@
 namespace quorvel {
 namespace {
 
+// How long "保存成功！" or "保存失败！" stays on the status line.
+constexpr int kSaveNoticeMs = 5000;
+
 // The box that shows each setting, in the order the created sequence fills them. The save reads
 // them in this order too: reading a box changes nothing, so no other order would show.
 struct SettingBox {
@@ -155,7 +158,7 @@ void MainWindowLogic::OnSave() {
   const Bytes bytes = rt_.GetText(MainCtl::SettingsBuffer);
   const bool written = WriteSettingsFile(bytes);
   rt_.SetText(MainCtl::StatusLine, written ? ui::SaveSucceeded() : ui::SaveFailed());
-  rt_.WaitProcessingEvents(5000);
+  rt_.WaitProcessingEvents(kSaveNoticeMs);
   rt_.SetText(MainCtl::StatusLine, state_.Get().savedStatusText);
 }
 

@@ -7,6 +7,10 @@
 namespace quorvel::cli {
 namespace {
 
+// Windows ends the process a few seconds after a close, logoff or shutdown event; the run gets
+// just under that to finish its requests and record them.
+constexpr DWORD kCloseGraceMs = 4500;
+
 // The system calls the handler on a thread of its own, so it may make the request itself.
 std::atomic<RunStop*> gStop{nullptr};
 HANDLE gFinished = nullptr;
@@ -21,7 +25,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
     // The process ends when this returns: give the requests in flight the few seconds Windows
     // allows to finish and be recorded.
-    WaitForSingleObject(gFinished, 4500);
+    WaitForSingleObject(gFinished, kCloseGraceMs);
   }
   return TRUE;
 }

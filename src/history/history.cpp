@@ -10,6 +10,9 @@
 namespace quorvel::cli {
 namespace {
 
+// How long a writer waits between tries while another process holds the database.
+constexpr std::chrono::milliseconds kBusyRetry{10};
+
 struct Finalizer {
   void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };
@@ -133,7 +136,7 @@ bool EnableWal(sqlite3* db, int busyTimeoutMs, std::string& error) {
       error = Why(db, "PRAGMA journal_mode=WAL");
       return false;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(kBusyRetry);
   }
 }
 

@@ -9,12 +9,15 @@
 namespace quorvel::win {
 namespace {
 
+// The form's places and sizes are given at the system's standard resolution.
+constexpr int kFormDpi = 96;
+
 int ScreenDpi() {
   static const int dpi = [] {
     HDC screen = ::GetDC(nullptr);
-    const int value = screen != nullptr ? ::GetDeviceCaps(screen, LOGPIXELSX) : 96;
+    const int value = screen != nullptr ? ::GetDeviceCaps(screen, LOGPIXELSX) : kFormDpi;
     if (screen != nullptr) ::ReleaseDC(nullptr, screen);
-    return value > 0 ? value : 96;
+    return value > 0 ? value : kFormDpi;
   }();
   return dpi;
 }
@@ -105,8 +108,8 @@ LRESULT CALLBACK TextBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lPara
 
 }  // namespace
 
-int ScaleToScreen(int formPixels) { return ::MulDiv(formPixels, ScreenDpi(), 96); }
-int ScaleToForm(int screenPixels) { return ::MulDiv(screenPixels, 96, ScreenDpi()); }
+int ScaleToScreen(int formPixels) { return ::MulDiv(formPixels, ScreenDpi(), kFormDpi); }
+int ScaleToForm(int screenPixels) { return ::MulDiv(screenPixels, kFormDpi, ScreenDpi()); }
 
 FormWindow::FormWindow(Win32Runtime& runtime, FormOptions options)
     : runtime_(runtime), form_(options.form), font_(CreateGuiFont()) {

@@ -22,9 +22,11 @@ using GlobalMemory = std::unique_ptr<std::remove_pointer_t<HGLOBAL>, GlobalDelet
 
 // Another program may hold the clipboard for a moment.
 bool OpenClipboardSoon(HWND owner) {
-  for (int attempt = 0; attempt < 10; ++attempt) {
+  constexpr int kAttempts = 10;
+  constexpr DWORD kAttemptGapMs = 10;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
     if (::OpenClipboard(owner)) return true;
-    ::Sleep(10);
+    ::Sleep(kAttemptGapMs);
   }
   return false;
 }

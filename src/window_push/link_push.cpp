@@ -13,6 +13,11 @@ namespace quorvel {
 namespace {
 
 constexpr MainCtl kList = MainCtl::LinkList;
+// The run's pauses: after the list is filled, after the last reply, and how long a status notice
+// stays before the saved status comes back.
+constexpr int kPauseBeforeSubmitMs = 1000;
+constexpr int kPauseAfterSubmitMs = 1000;
+constexpr int kStatusNoticeMs = 5000;
 
 }  // namespace
 
@@ -83,14 +88,14 @@ void LinkPush::CollectLinks(const std::stop_token& stop) {
   fetch.page.clear();
   fetch.page.shrink_to_fit();
 
-  rt_.Sleep(1000);
+  rt_.Sleep(kPauseBeforeSubmitMs);
   if (stop.stop_requested()) return;
   SubmitLinks(stop);
 }
 
 void LinkPush::EndWithoutLinks(const Text& reason) {
   rt_.SetText(MainCtl::StatusLine, reason);
-  rt_.Sleep(5000);
+  rt_.Sleep(kStatusNoticeMs);
   rt_.SetText(MainCtl::StatusLine, state_.Get().savedStatusText);
 }
 
@@ -140,10 +145,10 @@ void LinkPush::SubmitLinks(const std::stop_token& stop) {
     if (!reply.body.empty()) rt_.Append(MainCtl::PageLog, LogText(reply.body));
   }
 
-  rt_.Sleep(1000);
+  rt_.Sleep(kPauseAfterSubmitMs);
   if (stop.stop_requested()) return;
   rt_.SetText(MainCtl::StatusLine, ui::SubmitDone());
-  rt_.Sleep(5000);
+  rt_.Sleep(kStatusNoticeMs);
   rt_.SetText(MainCtl::StatusLine, state_.Get().savedStatusText);
   rt_.ListClear(kList);
 }
