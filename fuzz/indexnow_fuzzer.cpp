@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engines/engine_address.h"
 #include "engines/indexnow/indexnow_protocol.h"
 #include "engines/retry_after.h"
 #include "fuzz_texts.h"
