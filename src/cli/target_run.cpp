@@ -61,6 +61,25 @@ std::vector<Link> LinksOf(std::span<const PlannedLink> planned) {
 
 std::string OtherDatabase() { return Tr(" (another file: --db PATH)"); }
 
+std::vector<AttemptRecord> AttemptRows(std::span<const Link> sent, const SendResult& result,
+                                       std::int64_t time, const std::string& site,
+                                       const std::string& engine) {
+  std::vector<AttemptRecord> rows;
+  rows.reserve(sent.size());
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    const LinkVerdict v = i < result.verdict.links.size() ? result.verdict.links[i] : LinkVerdict{};
+    rows.push_back({.time = time,
+                    .site = site,
+                    .link = sent[i].shown,
+                    .httpStatus = result.httpStatus,
+                    .outcome = std::string(OutcomeName(v.outcome)),
+                    .message = v.message,
+                    .engine = engine,
+                    .reason = std::string(FailureReasonCode(v.reason))});
+  }
+  return rows;
+}
+
 TargetRun RunTarget(const Target& target, const std::vector<Link>& links, History* history,
                     Reporter& reporter, const CliOptions& o, CliContext& ctx, const RunStop& stop) {
   const std::string engine = target.Engine();
@@ -133,21 +152,8 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
       {.onAttempt =
            [&](std::span<const Link> sent, const SendResult& result) {
              watch.See(result);
-             std::vector<AttemptRecord> rows;
-             rows.reserve(sent.size());
-             const std::int64_t at = ctx.now();
-             for (std::size_t i = 0; i < sent.size(); ++i) {
-               const LinkVerdict v =
-                   i < result.verdict.links.size() ? result.verdict.links[i] : LinkVerdict{};
-               rows.push_back({.time = at,
-                               .site = site,
-                               .link = sent[i].shown,
-                               .httpStatus = result.httpStatus,
-                               .outcome = std::string(OutcomeName(v.outcome)),
-                               .message = v.message,
-                               .engine = engine,
-                               .reason = v.reason});
-             }
+             const std::vector<AttemptRecord> rows =
+                 AttemptRows(sent, result, ctx.now(), site, engine);
              if (historyError.empty() && history->Record(rows, historyError)) return true;
              // Once a write failed (a full disk), no later one is tried; the user is told which
              // accepted links the history lacks.

@@ -6,34 +6,97 @@
 
 namespace quorvel::cli {
 
-std::string ReasonWords(std::string_view reason, std::string_view host, std::string_view detail) {
+std::string_view FailureReasonCode(FailureReason reason) {
+  switch (reason) {
+    case FailureReason::None:
+      return "";
+    case FailureReason::Dns:
+      return "dns";
+    case FailureReason::Connect:
+      return "connect";
+    case FailureReason::Timeout:
+      return "timeout";
+    case FailureReason::Certificate:
+      return "certificate";
+    case FailureReason::Tls:
+      return "tls";
+    case FailureReason::Reset:
+      return "reset";
+    case FailureReason::Redirected:
+      return "redirected";
+    case FailureReason::Http:
+      return "http";
+    case FailureReason::TooLarge:
+      return "too_large";
+    case FailureReason::Proxy:
+      return "proxy";
+  }
+  return "";
+}
+
+FailureReason ReasonOf(NetFault fault) {
+  switch (fault) {
+    case NetFault::kNone:
+      return FailureReason::None;
+    case NetFault::kDns:
+      return FailureReason::Dns;
+    case NetFault::kConnect:
+      return FailureReason::Connect;
+    case NetFault::kTimeout:
+      return FailureReason::Timeout;
+    case NetFault::kCertificate:
+      return FailureReason::Certificate;
+    case NetFault::kTls:
+      return FailureReason::Tls;
+    case NetFault::kReset:
+      return FailureReason::Reset;
+    case NetFault::kRedirected:
+      return FailureReason::Redirected;
+    case NetFault::kTooLarge:
+      return FailureReason::TooLarge;
+    case NetFault::kProxy:
+      return FailureReason::Proxy;
+  }
+  return FailureReason::None;
+}
+
+std::string ReasonWords(FailureReason reason, std::string_view host, std::string_view detail) {
   const std::string h(host);
   std::string words;
-  if (reason == "dns") {
-    words = Tr("host not found: {}", h);
-  } else if (reason == "connect") {
-    words = Tr("could not connect to {} (refused or unreachable)", h);
-  } else if (reason == "timeout") {
-    words = Tr("{} did not answer in time", h);
-  } else if (reason == "certificate") {
-    words = Tr("the certificate of {} is not trusted (unknown issuer, expired or another name)", h);
-  } else if (reason == "tls") {
-    words = Tr("the secure connection to {} failed", h);
-  } else if (reason == "reset") {
-    words = Tr("the connection to {} was dropped", h);
-  } else if (reason == "redirected") {
-    words = Tr("{} redirected the submission ({}); it was not followed, and no reply was believed",
-               h, detail);
-    return words;
-  } else if (reason == "too_large") {
-    words = Tr("the reply of {} was larger than 1 MiB and cut; what was kept is no reply", h);
-    return words;
-  } else if (reason == "proxy") {
-    words = Tr("the proxy did not carry the request to {}", h);
-  } else if (reason == kReasonHttp) {
-    words = Tr("{} answered what the engine does not document", h);
-  } else {
-    words = Tr("the request to {} failed", h);
+  switch (reason) {
+    case FailureReason::Dns:
+      words = Tr("host not found: {}", h);
+      break;
+    case FailureReason::Connect:
+      words = Tr("could not connect to {} (refused or unreachable)", h);
+      break;
+    case FailureReason::Timeout:
+      words = Tr("{} did not answer in time", h);
+      break;
+    case FailureReason::Certificate:
+      words =
+          Tr("the certificate of {} is not trusted (unknown issuer, expired or another name)", h);
+      break;
+    case FailureReason::Tls:
+      words = Tr("the secure connection to {} failed", h);
+      break;
+    case FailureReason::Reset:
+      words = Tr("the connection to {} was dropped", h);
+      break;
+    case FailureReason::Redirected:
+      return Tr("{} redirected the submission ({}); it was not followed, and no reply was believed",
+                h, detail);
+    case FailureReason::TooLarge:
+      return Tr("the reply of {} was larger than 1 MiB and cut; what was kept is no reply", h);
+    case FailureReason::Proxy:
+      words = Tr("the proxy did not carry the request to {}", h);
+      break;
+    case FailureReason::Http:
+      words = Tr("{} answered what the engine does not document", h);
+      break;
+    case FailureReason::None:
+      words = Tr("the request to {} failed", h);
+      break;
   }
   if (!detail.empty()) words += ": " + std::string(detail);
   return words;
@@ -43,11 +106,13 @@ RequestVerdict NoReplyVerdict(const Text& transportStatus, const ReplyContext& c
                               std::size_t links) {
   RequestVerdict verdict;
   const NetReport& report = context.report;
-  const bool redirected = report.fault == NetFault::kRedirected;
-  std::string reason(NetFaultCode(report.fault));
-  std::string message = reason.empty() ? Cp936ToUtf8(transportStatus)
-                                       : ReasonWords(reason, context.host, report.detail);
-  if (reason.empty()) reason = "connect";  // no reason known: nothing came back from the host
+  FailureReason reason = ReasonOf(report.fault);
+  std::string message = reason == FailureReason::None
+                            ? Cp936ToUtf8(transportStatus)
+                            : ReasonWords(reason, context.host, report.detail);
+  // No reason known: nothing came back from the host.
+  if (reason == FailureReason::None) reason = FailureReason::Connect;
+  const bool redirected = reason == FailureReason::Redirected;
   verdict.links.assign(links,
                        LinkVerdict{.outcome = redirected ? Outcome::Refused : Outcome::Failed,
                                    .message = message,
@@ -58,17 +123,16 @@ RequestVerdict NoReplyVerdict(const Text& transportStatus, const ReplyContext& c
   return verdict;
 }
 
-std::string UnreadableReason(const ReplyContext& context) {
-  if (context.report.bodyCut) return "too_large";
-  if (context.report.fault != NetFault::kNone)
-    return std::string(NetFaultCode(context.report.fault));
-  return std::string(kReasonHttp);
+FailureReason UnreadableReason(const ReplyContext& context) {
+  if (context.report.bodyCut) return FailureReason::TooLarge;
+  if (context.report.fault != NetFault::kNone) return ReasonOf(context.report.fault);
+  return FailureReason::Http;
 }
 
 std::string UnreadableWords(const ReplyContext& context) {
-  if (context.report.bodyCut) return ReasonWords("too_large", context.host, "");
+  if (context.report.bodyCut) return ReasonWords(FailureReason::TooLarge, context.host, "");
   if (context.report.fault != NetFault::kNone) {
-    return ReasonWords(NetFaultCode(context.report.fault), context.host, context.report.detail);
+    return ReasonWords(ReasonOf(context.report.fault), context.host, context.report.detail);
   }
   return context.host.empty() ? Tr("unreadable reply")
                               : Tr("unreadable reply from {}", context.host);
