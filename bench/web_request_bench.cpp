@@ -201,7 +201,7 @@ void RunWebRequest(benchmark::State& state, const std::string& url, const std::s
   const Stopwatch watch;
   for (auto _ : state) {
     quorvel::WebRequest({.url = url,
-                         .method = 1,
+                         .method = quorvel::HttpMethod::Post,
                          .body = quorvel::Text(kLink),
                          .status = &status,
                          .responseBytes = &bytes});
@@ -256,7 +256,7 @@ bool OneWebRequest(const std::string& url) {
   quorvel::Text status;
   quorvel::Bytes bytes;
   quorvel::WebRequest({.url = url,
-                       .method = 1,
+                       .method = quorvel::HttpMethod::Post,
                        .body = quorvel::Text(kLink),
                        .status = &status,
                        .responseBytes = &bytes});

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   if (!ContainsText(block, "Connection")) {
-    const Text built = BuildHeaderBlock(block, 1, "", true, false);
+    const Text built = BuildHeaderBlock(block, HttpMethod::Post, "", true, false);
     const std::string_view head = block.empty() ? std::string_view() : block;
     FUZZ_CHECK(std::string_view(built).substr(0, head.size()) == head);
     std::string_view rest = std::string_view(built).substr(head.size());

@@ -45,7 +45,7 @@ void BM_LinkPost(benchmark::State& state) {
   quorvel::Bytes bytes;
   for (auto _ : state) {
     quorvel::WebRequest({.url = url,
-                         .method = 1,
+                         .method = quorvel::HttpMethod::Post,
                          .body = quorvel::Text(kLink),
                          .status = &status,
                          .responseBytes = &bytes});

@@ -417,8 +417,9 @@ std::string HistoryHelpText() {
                        "the API's message. Control characters in links and messages are shown "
                        "as \\xNN.")) +
          "\n" + Paragraphs(Tr("Failure reasons")) +
-         ListLines(kFailureReasons, [](const FailureReason& r) { return r.code; }) + "\n" +
-         OptionsHelp(Command::History, false);
+         ListLines(kFailureReasons,
+                   [](const ReasonDescription& r) { return FailureReasonCode(r.reason); }) +
+         "\n" + OptionsHelp(Command::History, false);
 }
 
 }  // namespace quorvel::cli

@@ -109,7 +109,7 @@ void Reporter::Result(const Link& link, const LinkResult& result) {
                  {"http_status", result.httpStatus},
                  {"message", result.message},
                  {"attempts", result.attempts},
-                 {"reason", result.reason}};
+                 {"reason", std::string(FailureReasonCode(result.reason))}};
     if (link.date) line["date"] = FormatLinkDate(*link.date);
     if (!engine_.empty()) line["engine"] = engine_;
     o_.out << Dump(line) << "\n";

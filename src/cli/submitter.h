@@ -44,7 +44,7 @@ struct LinkResult {
   int httpStatus = 0;
   std::string message;
   int attempts = 0;
-  std::string reason;  // why it failed (failure_reason.h)
+  FailureReason reason = FailureReason::None;  // why it failed
 };
 
 struct SubmitCallbacks {

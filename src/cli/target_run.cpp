@@ -88,21 +88,7 @@ class AttemptRecorder {
         now_(std::move(now)) {}
 
   bool Record(std::span<const Link> sent, const SendResult& result) {
-    std::vector<AttemptRecord> rows;
-    rows.reserve(sent.size());
-    const std::int64_t at = now_();
-    for (std::size_t i = 0; i < sent.size(); ++i) {
-      const LinkVerdict v =
-          i < result.verdict.links.size() ? result.verdict.links[i] : LinkVerdict{};
-      rows.push_back({.time = at,
-                      .site = site_,
-                      .link = sent[i].shown,
-                      .httpStatus = result.httpStatus,
-                      .outcome = std::string(OutcomeName(v.outcome)),
-                      .message = v.message,
-                      .engine = engine_,
-                      .reason = v.reason});
-    }
+    const std::vector<AttemptRecord> rows = AttemptRows(sent, result, now_(), site_, engine_);
     if (error_.empty() && history_.Record(rows, error_)) return true;
     unrecordedAccepted_ += static_cast<std::size_t>(std::count_if(
         rows.begin(), rows.end(),
@@ -144,6 +130,25 @@ ExitCode SentExitCode(ExitCode sourceExit, bool aborted, const SubmitSummary& su
 }  // namespace
 
 std::string OtherDatabase() { return Tr(" (another file: --db PATH)"); }
+
+std::vector<AttemptRecord> AttemptRows(std::span<const Link> sent, const SendResult& result,
+                                       std::int64_t time, const std::string& site,
+                                       const std::string& engine) {
+  std::vector<AttemptRecord> rows;
+  rows.reserve(sent.size());
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    const LinkVerdict v = i < result.verdict.links.size() ? result.verdict.links[i] : LinkVerdict{};
+    rows.push_back({.time = time,
+                    .site = site,
+                    .link = sent[i].shown,
+                    .httpStatus = result.httpStatus,
+                    .outcome = std::string(OutcomeName(v.outcome)),
+                    .message = v.message,
+                    .engine = engine,
+                    .reason = std::string(FailureReasonCode(v.reason))});
+  }
+  return rows;
+}
 
 TargetRun RunTarget(const Target& target, const std::vector<Link>& links, History* history,
                     Reporter& reporter, const CliOptions& o, CliContext& ctx, const RunStop& stop) {

@@ -1,6 +1,8 @@
 #pragma once
 // One engine's part of a push run: the order of its links, what the history remembers of it
 // (skips, a spent quota, a pause after failing runs), sending, its history rows and summary.
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,12 @@ struct TargetRun {
   ExitCode exitCode = kExitOk;
   bool aborted = false;  // the history could not be read or written
 };
+
+// The history's rows of one request, one per link sent: its verdict's outcome, message and reason
+// as the history keeps them (a link the verdict does not name failed, for no reason known).
+std::vector<AttemptRecord> AttemptRows(std::span<const Link> sent, const SendResult& result,
+                                       std::int64_t time, const std::string& site,
+                                       const std::string& engine);
 
 // `history` may be null (a dry run without a database). `stop` ends the sending early (a signal,
 // --deadline).

@@ -6,11 +6,65 @@
 
 namespace quorvel::cli {
 
-std::string ReasonWords(std::string_view reason, std::string_view host, std::string_view detail) {
+std::string_view FailureReasonCode(FailureReason reason) {
+  switch (reason) {
+    case FailureReason::None:
+      return "";
+    case FailureReason::Dns:
+      return "dns";
+    case FailureReason::Connect:
+      return "connect";
+    case FailureReason::Timeout:
+      return "timeout";
+    case FailureReason::Certificate:
+      return "certificate";
+    case FailureReason::Tls:
+      return "tls";
+    case FailureReason::Reset:
+      return "reset";
+    case FailureReason::Redirected:
+      return "redirected";
+    case FailureReason::Http:
+      return "http";
+    case FailureReason::TooLarge:
+      return "too_large";
+    case FailureReason::Proxy:
+      return "proxy";
+  }
+  return "";
+}
+
+FailureReason ReasonOf(NetFault fault) {
+  switch (fault) {
+    case NetFault::kNone:
+      return FailureReason::None;
+    case NetFault::kDns:
+      return FailureReason::Dns;
+    case NetFault::kConnect:
+      return FailureReason::Connect;
+    case NetFault::kTimeout:
+      return FailureReason::Timeout;
+    case NetFault::kCertificate:
+      return FailureReason::Certificate;
+    case NetFault::kTls:
+      return FailureReason::Tls;
+    case NetFault::kReset:
+      return FailureReason::Reset;
+    case NetFault::kRedirected:
+      return FailureReason::Redirected;
+    case NetFault::kTooLarge:
+      return FailureReason::TooLarge;
+    case NetFault::kProxy:
+      return FailureReason::Proxy;
+  }
+  return FailureReason::None;
+}
+
+std::string ReasonWords(FailureReason reason, std::string_view host, std::string_view detail) {
   const std::string h(host);
   const std::string d(detail);
-  for (const FailureReason& r : kFailureReasons) {
-    if (r.code != reason) continue;
+  for (const ReasonDescription& r : kFailureReasons) {
+    if (r.reason != reason) continue;
     std::string words = Tr(r.words, h, d);
     if (r.detailAfter && !detail.empty()) words += ": " + d;
     return words;
@@ -24,11 +78,13 @@ RequestVerdict NoReplyVerdict(const Text& transportStatus, const ReplyContext& c
                               std::size_t links) {
   RequestVerdict verdict;
   const NetReport& report = context.report;
-  const bool redirected = report.fault == NetFault::kRedirected;
-  std::string reason(NetFaultCode(report.fault));
-  std::string message = reason.empty() ? Cp936ToUtf8(transportStatus)
-                                       : ReasonWords(reason, context.host, report.detail);
-  if (reason.empty()) reason = "connect";  // no reason known: nothing came back from the host
+  FailureReason reason = ReasonOf(report.fault);
+  std::string message = reason == FailureReason::None
+                            ? Cp936ToUtf8(transportStatus)
+                            : ReasonWords(reason, context.host, report.detail);
+  // No reason known: nothing came back from the host.
+  if (reason == FailureReason::None) reason = FailureReason::Connect;
+  const bool redirected = reason == FailureReason::Redirected;
   verdict.links.assign(links,
                        LinkVerdict{.outcome = redirected ? Outcome::Refused : Outcome::Failed,
                                    .message = message,
@@ -39,17 +95,16 @@ RequestVerdict NoReplyVerdict(const Text& transportStatus, const ReplyContext& c
   return verdict;
 }
 
-std::string UnreadableReason(const ReplyContext& context) {
-  if (context.report.bodyCut) return "too_large";
-  if (context.report.fault != NetFault::kNone)
-    return std::string(NetFaultCode(context.report.fault));
-  return std::string(kReasonHttp);
+FailureReason UnreadableReason(const ReplyContext& context) {
+  if (context.report.bodyCut) return FailureReason::TooLarge;
+  if (context.report.fault != NetFault::kNone) return ReasonOf(context.report.fault);
+  return FailureReason::Http;
 }
 
 std::string UnreadableWords(const ReplyContext& context) {
-  if (context.report.bodyCut) return ReasonWords("too_large", context.host, "");
+  if (context.report.bodyCut) return ReasonWords(FailureReason::TooLarge, context.host, "");
   if (context.report.fault != NetFault::kNone) {
-    return ReasonWords(NetFaultCode(context.report.fault), context.host, context.report.detail);
+    return ReasonWords(ReasonOf(context.report.fault), context.host, context.report.detail);
   }
   return context.host.empty() ? Tr("unreadable reply")
                               : Tr("unreadable reply from {}", context.host);

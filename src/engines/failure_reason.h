@@ -1,8 +1,10 @@
 #pragma once
-// Why a link failed, as a code for scripts and the history ("dns", "connect", "timeout",
-// "certificate", "tls", "reset", "redirected", "http", "too_large", "proxy") and in words for
-// people, naming the host. Every user-facing text of these reasons is here.
+// Why a link failed: an enum while the run decides, a code for scripts and the history ("dns",
+// "connect", "timeout", "certificate", "tls", "reset", "redirected", "http", "too_large",
+// "proxy") and words for people, naming the host, where it is written. Every user-facing text of
+// these reasons is here.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,33 +14,53 @@
 
 namespace quorvel::cli {
 
-// The engine answered with a status it does not document, or a reply it does not describe.
-inline constexpr std::string_view kReasonHttp = "http";
-
-struct FailureReason {
-  std::string_view code;  // NetFaultCode's, or kReasonHttp
-  MessageKey meaning;     // in history's help
-  MessageKey words;       // with the host, and a redirect's target as a second value
-  bool detailAfter;       // the transport's own words follow ": " when it has any
+enum class FailureReason : std::uint8_t {
+  None,         // nothing failed, or the engine said why
+  Dns,          // the host name was not found
+  Connect,      // refused or unreachable, or nothing came back from the host
+  Timeout,      // nothing moved for the time-out
+  Certificate,  // the server's certificate is not trusted, expired or for another name
+  Tls,          // another failure of the TLS handshake
+  Reset,        // the connection dropped
+  Redirected,   // a redirect that a submission does not follow
+  Http,         // the engine answered a status it does not document, or a reply it does not
+                // describe
+  TooLarge,     // the reply was larger than kept
+  Proxy,        // the proxy could not be reached or would not carry the request
 };
 
-// Every reason, in the order history's help lists them.
-inline constexpr FailureReason kFailureReasons[] = {
-    {"dns", "host not found", "host not found: {}", true},
-    {"connect", "refused or unreachable", "could not connect to {} (refused or unreachable)", true},
-    {"timeout", "no answer in time", "{} did not answer in time", true},
-    {"certificate", "not trusted, expired or for another name",
+// The code in output and the history: "dns", "connect", ... ("" for None). The history keeps
+// these strings, so they never change.
+std::string_view FailureReasonCode(FailureReason reason);
+
+// The reason a transport fault stands for (None for none).
+FailureReason ReasonOf(NetFault fault);
+
+struct ReasonDescription {
+  FailureReason reason;
+  MessageKey meaning;  // in history's help
+  MessageKey words;    // with the host, and a redirect's target as a second value
+  bool detailAfter;    // the transport's own words follow ": " when it has any
+};
+
+// Every reason but None, in the order history's help lists them.
+inline constexpr ReasonDescription kFailureReasons[] = {
+    {FailureReason::Dns, "host not found", "host not found: {}", true},
+    {FailureReason::Connect, "refused or unreachable",
+     "could not connect to {} (refused or unreachable)", true},
+    {FailureReason::Timeout, "no answer in time", "{} did not answer in time", true},
+    {FailureReason::Certificate, "not trusted, expired or for another name",
      "the certificate of {} is not trusted (unknown issuer, expired or another name)", true},
-    {"tls", "another handshake failure", "the secure connection to {} failed", true},
-    {"reset", "the connection dropped", "the connection to {} was dropped", true},
-    {"redirected", "the engine redirected the submission away",
+    {FailureReason::Tls, "another handshake failure", "the secure connection to {} failed", true},
+    {FailureReason::Reset, "the connection dropped", "the connection to {} was dropped", true},
+    {FailureReason::Redirected, "the engine redirected the submission away",
      "{} redirected the submission ({}); it was not followed, and no reply was believed", false},
-    {kReasonHttp, "a status or reply the engine does not document",
+    {FailureReason::Http, "a status or reply the engine does not document",
      "{} answered what the engine does not document", true},
-    {"too_large", "a reply over 1 MiB that could not be read",
+    {FailureReason::TooLarge, "a reply over 1 MiB that could not be read",
      "the reply of {} was larger than 1 MiB and cut; what was kept is no reply", false},
-    {"proxy", "the proxy did not carry the request", "the proxy did not carry the request to {}",
-     true},
+    {FailureReason::Proxy, "the proxy did not carry the request",
+     "the proxy did not carry the request to {}", true},
 };
 
 struct RequestVerdict;
@@ -50,7 +72,7 @@ struct ReplyContext {
 };
 
 // The reason in words, with the host: "host not found: api.example.com".
-std::string ReasonWords(std::string_view reason, std::string_view host, std::string_view detail);
+std::string ReasonWords(FailureReason reason, std::string_view host, std::string_view detail);
 
 // The verdict on a request that got no reply to believe: every link failed with the transport's
 // reason (retried later), or refused when the engine redirected the submission away (the run
@@ -61,7 +83,7 @@ RequestVerdict NoReplyVerdict(const Text& transportStatus, const ReplyContext& c
 
 // The reason of a reply that could not be read: the body was cut at the size kept, the
 // connection dropped in the middle of it, or the engine answered something it does not describe.
-std::string UnreadableReason(const ReplyContext& context);
+FailureReason UnreadableReason(const ReplyContext& context);
 std::string UnreadableWords(const ReplyContext& context);
 
 // The host and port of an http or https address, for the words; the address itself otherwise.

@@ -5,7 +5,7 @@
 namespace quorvel::cli {
 
 RequestVerdict AllLinks(std::size_t count, Outcome outcome, const std::string& message,
-                        const std::string& reason) {
+                        FailureReason reason) {
   RequestVerdict verdict;
   verdict.links.assign(count,
                        LinkVerdict{.outcome = outcome, .message = message, .reason = reason});

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engines/failure_reason.h"
 #include "engines/link_outcome.h"
 
 namespace quorvel::cli {
@@ -19,7 +20,7 @@ inline constexpr std::size_t kMaxReplyBytes = std::size_t{8} << 20;
 struct LinkVerdict {
   Outcome outcome = Outcome::Failed;
   std::string message;
-  std::string reason;  // why it failed (failure_reason.h); empty when the engine said why
+  FailureReason reason = FailureReason::None;  // why it failed; None when the engine said why
   bool operator==(const LinkVerdict&) const = default;
 };
 
@@ -34,7 +35,7 @@ struct RequestVerdict {
 
 // The same outcome, message and reason for all `count` links; the message is the request's too.
 RequestVerdict AllLinks(std::size_t count, Outcome outcome, const std::string& message,
-                        const std::string& reason = {});
+                        FailureReason reason = FailureReason::None);
 
 // The "message" string of a JSON object reply, as engines put an error's words there; empty when
 // the body is no such object.

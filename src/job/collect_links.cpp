@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "job/submit_request.h"
 #include "net/web_request.h"
 #include "regex/regex_object.h"
 
@@ -18,7 +17,7 @@ PageFetch FetchCollectionPage(const Text& url, std::stop_token stop, const Text*
   PageFetch fetch;
   fetch.page = std::move(response.page);
   fetch.status = std::move(response.status);
-  fetch.httpStatus = HttpStatusCode(response.headers);
+  fetch.httpStatus = response.httpStatus;
   return fetch;
 }
 

@@ -45,8 +45,4 @@ struct SubmitReply {
 
 SubmitReply SubmitRequest(const SubmitRequestOptions& options);
 
-// The status code of a raw response header block ("HTTP/1.1 200 OK\r\n..."); 0 for an empty or
-// malformed block.
-int HttpStatusCode(const Text& responseHeaders);
-
 }  // namespace quorvel

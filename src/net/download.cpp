@@ -282,8 +282,8 @@ struct CurlDownloadObject::Shared {
 
 namespace {
 
-void Deliver(const TaskParam& task, int type, std::int32_t value) {
-  if (task.eventRoutine) task.eventRoutine(type, value);
+void Deliver(const TaskParam& task, DownloadEvent event, std::int32_t value) {
+  if (task.eventRoutine) task.eventRoutine(event, value);
 }
 
 // The task's event thread: relays the connection's news to the routine, gives a stopping
@@ -304,7 +304,7 @@ void RunTask(const std::shared_ptr<CurlDownloadObject::Shared>& shared,
       startDelivered = true;
       const std::int32_t value = c.startedValue;
       lock.unlock();
-      Deliver(task, kEventTransferStarted, value);
+      Deliver(task, DownloadEvent::TransferStarted, value);
       lock.lock();
       continue;
     }
@@ -323,7 +323,7 @@ void RunTask(const std::shared_ptr<CurlDownloadObject::Shared>& shared,
     result.abandoned = true;
     result.bytesReceived = c.bytes;
     result.error = "the connection did not stop within the stop wait";
-    Deliver(task, kEventConnectionAbandoned, 0);
+    Deliver(task, DownloadEvent::ConnectionAbandoned, 0);
   }
   // Joined also after the stop wait ran out: the transfer loop looks at its stop flag at least
   // every 200 ms, so a slow stop still ends, and no thread outlives the object.
@@ -332,7 +332,7 @@ void RunTask(const std::shared_ptr<CurlDownloadObject::Shared>& shared,
     std::lock_guard sharedLock(shared->mutex);
     shared->last = result;
   }
-  Deliver(task, kEventTaskEnded, 0);
+  Deliver(task, DownloadEvent::TaskEnded, 0);
   std::lock_guard sharedLock(shared->mutex);
   shared->running = false;
   shared->changed.notify_all();

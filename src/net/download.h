@@ -21,12 +21,14 @@ namespace quorvel {
 inline constexpr int kDownloadTaskKind = 4096;
 inline constexpr std::size_t kDownloadHeadBytes = 1024;
 
-// Event types the routine receives, with their value.
-inline constexpr int kEventTransferStarted = 3;      // value: total size in bytes, 0 when unknown
-inline constexpr int kEventTaskEnded = 4;            // always the last event of a task
-inline constexpr int kEventConnectionAbandoned = 9;  // a connection did not stop within stopWait
+// The events the routine receives, with their value, by their numbers.
+enum class DownloadEvent : int {
+  TransferStarted = 3,      // value: total size in bytes, 0 when unknown
+  TaskEnded = 4,            // always the last event of a task
+  ConnectionAbandoned = 9,  // a connection did not stop within stopWait
+};
 
-using DownloadEventRoutine = std::function<int(int type, std::int32_t value)>;
+using DownloadEventRoutine = std::function<int(DownloadEvent event, std::int32_t value)>;
 
 // The task record, with the defaults it has when the program starts.
 struct TaskParam {

@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,16 +20,13 @@
 namespace quorvel {
 namespace {
 
-constexpr std::array<std::string_view, 8> kVerbs = {"GET",     "POST",   "HEAD",  "PUT",
-                                                    "OPTIONS", "DELETE", "TRACE", "CONNECT"};
-
 // WinInet's own limits are of this order: a minute to connect, 30 s without data.
 constexpr long kConnectTimeoutMs = 60000;
 constexpr long kIdleTimeoutSeconds = 30;
 
 // What the request handle is given once all the parameters have been worked out.
 struct WireRequest {
-  int method = 0;
+  HttpMethod method = HttpMethod::Get;
   bool secure = false;
   Text agent;
   InetAccess access;
@@ -221,9 +217,9 @@ WireResult Send(CURL* h, const WireRequest& request) {
   const bool hasBody = request.body != nullptr;
   const CurlList headers = HeaderList(request.headerBlock, hasBody);
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-  if (request.method == 0) {
+  if (request.method == HttpMethod::Get) {
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-  } else if (request.method == 2 && request.body->empty()) {
+  } else if (request.method == HttpMethod::Head && request.body->empty()) {
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);  // HEAD: the answer has no body to wait for
   } else {
     // Every other verb sends the body, HEAD included; libcurl sends a body only as it would a
@@ -231,11 +227,11 @@ WireResult Send(CURL* h, const WireRequest& request) {
     // redirect is then not followed).
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body->data());
-    if (request.method != 1) {
+    if (request.method != HttpMethod::Post) {
       // The verbs are literals, so their data is zero-terminated.
       curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, InetVerb(request.method).data());
     }
-    exchange.headOnly = request.method == 2;
+    exchange.headOnly = request.method == HttpMethod::Head;
   }
   // The caller's stop request ends the transfer; libcurl asks at least once a second.
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
@@ -249,11 +245,9 @@ WireResult Send(CURL* h, const WireRequest& request) {
 
 }  // namespace
 
-int InetMethodIndex(int method) { return method < 0 || method > 7 ? 0 : method; }
+HttpMethod InetMethodIndex(HttpMethod method) { return SentMethod(method); }
 
-std::string_view InetVerb(int method) {
-  return kVerbs[static_cast<std::size_t>(InetMethodIndex(method))];
-}
+std::string_view InetVerb(HttpMethod method) { return HttpVerb(InetMethodIndex(method)); }
 
 bool InetIsSecure(std::string_view url) { return AsciiLower(url.substr(0, 8)) == "https://"; }
 
@@ -280,7 +274,7 @@ std::uint32_t InetRequestFlags(bool secure, bool cookiesSupplied, bool noRedirec
   return flags;
 }
 
-Text InetHeaderBlock(std::string_view headers, std::string_view url, int method,
+Text InetHeaderBlock(std::string_view headers, std::string_view url, HttpMethod method,
                      std::string_view cookies, bool addDefaultHeaders, bool normalizeHeaders) {
   Text block(headers);
   if (addDefaultHeaders) {
@@ -288,7 +282,8 @@ Text InetHeaderBlock(std::string_view headers, std::string_view url, int method,
     if (!ContainsText(block, "Accept:", true)) block += "\r\nAccept: */*";
     if (!ContainsText(block, "Referer:", true)) block += "\r\nReferer: " + Text(url);
     if (!ContainsText(block, "Accept-Language:", true)) block += "\r\nAccept-Language: zh-cn";
-    if (InetMethodIndex(method) == 1 && !ContainsText(block, "Content-Type:", true)) {
+    if (InetMethodIndex(method) == HttpMethod::Post &&
+        !ContainsText(block, "Content-Type:", true)) {
       block += "\r\nContent-Type: application/x-www-form-urlencoded";
     }
   }
@@ -308,7 +303,7 @@ Text InetResponseHeaderText(const Text* rawBlock) {
 }
 
 Bytes InetRequest(const InetRequestParams& params) {
-  const int method = InetMethodIndex(params.method);
+  const HttpMethod method = InetMethodIndex(params.method);
   const bool secure = InetIsSecure(params.url);
   const Text headersIn = params.headers != nullptr ? *params.headers : Text();
 
@@ -336,7 +331,7 @@ Bytes InetRequest(const InetRequestParams& params) {
 
   Bytes ownBody;
   Bytes& bodyBytes = params.bodyBytes != nullptr ? *params.bodyBytes : ownBody;
-  if (method != 0) {
+  if (method != HttpMethod::Get) {
     if (bodyBytes.empty()) bodyBytes = params.body;
     request.body = &bodyBytes;
   }

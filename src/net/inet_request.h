@@ -5,18 +5,19 @@
 #include <stop_token>
 #include <string_view>
 
+#include "net/http_method.h"
 #include "text/text.h"
 
 namespace quorvel {
 
 struct InetRequestParams {
-  Text url;                         // "http://", "https://" or no scheme
-  int method = 0;                   // index into GET POST HEAD PUT OPTIONS DELETE TRACE CONNECT
-  Text body;                        // used when bodyBytes is empty
-  Text* cookies = nullptr;          // in/out; nullptr = omitted (the library keeps cookies)
-  Text* responseCookies = nullptr;  // out
-  Text* headers = nullptr;          // in/out: extra lines in, the block as sent out
-  Text* responseHeaders = nullptr;  // out: the raw header block of the response
+  Text url;                             // "http://", "https://" or no scheme
+  HttpMethod method = HttpMethod::Get;  // a value outside the enumerators goes as GET
+  Text body;                            // used when bodyBytes is empty
+  Text* cookies = nullptr;              // in/out; nullptr = omitted (the library keeps cookies)
+  Text* responseCookies = nullptr;      // out
+  Text* headers = nullptr;              // in/out: extra lines in, the block as sent out
+  Text* responseHeaders = nullptr;      // out: the raw header block of the response
   bool noRedirect = false;
   Bytes* bodyBytes = nullptr;  // in/out: filled from body when empty (not for GET)
   Text proxy;                  // empty: direct connection
@@ -55,9 +56,9 @@ inline constexpr std::uint32_t kInetFlagIgnoreRedirectToHttps = 0x4000;
 inline constexpr int kInetOpenTypeDirect = 1;
 inline constexpr int kInetOpenTypeProxy = 3;
 
-// The verb of `method`; a value outside 0..7 counts as 0 (GET).
-int InetMethodIndex(int method);
-std::string_view InetVerb(int method);
+// The method the request goes with: a value outside the enumerators counts as GET.
+HttpMethod InetMethodIndex(HttpMethod method);
+std::string_view InetVerb(HttpMethod method);
 // Secure when the first 8 bytes, in lower case, are "https://".
 bool InetIsSecure(std::string_view url);
 // The agent: the User-Agent value in `headers` (exact-case name first, then any case), trimmed;
@@ -74,7 +75,7 @@ InetAccess InetAccessFor(bool secure, std::string_view proxy);
 std::uint32_t InetRequestFlags(bool secure, bool cookiesSupplied, bool noRedirect);
 
 // The header block as sent: defaults added, normalised, the cookie line last.
-Text InetHeaderBlock(std::string_view headers, std::string_view url, int method,
+Text InetHeaderBlock(std::string_view headers, std::string_view url, HttpMethod method,
                      std::string_view cookies, bool addDefaultHeaders, bool normalizeHeaders);
 
 // The raw response header block as a 5000-byte buffer receives it: the block itself when it fits

@@ -2,32 +2,6 @@
 
 namespace quorvel {
 
-std::string_view NetFaultCode(NetFault fault) {
-  switch (fault) {
-    case NetFault::kNone:
-      return "";
-    case NetFault::kDns:
-      return "dns";
-    case NetFault::kConnect:
-      return "connect";
-    case NetFault::kTimeout:
-      return "timeout";
-    case NetFault::kCertificate:
-      return "certificate";
-    case NetFault::kTls:
-      return "tls";
-    case NetFault::kReset:
-      return "reset";
-    case NetFault::kRedirected:
-      return "redirected";
-    case NetFault::kTooLarge:
-      return "too_large";
-    case NetFault::kProxy:
-      return "proxy";
-  }
-  return "";
-}
-
 NetFault NetFaultOf(CURLcode code, bool viaProxy) {
   switch (code) {
     case CURLE_OK:

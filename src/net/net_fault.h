@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace quorvel {
 
@@ -21,9 +20,6 @@ enum class NetFault : std::uint8_t {
   kTooLarge,     // the reply was larger than the client keeps
   kProxy,        // the proxy could not be reached or would not carry the request
 };
-
-// The code in output and history: "dns", "connect", ... ("" for kNone).
-std::string_view NetFaultCode(NetFault fault);
 
 // What a request that went wrong tells besides its status text.
 struct NetReport {

@@ -351,10 +351,210 @@ Failure TransferFailure(CURL* handle, CURLcode code, const Exchange& ex, bool fi
   return Failure::kNoResponse;
 }
 
-// The response side once the final response is in: status text, headers, cookies, location,
-// body and page text.
-Text Deliver(const WebRequestOptions& o, Exchange& ex) {
-  const Text headers = TextFromBytes(ex.rawHeaders);
+// A kept handle outlives the call: nothing of the call's stack may stay pointed at. A handle of
+// the call's own is cleaned up by its owner.
+struct ForgetCallState {
+  bool kept = false;
+  void operator()(CURL* handle) const {
+    if (kept) curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
+  }
+};
+
+// How a call ends without a response to deliver: the numbered message, and when the cause is
+// known, what goes into the caller's report (libcurl's words when `detail` is empty).
+struct CallFailure {
+  Failure failure;
+  std::optional<NetFault> fault;
+  std::string detail;
+};
+
+// One WebRequest call: prepared from the options, run over the redirects it follows, then its
+// final response delivered or its failure written.
+class PageCall {
+ public:
+  PageCall(const WebRequestOptions& options, std::uint64_t maxBodyBytes)
+      : options_(options), maxBodyBytes_(maxBodyBytes) {}
+  PageCall(const PageCall&) = delete;
+  PageCall& operator=(const PageCall&) = delete;
+
+  Text Run() {
+    if (const std::optional<Failure> failure = Prepare()) return Fail({.failure = *failure});
+    if (std::optional<CallFailure> failure = Exchanges()) return Fail(*failure);
+    return Deliver();
+  }
+
+ private:
+  std::optional<Failure> Prepare();
+  std::optional<CallFailure> Exchanges();
+  NetFault TransferFault(CURLcode code, const Exchange& ex) const;
+  Text Deliver();
+  Text Fail(const CallFailure& failure);
+
+  const WebRequestOptions& options_;
+  const std::uint64_t maxBodyBytes_;
+  char errorBuffer_[CURL_ERROR_SIZE] = {};
+  std::optional<RequestUrl> url_;
+  Text cookies_;
+  std::vector<Text> headerLines_;
+  std::string_view body_;
+  CurlEasy owned_;
+  std::unique_ptr<CURL, ForgetCallState> handle_;
+  std::optional<CallSettings> call_;
+  Hop hop_;
+  Text firstUrl_;
+  Exchange ex_;
+  CurlList headerList_;
+  NetFault brokenOff_ = NetFault::kNone;  // how the delivered body broke off
+};
+
+// The request as far as it needs no network: the URL cracked, the header block built, the
+// handle (the kept connection's or one of the call's own) given the options all hops share,
+// and the first hop.
+std::optional<Failure> PageCall::Prepare() {
+  const WebRequestOptions& o = options_;
+  if (!HttpSupported()) return Failure::kPlatform;
+  url_ = CrackRequestUrl(o.url);
+  if (!url_) return Failure::kUrl;
+
+  cookies_ = o.cookies != nullptr ? *o.cookies : Text();
+  const Text block =
+      BuildHeaderBlock(o.headers, o.method, cookies_, o.addDefaultHeaders, o.normalizeHeaders);
+  std::optional<std::vector<Text>> lines = TransportHeaderLines(block);
+  if (!lines) return Failure::kHeaders;
+  headerLines_ = std::move(*lines);
+
+  const bool kept = o.connection != nullptr;
+  owned_.reset(kept ? nullptr : curl_easy_init());
+  CURL* const raw = kept ? o.connection->Handle() : owned_.get();
+  if (raw == nullptr) return Failure::kSession;
+  handle_ = std::unique_ptr<CURL, ForgetCallState>(raw, ForgetCallState{.kept = kept});
+
+  body_ = !o.bodyBytes.empty() ? std::string_view(o.bodyBytes) : std::string_view(o.body);
+  call_.emplace(CallSettings{
+      .options = o,
+      .body = body_,
+      .headerLines = headerLines_,
+      .blockHasAccept = HasHeaderLine(headerLines_, "Accept"),
+      .blockHasContentType = HasHeaderLine(headerLines_, "Content-Type"),
+      .blockHasExpect = HasHeaderLine(headerLines_, "Expect"),
+      .blockHasProxyConnection = HasHeaderLine(headerLines_, "Proxy-Connection"),
+      .cookieEngine = !cookies_.empty(),
+      .firstSecure = url_->secure,
+      .timeoutMs = o.timeoutSeconds >= 1 ? o.timeoutSeconds * 1000LL : kDefaultTimeoutMs,
+      .maxBodyBytes = maxBodyBytes_,
+  });
+
+  const Text target = RequestTarget(url_->objectName);
+  // A plain request through a proxy names the whole URL; through a tunnel, the path only. Under
+  // quorvel-push's rule the proxy may come from the environment, so libcurl forms the target.
+  const bool proxyRuleOfRun = o.proxyRule == ProxyRule::kUrlOrEnvironment;
+  const bool viaProxy = !o.proxy.empty() && !url_->secure;
+  hop_ = Hop{
+      .url = AbsoluteUrl(*url_, target.substr(0, target.find('#'))),
+      .target = proxyRuleOfRun ? Text()
+                : viaProxy     ? AbsoluteUrl(*url_, target)
+                               : target,
+      .first = true,
+      .secure = url_->secure,
+      .sameOrigin = true,
+      .verb = MethodVerb(o.method),
+      .sendBody = !body_.empty(),
+  };
+  firstUrl_ = hop_.url;
+  return ConfigureCall(handle_.get(), *call_, ex_, errorBuffer_);
+}
+
+// The fault a transfer that ended short stands for, for the caller's report.
+NetFault PageCall::TransferFault(CURLcode code, const Exchange& ex) const {
+  if (ex.silent) return NetFault::kTimeout;
+  long connectCode = 0;
+  curl_easy_getinfo(handle_.get(), CURLINFO_HTTP_CONNECTCODE, &connectCode);
+  if (connectCode != 0 && (connectCode < 200 || connectCode >= 300)) return NetFault::kProxy;
+  const bool proxied = options_.proxyRule == ProxyRule::kUrlOrEnvironment
+                           ? !options_.proxy.empty() || EnvironmentNamesProxy(url_->secure)
+                           : !options_.proxy.empty();
+  const NetFault fault = NetFaultOf(code, proxied);
+  return fault == NetFault::kNone ? NetFault::kReset : fault;
+}
+
+// The exchanges of the call, one per hop, until the response to deliver is in `ex_`; a failure
+// otherwise.
+std::optional<CallFailure> PageCall::Exchanges() {
+  const WebRequestOptions& o = options_;
+  for (int redirects = 0;; ++redirects) {
+    ex_ = Exchange{.maxBodyBytes = maxBodyBytes_,
+                   .keepBodyBytes = o.keepBodyBytes,
+                   .silenceLimit = std::chrono::milliseconds(call_->timeoutMs),
+                   .stop = o.stop};
+    if (o.stop.stop_requested()) return CallFailure{.failure = Failure::kNoResponse};
+    if (const std::optional<Failure> failure =
+            ConfigureHop(handle_.get(), hop_, *call_, ex_, headerList_)) {
+      return CallFailure{.failure = *failure};
+    }
+    const CURLcode code = curl_easy_perform(handle_.get());
+    if (ex_.cancelled) return CallFailure{.failure = Failure::kNoResponse};
+
+    // Past the body limit the call fails as a read failure, never as a truncated success.
+    if (ex_.bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+      return CallFailure{.failure = Failure::kRead, .fault = NetFault::kTooLarge};
+    }
+    if (!ex_.headersComplete) {
+      return CallFailure{
+          .failure = TransferFailure(handle_.get(), code, ex_, redirects == 0, body_.size()),
+          .fault = TransferFault(code, ex_)};
+    }
+    // A body that breaks off after the headers arrived is delivered as far as it came; the
+    // status text then stands where the read failure was noted. A body cut on purpose is
+    // complete as far as the caller wants it.
+    const bool bodyComplete =
+        code == CURLE_OK || ex_.bodyCut || (ex_.headOnly && code == CURLE_WRITE_ERROR);
+    brokenOff_ = bodyComplete ? NetFault::kNone : TransferFault(code, ex_);
+
+    if (o.noRedirect) return std::nullopt;
+    char* next = nullptr;
+    if (curl_easy_getinfo(handle_.get(), CURLINFO_REDIRECT_URL, &next) != CURLE_OK) next = nullptr;
+    const Text nextUrl = next != nullptr ? Text(next) : Text();
+    const RedirectPlan plan = PlanRedirectUnder(o.redirects, ex_.statusCode, nextUrl, firstUrl_,
+                                                hop_.secure, redirects, hop_.verb, hop_.sendBody);
+    if (plan.action == RedirectAction::kDeliver) return std::nullopt;
+    if (plan.action == RedirectAction::kRefuse || plan.action == RedirectAction::kFail) {
+      return CallFailure{.failure = Failure::kNoResponse,
+                         .fault = NetFault::kRedirected,
+                         .detail = std::to_string(ex_.statusCode) + " to " + nextUrl};
+    }
+    // A redirect whose own body broke off fails as a failed receive.
+    if (!bodyComplete) return CallFailure{.failure = Failure::kNoResponse, .fault = brokenOff_};
+    hop_.bodyDropped =
+        hop_.bodyDropped || plan.verb != hop_.verb || (hop_.sendBody && !plan.sendBody);
+    hop_.verb = plan.verb;
+    hop_.sendBody = plan.sendBody;
+    hop_.url = nextUrl;
+    hop_.target.clear();
+    hop_.first = false;
+    hop_.secure = StartsWithText(nextUrl, "https://", true);
+    // Once a redirect has left the first origin, coming back does not bring the credentials
+    // back: the other host chose where they would go.
+    hop_.sameOrigin = hop_.sameOrigin && SameOrigin(firstUrl_, nextUrl);
+  }
+}
+
+// The response side once the final response is in: status text and code, headers, cookies,
+// location, body, page text, and how the body ended.
+Text PageCall::Deliver() {
+  const WebRequestOptions& o = options_;
+  if (o.report != nullptr) {
+    o.report->bodyCut = ex_.bodyCut;
+    o.report->fault = brokenOff_;
+    if (brokenOff_ != NetFault::kNone) o.report->detail = errorBuffer_;
+  }
+  if (o.statusCode != nullptr) {
+    // libcurl's reading of the last status line: the 1xx answers and a proxy's answer to
+    // CONNECT before it are not the response.
+    long code = 0;
+    if (curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &code) != CURLE_OK) code = 0;
+    *o.statusCode = static_cast<int>(code);
+  }
+  const Text headers = TextFromBytes(ex_.rawHeaders);
   if (o.status != nullptr) {
     // The status line from its 10th byte on: "HTTP/1.1 200 OK" gives "200 OK".
     constexpr std::size_t kStatusStart = 9;
@@ -374,9 +574,21 @@ Text Deliver(const WebRequestOptions& o, Exchange& ex) {
     received = MergeCookies(*o.cookies, received);
   }
   if (o.responseCookies != nullptr) *o.responseCookies = std::move(received);
-  Text page = PageText(ex.body);
-  if (o.responseBytes != nullptr) *o.responseBytes = std::move(ex.body);
+  Text page = PageText(ex_.body);
+  if (o.responseBytes != nullptr) *o.responseBytes = std::move(ex_.body);
   return page;
+}
+
+// The numbered message of a failed call, with no status code; the report gets the cause when
+// one is known.
+Text PageCall::Fail(const CallFailure& failure) {
+  if (failure.fault && options_.report != nullptr) {
+    options_.report->fault = *failure.fault;
+    options_.report->detail = failure.detail.empty() ? std::string(errorBuffer_) : failure.detail;
+  }
+  if (options_.status != nullptr) *options_.status = Message(failure.failure);
+  if (options_.statusCode != nullptr) *options_.statusCode = 0;
+  return Text();
 }
 
 }  // namespace
@@ -385,151 +597,8 @@ Text WebRequest(const WebRequestOptions& options) {
   return WebRequestWithBodyLimit(options, kMaxResponseBodyBytes);
 }
 
-bool IsRequestFailure(std::string_view status) { return status.starts_with('7'); }
-
 Text WebRequestWithBodyLimit(const WebRequestOptions& options, std::uint64_t maxBodyBytes) {
-  const auto fail = [&options](Failure failure) {
-    if (options.status != nullptr) *options.status = Message(failure);
-    return Text();
-  };
-  if (!HttpSupported()) return fail(Failure::kPlatform);
-  const std::optional<RequestUrl> url = CrackRequestUrl(options.url);
-  if (!url) return fail(Failure::kUrl);
-
-  const Text cookies = options.cookies != nullptr ? *options.cookies : Text();
-  const Text block = BuildHeaderBlock(options.headers, options.method, cookies,
-                                      options.addDefaultHeaders, options.normalizeHeaders);
-  const std::optional<std::vector<Text>> lines = TransportHeaderLines(block);
-  if (!lines) return fail(Failure::kHeaders);
-
-  const CurlEasy owned(options.connection == nullptr ? curl_easy_init() : nullptr);
-  CURL* const raw = options.connection != nullptr ? options.connection->Handle() : owned.get();
-  if (raw == nullptr) return fail(Failure::kSession);
-  // A kept handle outlives this call: nothing of the call's stack may stay pointed at.
-  const auto forget = [kept = options.connection != nullptr](CURL* h) {
-    if (kept) curl_easy_setopt(h, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
-  };
-  const std::unique_ptr<CURL, decltype(forget)> handle(raw, forget);
-
-  const std::string_view body = !options.bodyBytes.empty() ? std::string_view(options.bodyBytes)
-                                                           : std::string_view(options.body);
-  const CallSettings call{
-      .options = options,
-      .body = body,
-      .headerLines = *lines,
-      .blockHasAccept = HasHeaderLine(*lines, "Accept"),
-      .blockHasContentType = HasHeaderLine(*lines, "Content-Type"),
-      .blockHasExpect = HasHeaderLine(*lines, "Expect"),
-      .blockHasProxyConnection = HasHeaderLine(*lines, "Proxy-Connection"),
-      .cookieEngine = !cookies.empty(),
-      .firstSecure = url->secure,
-      .timeoutMs =
-          options.timeoutSeconds >= 1 ? options.timeoutSeconds * 1000LL : kDefaultTimeoutMs,
-      .maxBodyBytes = maxBodyBytes,
-  };
-
-  const Text target = RequestTarget(url->objectName);
-  // A plain request through a proxy names the whole URL; through a tunnel, the path only. Under
-  // quorvel-push's rule the proxy may come from the environment, so libcurl forms the target.
-  const bool proxyRuleOfRun = options.proxyRule == ProxyRule::kUrlOrEnvironment;
-  const bool viaProxy = !options.proxy.empty() && !url->secure;
-  Hop hop{
-      .url = AbsoluteUrl(*url, target.substr(0, target.find('#'))),
-      .target = proxyRuleOfRun ? Text()
-                : viaProxy     ? AbsoluteUrl(*url, target)
-                               : target,
-      .first = true,
-      .secure = url->secure,
-      .sameOrigin = true,
-      .verb = MethodVerb(options.method),
-      .sendBody = !body.empty(),
-  };
-  const Text firstUrl = hop.url;
-
-  char errorBuffer[CURL_ERROR_SIZE] = {};
-  // Notes why the call failed; the status text stays the window's.
-  const auto failBecause = [&](Failure failure, NetFault fault, std::string detail) {
-    if (options.report != nullptr) {
-      options.report->fault = fault;
-      options.report->detail = detail.empty() ? std::string(errorBuffer) : std::move(detail);
-    }
-    return fail(failure);
-  };
-  const auto transferFault = [&](CURLcode code, const Exchange& ex) {
-    if (ex.silent) return NetFault::kTimeout;
-    long connectCode = 0;
-    curl_easy_getinfo(handle.get(), CURLINFO_HTTP_CONNECTCODE, &connectCode);
-    if (connectCode != 0 && (connectCode < 200 || connectCode >= 300)) return NetFault::kProxy;
-    const bool proxied = proxyRuleOfRun
-                             ? !options.proxy.empty() || EnvironmentNamesProxy(url->secure)
-                             : !options.proxy.empty();
-    const NetFault fault = NetFaultOf(code, proxied);
-    return fault == NetFault::kNone ? NetFault::kReset : fault;
-  };
-  Exchange ex;
-  if (const std::optional<Failure> failure = ConfigureCall(handle.get(), call, ex, errorBuffer)) {
-    return fail(*failure);
-  }
-  CurlList headerList;
-  NetFault brokenOff = NetFault::kNone;  // how the delivered body broke off
-  for (int redirects = 0;; ++redirects) {
-    ex = Exchange{.maxBodyBytes = maxBodyBytes,
-                  .keepBodyBytes = options.keepBodyBytes,
-                  .silenceLimit = std::chrono::milliseconds(call.timeoutMs),
-                  .stop = options.stop};
-    if (options.stop.stop_requested()) return fail(Failure::kNoResponse);
-    if (const std::optional<Failure> failure =
-            ConfigureHop(handle.get(), hop, call, ex, headerList)) {
-      return fail(*failure);
-    }
-    const CURLcode code = curl_easy_perform(handle.get());
-    if (ex.cancelled) return fail(Failure::kNoResponse);
-
-    // Past the body limit the call fails as a read failure, never as a truncated success.
-    if (ex.bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED) {
-      return failBecause(Failure::kRead, NetFault::kTooLarge, "");
-    }
-    if (!ex.headersComplete) {
-      return failBecause(TransferFailure(handle.get(), code, ex, redirects == 0, body.size()),
-                         transferFault(code, ex), "");
-    }
-    // A body that breaks off after the headers arrived is delivered as far as it came; the
-    // status text then stands where the read failure was noted. A body cut on purpose is
-    // complete as far as the caller wants it.
-    const bool bodyComplete =
-        code == CURLE_OK || ex.bodyCut || (ex.headOnly && code == CURLE_WRITE_ERROR);
-    brokenOff = bodyComplete ? NetFault::kNone : transferFault(code, ex);
-
-    if (options.noRedirect) break;
-    char* next = nullptr;
-    if (curl_easy_getinfo(handle.get(), CURLINFO_REDIRECT_URL, &next) != CURLE_OK) next = nullptr;
-    const Text nextUrl = next != nullptr ? Text(next) : Text();
-    const RedirectPlan plan = PlanRedirectUnder(options.redirects, ex.statusCode, nextUrl, firstUrl,
-                                                hop.secure, redirects, hop.verb, hop.sendBody);
-    if (plan.action == RedirectAction::kDeliver) break;
-    if (plan.action == RedirectAction::kRefuse || plan.action == RedirectAction::kFail) {
-      return failBecause(Failure::kNoResponse, NetFault::kRedirected,
-                         std::to_string(ex.statusCode) + " to " + nextUrl);
-    }
-    // A redirect whose own body broke off fails as a failed receive.
-    if (!bodyComplete) return failBecause(Failure::kNoResponse, brokenOff, "");
-    hop.bodyDropped = hop.bodyDropped || plan.verb != hop.verb || (hop.sendBody && !plan.sendBody);
-    hop.verb = plan.verb;
-    hop.sendBody = plan.sendBody;
-    hop.url = nextUrl;
-    hop.target.clear();
-    hop.first = false;
-    hop.secure = StartsWithText(nextUrl, "https://", true);
-    // Once a redirect has left the first origin, coming back does not bring the credentials
-    // back: the other host chose where they would go.
-    hop.sameOrigin = hop.sameOrigin && SameOrigin(firstUrl, nextUrl);
-  }
-  if (options.report != nullptr) {
-    options.report->bodyCut = ex.bodyCut;
-    options.report->fault = brokenOff;
-    if (brokenOff != NetFault::kNone) options.report->detail = errorBuffer;
-  }
-  return Deliver(options, ex);
+  return PageCall(options, maxBodyBytes).Run();
 }
 
 }  // namespace quorvel

@@ -5,8 +5,8 @@
 // curl_global_init must have run (once, in main) before the first call.
 #include <cstdint>
 #include <stop_token>
-#include <string_view>
 
+#include "net/http_method.h"
 #include "net/net_fault.h"
 #include "net/web_request_redirect.h"
 #include "text/text.h"
@@ -22,9 +22,9 @@ enum class ProxyRule : unsigned char {
 };
 
 struct WebRequestOptions {
-  Text url;                 // http or https
-  int method = 0;           // 0 GET, 1 POST, 2 HEAD, 3 PUT, 4 OPTIONS, 5 DELETE, 6 TRACE, 7 CONNECT
-  Text body;                // sent when `bodyBytes` is empty, whatever the verb
+  Text url;                             // http or https
+  HttpMethod method = HttpMethod::Get;  // a value outside the enumerators goes as GET
+  Text body;                            // sent when `bodyBytes` is empty, whatever the verb
   Text* cookies = nullptr;  // in/out: "a=1; b=2" or a whole "Cookie: ..." line; gets the merge
   Text* responseCookies = nullptr;  // out
   Text headers;                     // extra request header lines, CR LF separated
@@ -35,9 +35,10 @@ struct WebRequestOptions {
   Text proxy;  // "host:port"; empty: no proxy
   Text proxyUserName;
   Text proxyPassword;
-  int timeoutSeconds = 0;    // per phase (resolve, connect, send, each wait for data); < 1: 30
-  Text* location = nullptr;  // out: the final response's "Location: " value
-  Text* status = nullptr;    // out: "200 OK", or one of the numbered failure messages
+  int timeoutSeconds = 0;     // per phase (resolve, connect, send, each wait for data); < 1: 30
+  Text* location = nullptr;   // out: the final response's "Location: " value
+  Text* status = nullptr;     // out: "200 OK", or one of the numbered failure messages
+  int* statusCode = nullptr;  // out: the final response's status code; 0 when the call failed
   Bytes* responseBytes = nullptr;  // out: the body exactly as received
   bool mergeCookies = true;
   bool addDefaultHeaders = true;
@@ -65,31 +66,26 @@ struct WebRequestOptions {
 // smaller; the limit keeps an endless or enormous reply from exhausting memory.
 inline constexpr std::uint64_t kMaxResponseBodyBytes = std::uint64_t{256} << 20;
 
-// The verbs WebRequest sends.
-enum class HttpMethod : std::uint8_t { Get, Post, Head, Put, Options, Delete, Trace, Connect };
-
 // Everything a WebRequest call gives back.
 struct WebResponse {
-  Text page;      // decoded by its charset; empty on failure
-  Text status;    // "200 OK", or one of the numbered failure messages
-  Text headers;   // raw header block of the final response
-  Text cookies;   // the final response's cookies
-  Text location;  // the final response's "Location: " value
-  Bytes body;     // exactly as received
+  Text page;           // decoded by its charset; empty on failure
+  Text status;         // "200 OK", or one of the numbered failure messages
+  int httpStatus = 0;  // the final response's status code; 0 when the call failed
+  Text headers;        // raw header block of the final response
+  Text cookies;        // the final response's cookies
+  Text location;       // the final response's "Location: " value
+  Bytes body;          // exactly as received
+  NetReport report;    // why the call failed; whether the body was cut
 };
 
 // WebRequest with `method`, its answer as one value: the options' method and their out-pointers
 // other than `cookies` are not used. What did not arrive stays empty.
 WebResponse SendWebRequest(HttpMethod method, WebRequestOptions options);
 
-// Returns the page text, or empty text on failure, with the failure message in `status`.
-// `responseCookies`, `responseHeaders`, `location` and `responseBytes` are written only when a
-// response arrived; `cookies` changes only through the merge.
+// Returns the page text, or empty text on failure, with the failure message in `status` and 0 in
+// `statusCode`. `responseCookies`, `responseHeaders`, `location` and `responseBytes` are written
+// only when a response arrived; `cookies` changes only through the merge.
 Text WebRequest(const WebRequestOptions& options);
-
-// Whether `status` is one of WebRequest's own failure messages (numbered from 700), not a
-// response's status line.
-bool IsRequestFailure(std::string_view status);
 
 // WebRequest with another body limit, for tests of the limit.
 Text WebRequestWithBodyLimit(const WebRequestOptions& options, std::uint64_t maxBodyBytes);

@@ -9,7 +9,6 @@ namespace quorvel {
 namespace {
 
 constexpr std::string_view kLineBreak = "\r\n";
-constexpr int kPost = 1;
 
 struct DefaultLine {
   std::string_view searchKey;
@@ -41,14 +40,9 @@ bool IsBlank(std::string_view text) {
 
 }  // namespace
 
-std::string_view MethodVerb(int method) {
-  static constexpr std::array<std::string_view, 8> kVerbs = {
-      "GET", "POST", "HEAD", "PUT", "OPTIONS", "DELETE", "TRACE", "CONNECT"};
-  if (method < 0 || method >= static_cast<int>(kVerbs.size())) return kVerbs[0];
-  return kVerbs[static_cast<std::size_t>(method)];
-}
+std::string_view MethodVerb(HttpMethod method) { return HttpVerb(method); }
 
-Text BuildHeaderBlock(std::string_view headers, int method, std::string_view cookies,
+Text BuildHeaderBlock(std::string_view headers, HttpMethod method, std::string_view cookies,
                       bool addDefaultHeaders, bool normalizeHeaders) {
   Text block;
   block.reserve(headers.size() + kLineBreak.size() + kDefaultLinesSize + cookies.size() +
@@ -58,7 +52,7 @@ Text BuildHeaderBlock(std::string_view headers, int method, std::string_view coo
     // No default line holds another one's search key, and no key holds a CR LF, so only the
     // caller's own headers can hold one: they alone are searched, once per key.
     for (const DefaultLine& row : kDefaultLines) {
-      if (row.postOnly && method != kPost) continue;
+      if (row.postOnly && method != HttpMethod::Post) continue;
       if (headers.empty() || !ContainsText(headers, row.searchKey, true)) block.append(row.line);
     }
   }

@@ -1,21 +1,22 @@
 #pragma once
-// The request side of the page client that needs no network: the verb of a method number and
-// the header block a request sends.
+// The request side of the page client that needs no network: the verb of a method and the
+// header block a request sends.
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "net/http_method.h"
 #include "text/text.h"
 
 namespace quorvel {
 
-// 0 GET, 1 POST, 2 HEAD, 3 PUT, 4 OPTIONS, 5 DELETE, 6 TRACE, 7 CONNECT; any other number GET.
-std::string_view MethodVerb(int method);
+// The verb of `method`; GET for a value outside the enumerators.
+std::string_view MethodVerb(HttpMethod method);
 
 // The header block of a request: `headers` plus CR LF, the browser-like default lines it lacks
 // (Content-Type only for POST), normalised, without "Connection: keep-alive" lines when that is
 // the connection value, and the cookie line when `headers` carries none.
-Text BuildHeaderBlock(std::string_view headers, int method, std::string_view cookies,
+Text BuildHeaderBlock(std::string_view headers, HttpMethod method, std::string_view cookies,
                       bool addDefaultHeaders, bool normalizeHeaders);
 
 // The lines of a header block one by one for a transport that takes single lines: empty lines

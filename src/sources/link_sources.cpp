@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "job/collect_links.h"
-#include "job/submit_request.h"
 #include "messages/messages.h"
 #include "net/curl_handles.h"
 #include "net/url.h"
@@ -63,20 +62,16 @@ Fetched ReadFile(const std::string& path, std::size_t maxBytes, std::istream* st
 Fetched Fetch(const std::string& location, const CollectOptions& options) {
   if (!IsHttpUrl(location)) return ReadFile(location, options.maxFileBytes, nullptr);
   Fetched out;
-  Text status;
-  Text headers;
-  WebRequest({.url = location,
-              .responseHeaders = &headers,
-              .proxy = options.proxy,
-              .timeoutSeconds = options.timeoutSeconds,
-              .status = &status,
-              .responseBytes = &out.bytes,
-              .proxyRule = ProxyRule::kUrlOrEnvironment,
-              .caFile = options.caFile});
-  const int code = HttpStatusCode(headers);
+  WebResponse response = SendWebRequest(HttpMethod::Get, {.url = location,
+                                                          .proxy = options.proxy,
+                                                          .timeoutSeconds = options.timeoutSeconds,
+                                                          .proxyRule = ProxyRule::kUrlOrEnvironment,
+                                                          .caFile = options.caFile});
+  const int code = response.httpStatus;
   if (code < 200 || code >= 300) {
-    out.error = HttpFailure(code, status);
-    out.bytes.clear();
+    out.error = HttpFailure(code, response.status);
+  } else {
+    out.bytes = std::move(response.body);
   }
   return out;
 }

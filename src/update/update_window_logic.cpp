@@ -100,8 +100,8 @@ void UpdateWindowLogic::OnCreated() {
   task_.sizeLimit = kUpdateSizeLimit;
   task_.totalTimeout = kUpdateDeadlineMs;
   task_.caCertificates = trust_.testCaPem;
-  task_.eventRoutine = [this](int type, std::int32_t value) {
-    return OnDownloadEvent(type, value);
+  task_.eventRoutine = [this](DownloadEvent event, std::int32_t value) {
+    return OnDownloadEvent(event, value);
   };
   // An address that cannot be downloaded (empty, not http or https) would leave the window
   // waiting at zeros for ever; it is a failed update like any other.
@@ -119,17 +119,17 @@ void UpdateWindowLogic::OnWindowClosed() {
   download_.Stop();
 }
 
-int UpdateWindowLogic::OnDownloadEvent(int type, std::int32_t value) {
-  if (type == kEventTransferStarted) {
+int UpdateWindowLogic::OnDownloadEvent(DownloadEvent event, std::int32_t value) {
+  if (event == DownloadEvent::TransferStarted) {
     rt_.SetTimerPeriod(UpdateCtl::ProgressTimer, 10);
     rt_.SetTimerPeriod(UpdateCtl::FiguresTimer, 500);
     rt_.SetTimerPeriod(UpdateCtl::FirstFiguresTimer, 100);
     fileSize_ = static_cast<double>(value);
-  } else if (type == kEventTaskEnded || type == kEventConnectionAbandoned) {
+  } else if (event == DownloadEvent::TaskEnded || event == DownloadEvent::ConnectionAbandoned) {
     rt_.SetTimerPeriod(UpdateCtl::ProgressTimer, 0);
     rt_.SetTimerPeriod(UpdateCtl::FiguresTimer, 0);
     rt_.SetTimerPeriod(UpdateCtl::FirstFiguresTimer, 0);
-    if (type == kEventTaskEnded) Complete();
+    if (event == DownloadEvent::TaskEnded) Complete();
   }
   return 0;
 }

@@ -46,7 +46,7 @@ class UpdateWindowLogic {
   // removed, and nothing is replaced or started afterwards. A program already put in place stays.
   void OnWindowClosed();
   // The download object's thread.
-  int OnDownloadEvent(int type, std::int32_t value);
+  int OnDownloadEvent(DownloadEvent event, std::int32_t value);
 
   // How the window closes itself after a failed update. Called from the download object's thread
   // and must not block (the Qt form posts the close to its own thread). Empty when no window is

@@ -7,7 +7,6 @@
 #include "job/collect_links.h"
 #include "job/submit_request.h"
 #include "net/kept_connection.h"
-#include "net/web_request.h"
 
 namespace quorvel {
 namespace {
@@ -70,7 +69,8 @@ void LinkPush::CollectLinks(const std::stop_token& stop) {
   const Captures captures = CaptureLinks(rule, fetch.page, stop);
   if (stop.stop_requested()) return;
   // A run that could not collect says why, instead of going on to "提交完成" with no link.
-  const bool fetchFailed = IsRequestFailure(fetch.status);
+  // No response at all (a status code of 0): the status holds the request's failure message.
+  const bool fetchFailed = fetch.httpStatus == 0;
   if (fetchFailed || captures.ruleRejected) {
     EndWithoutLinks(fetchFailed ? ui::FetchFailedPrefix() + fetch.status : ui::RuleRejected());
     return;

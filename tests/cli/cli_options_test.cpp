@@ -302,11 +302,11 @@ TEST(CliOptionsTest, NumbersShowTheirRangeAndDefault) {
 // Every reason a failed request can have is explained in history's help.
 TEST(CliOptionsTest, TheHistoryHelpExplainsEveryReason) {
   const std::string help = HistoryHelpText();
-  std::vector<std::string> reasons{std::string(kReasonHttp)};
-  for (int fault = 1; !NetFaultCode(static_cast<NetFault>(fault)).empty(); ++fault) {
-    reasons.emplace_back(NetFaultCode(static_cast<NetFault>(fault)));
+  std::vector<std::string> reasons;
+  for (int r = 1; r <= static_cast<int>(FailureReason::Proxy); ++r) {
+    reasons.emplace_back(FailureReasonCode(static_cast<FailureReason>(r)));
   }
-  EXPECT_GE(reasons.size(), 10U);
+  EXPECT_EQ(reasons.size(), 10U);
   for (const std::string& reason : reasons) {
     EXPECT_NE(help.find("\n  " + reason + "  "), std::string::npos) << reason;
   }

@@ -68,9 +68,9 @@ TEST(ApiReplyTest, JudgesEveryLinkOfARequest) {
       {"unreadable 200",
        200,
        "<html>busy</html>",
-       {V{Outcome::Failed, "unreadable reply", "http"},
-        V{Outcome::Failed, "unreadable reply", "http"},
-        V{Outcome::Failed, "unreadable reply", "http"}},
+       {V{Outcome::Failed, "unreadable reply", FailureReason::Http},
+        V{Outcome::Failed, "unreadable reply", FailureReason::Http},
+        V{Outcome::Failed, "unreadable reply", FailureReason::Http}},
        false,
        false,
        false,
@@ -117,8 +117,9 @@ TEST(ApiReplyTest, JudgesEveryLinkOfARequest) {
       {"server error",
        503,
        "",
-       {V{Outcome::Failed, "HTTP 503", "http"}, V{Outcome::Failed, "HTTP 503", "http"},
-        V{Outcome::Failed, "HTTP 503", "http"}},
+       {V{Outcome::Failed, "HTTP 503", FailureReason::Http},
+        V{Outcome::Failed, "HTTP 503", FailureReason::Http},
+        V{Outcome::Failed, "HTTP 503", FailureReason::Http}},
        true,
        false,
        false,
@@ -126,9 +127,9 @@ TEST(ApiReplyTest, JudgesEveryLinkOfARequest) {
       {"too many requests",
        429,
        R"({"error":429,"message":"slow down"})",
-       {V{Outcome::Failed, "HTTP 429: slow down", "http"},
-        V{Outcome::Failed, "HTTP 429: slow down", "http"},
-        V{Outcome::Failed, "HTTP 429: slow down", "http"}},
+       {V{Outcome::Failed, "HTTP 429: slow down", FailureReason::Http},
+        V{Outcome::Failed, "HTTP 429: slow down", FailureReason::Http},
+        V{Outcome::Failed, "HTTP 429: slow down", FailureReason::Http}},
        true,
        false,
        false,
@@ -151,6 +152,7 @@ TEST(ApiReplyTest, NoReplyIsRetriedWithTheClientsMessage) {
   ASSERT_EQ(v.links.size(), 1u);
   EXPECT_EQ(v.links[0].outcome, Outcome::Failed);
   EXPECT_EQ(v.links[0].message, "712 服务器未响应!");  // UTF-8 for output and history
+  EXPECT_EQ(v.links[0].reason, FailureReason::Connect);
 }
 
 }  // namespace

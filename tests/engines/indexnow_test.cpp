@@ -104,19 +104,24 @@ TEST(IndexNowTest, EachStatusHasItsOutcome) {
     Outcome outcome;
     bool retry;
     std::string message;
-    std::string reason;  // "http": a status IndexNow does not document, or one that failed
+    FailureReason reason;  // Http: a status IndexNow does not document, or one that failed
   } cases[] = {
-      {200, Outcome::Accepted, false, "", ""},
-      {202, Outcome::Accepted, false, "received; the key is yet to be checked", ""},
-      {400, Outcome::Refused, false, "HTTP 400: bad request (the list is empty)", ""},
-      {403, Outcome::Refused, false, "HTTP 403: the key is not valid (the list is empty)", ""},
+      {200, Outcome::Accepted, false, "", FailureReason::None},
+      {202, Outcome::Accepted, false, "received; the key is yet to be checked",
+       FailureReason::None},
+      {400, Outcome::Refused, false, "HTTP 400: bad request (the list is empty)",
+       FailureReason::None},
+      {403, Outcome::Refused, false, "HTTP 403: the key is not valid (the list is empty)",
+       FailureReason::None},
       {422, Outcome::Refused, false,
-       "HTTP 422: the links do not match the host or the key (the list is empty)", ""},
-      {429, Outcome::Failed, true, "HTTP 429: too many requests (the list is empty)", "http"},
-      {503, Outcome::Failed, true, "HTTP 503 (the list is empty)", "http"},
-      {404, Outcome::Refused, false, "HTTP 404 (the list is empty)", "http"},
-      {204, Outcome::Failed, false, "unexpected HTTP 204", "http"},
-      {301, Outcome::Failed, false, "unexpected HTTP 301", "http"},
+       "HTTP 422: the links do not match the host or the key (the list is empty)",
+       FailureReason::None},
+      {429, Outcome::Failed, true, "HTTP 429: too many requests (the list is empty)",
+       FailureReason::Http},
+      {503, Outcome::Failed, true, "HTTP 503 (the list is empty)", FailureReason::Http},
+      {404, Outcome::Refused, false, "HTTP 404 (the list is empty)", FailureReason::Http},
+      {204, Outcome::Failed, false, "unexpected HTTP 204", FailureReason::Http},
+      {301, Outcome::Failed, false, "unexpected HTTP 301", FailureReason::Http},
   };
   for (const auto& c : cases) {
     const RequestVerdict v =

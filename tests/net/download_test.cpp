@@ -29,8 +29,12 @@ using test::LoopbackServer;
 using test::RecordedRequest;
 using test::Reply;
 
+constexpr DownloadEvent kStarted = DownloadEvent::TransferStarted;
+constexpr DownloadEvent kEnded = DownloadEvent::TaskEnded;
+constexpr DownloadEvent kAbandoned = DownloadEvent::ConnectionAbandoned;
+
 struct Event {
-  int type;
+  DownloadEvent type;
   std::int32_t value;
   bool operator==(const Event&) const = default;
 };
@@ -39,7 +43,7 @@ struct Event {
 class EventLog {
  public:
   DownloadEventRoutine Routine() {
-    return [this](int type, std::int32_t value) {
+    return [this](DownloadEvent type, std::int32_t value) {
       std::lock_guard lock(mutex_);
       events_.push_back({type, value});
       threads_.push_back(std::this_thread::get_id());
@@ -47,7 +51,7 @@ class EventLog {
       return 0;
     };
   }
-  bool WaitFor(int type) {
+  bool WaitFor(DownloadEvent type) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, std::chrono::seconds(30), [&] {
       for (const Event& e : events_) {
@@ -108,7 +112,7 @@ TEST_F(DownloadTest, AnnouncedSizeThenEndOnTheObjectsOwnThread) {
   CurlDownloadObject download;
   ASSERT_TRUE(download.AddTask(Task(server.Url("/new.exe"))));
   ASSERT_TRUE(download.WaitForTaskEnd(30000));
-  EXPECT_EQ(log.Events(), (std::vector<Event>{{3, 300000}, {4, 0}}));
+  EXPECT_EQ(log.Events(), (std::vector<Event>{{kStarted, 300000}, {kEnded, 0}}));
   for (const auto id : log.Threads()) EXPECT_NE(id, std::this_thread::get_id());
   EXPECT_EQ(Target(), body);
   EXPECT_EQ(download.BytesReceived(), 300000);
@@ -216,7 +220,7 @@ TEST_F(DownloadTest, UnknownSizeIsAnnouncedAsZero) {
     task.eventRoutine = events.Routine();
     ASSERT_TRUE(download.AddTask(task));
     ASSERT_TRUE(download.WaitForTaskEnd(30000));
-    EXPECT_EQ(events.Events(), (std::vector<Event>{{3, 0}, {4, 0}})) << path;
+    EXPECT_EQ(events.Events(), (std::vector<Event>{{kStarted, 0}, {kEnded, 0}})) << path;
     EXPECT_TRUE(download.LastResult().Complete()) << path;
     EXPECT_EQ(download.LastResult().announcedSize, -1);
     EXPECT_EQ(Target(), std::string_view(path) == "/chunked" ? "hello world" : "until the end");
@@ -231,7 +235,7 @@ TEST_F(DownloadTest, RedirectsAreFollowedAndAnnouncedOnce) {
   CurlDownloadObject download;
   ASSERT_TRUE(download.AddTask(Task(server.Url("/old"))));
   ASSERT_TRUE(download.WaitForTaskEnd(30000));
-  EXPECT_EQ(log.Events(), (std::vector<Event>{{3, 4}, {4, 0}}));
+  EXPECT_EQ(log.Events(), (std::vector<Event>{{kStarted, 4}, {kEnded, 0}}));
   EXPECT_EQ(Target(), "file");
 }
 
@@ -241,7 +245,7 @@ TEST_F(DownloadTest, NotFoundEndsWithoutStartOrFile) {
   CurlDownloadObject download;
   ASSERT_TRUE(download.AddTask(Task(server.Url("/new.exe"))));
   ASSERT_TRUE(download.WaitForTaskEnd(30000));
-  EXPECT_EQ(log.Events(), (std::vector<Event>{{4, 0}}));
+  EXPECT_EQ(log.Events(), (std::vector<Event>{{kEnded, 0}}));
   EXPECT_EQ(Target(), std::nullopt);
   EXPECT_EQ(download.LastResult().httpStatus, 404);
   EXPECT_FALSE(download.LastResult().Complete());
@@ -256,7 +260,7 @@ TEST_F(DownloadTest, TruncatedAnswerIsNotComplete) {
   CurlDownloadObject download;
   ASSERT_TRUE(download.AddTask(Task(server.Url("/new.exe"))));
   ASSERT_TRUE(download.WaitForTaskEnd(30000));
-  EXPECT_EQ(log.Events(), (std::vector<Event>{{3, 100}, {4, 0}}));
+  EXPECT_EQ(log.Events(), (std::vector<Event>{{kStarted, 100}, {kEnded, 0}}));
   const DownloadResult result = download.LastResult();
   EXPECT_FALSE(result.Complete());
   EXPECT_EQ(result.bytesReceived, 10);
@@ -274,7 +278,7 @@ TEST_F(DownloadTest, StalledServerEndsAfterTheReceiveTimeout) {
   task.receiveTimeout = 1000;
   ASSERT_TRUE(download.AddTask(task));
   ASSERT_TRUE(download.WaitForTaskEnd(30000));
-  EXPECT_EQ(log.Events(), (std::vector<Event>{{3, 100}, {4, 0}}));
+  EXPECT_EQ(log.Events(), (std::vector<Event>{{kStarted, 100}, {kEnded, 0}}));
   const DownloadResult result = download.LastResult();
   EXPECT_FALSE(result.transferOk);
   EXPECT_FALSE(result.stopped);
@@ -292,13 +296,13 @@ TEST_F(DownloadTest, StopEndsAStalledTransferAndRemovesItsFile) {
   TaskParam task = Task(server.Url("/new.exe"));
   task.stopWait = 20000;  // ample: this connection stops at once when told
   ASSERT_TRUE(download.AddTask(task));
-  ASSERT_TRUE(log.WaitFor(3));
+  ASSERT_TRUE(log.WaitFor(kStarted));
   // Readable from this thread while the transfer runs.
   EXPECT_GE(download.BytesReceived(), 0);
   EXPECT_GE(download.CurrentSpeed(), 0.0);
   download.Stop();
   ASSERT_TRUE(download.WaitForTaskEnd(30000));
-  EXPECT_EQ(log.Events(), (std::vector<Event>{{3, 100}, {4, 0}}));
+  EXPECT_EQ(log.Events(), (std::vector<Event>{{kStarted, 100}, {kEnded, 0}}));
   EXPECT_TRUE(download.LastResult().stopped);
   EXPECT_FALSE(download.LastResult().abandoned);
   EXPECT_EQ(Target(), std::nullopt);
@@ -313,9 +317,9 @@ TEST_F(DownloadTest, DestructionStopsARunningTask) {
   {
     CurlDownloadObject download;
     ASSERT_TRUE(download.AddTask(Task(server.Url("/new.exe"))));
-    ASSERT_TRUE(log.WaitFor(3));
+    ASSERT_TRUE(log.WaitFor(kStarted));
   }
-  EXPECT_EQ(log.Events().back(), (Event{4, 0}));
+  EXPECT_EQ(log.Events().back(), (Event{kEnded, 0}));
   EXPECT_EQ(Target(), std::nullopt);
 }
 
@@ -344,7 +348,7 @@ TEST_F(DownloadTest, AConnectionSlowToStopIsReportedAbandonedAndStillJoined) {
     if (queued == capacity && download.BytesReceived() < capacity) break;
   }
   download.Stop();
-  ASSERT_TRUE(log.WaitFor(9));
+  ASSERT_TRUE(log.WaitFor(kAbandoned));
   EXPECT_FALSE(download.WaitForTaskEnd(0));  // still joining its connection
 
   // Let the connection go: the write completes, it sees the stop and ends; then event 4.
@@ -355,7 +359,8 @@ TEST_F(DownloadTest, AConnectionSlowToStopIsReportedAbandonedAndStillJoined) {
   ::close(reader);
   ASSERT_TRUE(download.WaitForTaskEnd(30000));
   EXPECT_EQ(log.Events(),
-            (std::vector<Event>{{3, static_cast<std::int32_t>(body.size())}, {9, 0}, {4, 0}}));
+            (std::vector<Event>{
+                {kStarted, static_cast<std::int32_t>(body.size())}, {kAbandoned, 0}, {kEnded, 0}}));
   EXPECT_TRUE(download.LastResult().abandoned);
   EXPECT_FALSE(download.LastResult().Complete());
 }

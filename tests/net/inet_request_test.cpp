@@ -26,11 +26,13 @@ using test::Reply;
 // --- The request's steps as tables.
 
 TEST(InetRequestStepsTest, MethodsOutsideTheTableAreGet) {
-  EXPECT_EQ(InetVerb(9), "GET");
-  EXPECT_EQ(InetVerb(-1), "GET");
-  EXPECT_EQ(InetVerb(1), "POST");
-  EXPECT_EQ(InetVerb(2), "HEAD");
-  EXPECT_EQ(InetVerb(7), "CONNECT");
+  EXPECT_EQ(InetVerb(static_cast<HttpMethod>(9)), "GET");
+  EXPECT_EQ(InetVerb(static_cast<HttpMethod>(-1)), "GET");
+  EXPECT_EQ(InetMethodIndex(static_cast<HttpMethod>(99)), HttpMethod::Get);
+  EXPECT_EQ(InetMethodIndex(HttpMethod::Trace), HttpMethod::Trace);
+  EXPECT_EQ(InetVerb(HttpMethod::Post), "POST");
+  EXPECT_EQ(InetVerb(HttpMethod::Head), "HEAD");
+  EXPECT_EQ(InetVerb(HttpMethod::Connect), "CONNECT");
 }
 
 TEST(InetRequestStepsTest, Agent) {
@@ -50,33 +52,35 @@ TEST(InetRequestStepsTest, Agent) {
 TEST(InetRequestStepsTest, HeaderBlock) {
   struct Case {
     const char* headers;
-    int method;
+    HttpMethod method;
     const char* cookies;
     bool defaults;
     bool normalize;
     const char* block;
   };
   const Case cases[] = {
-      {"", 1, "", true, true,
+      {"", HttpMethod::Post, "", true, true,
        "Accept: */*\r\nReferer: U\r\nAccept-Language: zh-cn\r\n"
        "Content-Type: application/x-www-form-urlencoded"},
       // The usage hit.
-      {"Referer:http://site", 0, "", true, true,
+      {"Referer:http://site", HttpMethod::Get, "", true, true,
        "Referer:http://site\r\nAccept: */*\r\nAccept-Language: zh-cn"},
-      {"", 0, "a=1", false, true, "\r\nCookie: a=1"},
-      {"", 0, "Cookie: a=1", false, true, "\r\nCookie: a=1"},
-      {"X-A: 1", 0, "a=1; b=2", true, true,
+      {"", HttpMethod::Get, "a=1", false, true, "\r\nCookie: a=1"},
+      {"", HttpMethod::Get, "Cookie: a=1", false, true, "\r\nCookie: a=1"},
+      {"X-A: 1", HttpMethod::Get, "a=1; b=2", true, true,
        "X-A: 1\r\nAccept: */*\r\nReferer: U\r\nAccept-Language: zh-cn\r\nCookie: a=1; b=2"},
       // «referer:» inside a value counts as a Referer header.
-      {"X-Note: see referer: there", 0, "", true, true,
+      {"X-Note: see referer: there", HttpMethod::Get, "", true, true,
        "X-Note: see referer: there\r\nAccept: */*\r\nAccept-Language: zh-cn"},
       // The names are found anywhere, in any case; normalising capitalises the names only.
-      {"accept-language: en\r\naccept: text/html\r\ncontent-type: a/b", 1, "", true, true,
-       "Accept-Language: en\r\nAccept: text/html\r\nContent-Type: a/b\r\nReferer: U"},
-      {"accept: x\r\nno colon line", 0, "", false, false, "accept: x\r\nno colon line"},
-      {"accept: x\r\nno colon line", 0, "", false, true, "Accept: x"},
+      {"accept-language: en\r\naccept: text/html\r\ncontent-type: a/b", HttpMethod::Post, "", true,
+       true, "Accept-Language: en\r\nAccept: text/html\r\nContent-Type: a/b\r\nReferer: U"},
+      {"accept: x\r\nno colon line", HttpMethod::Get, "", false, false,
+       "accept: x\r\nno colon line"},
+      {"accept: x\r\nno colon line", HttpMethod::Get, "", false, true, "Accept: x"},
       // A method outside the table is a GET: no Content-Type.
-      {"", 9, "", true, true, "Accept: */*\r\nReferer: U\r\nAccept-Language: zh-cn"},
+      {"", static_cast<HttpMethod>(9), "", true, true,
+       "Accept: */*\r\nReferer: U\r\nAccept-Language: zh-cn"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(InetHeaderBlock(c.headers, "U", c.method, c.cookies, c.defaults, c.normalize),
@@ -131,7 +135,7 @@ TEST(InetRequestTest, PostWithDefaults) {
   Bytes bodyBytes;
   Text responseHeaders;
   const Bytes reply = InetRequest({.url = url,
-                                   .method = 1,
+                                   .method = HttpMethod::Post,
                                    .body = "link",
                                    .headers = &headers,
                                    .responseHeaders = &responseHeaders,
@@ -160,12 +164,16 @@ TEST(InetRequestTest, PostWithDefaults) {
 TEST(InetRequestTest, BodyBytesGoFirstAndGetNeverSendsABody) {
   LoopbackServer server([](const RecordedRequest& r) { return Reply::Ok(r.method); });
   Bytes bytes("\x01\x00\x02", 3);
-  EXPECT_EQ(
-      InetRequest({.url = server.Url("/"), .method = 3, .body = "ignored", .bodyBytes = &bytes}),
-      "PUT");
+  EXPECT_EQ(InetRequest({.url = server.Url("/"),
+                         .method = HttpMethod::Put,
+                         .body = "ignored",
+                         .bodyBytes = &bytes}),
+            "PUT");
   Bytes untouched;
   EXPECT_EQ(InetRequest({.url = server.Url("/"), .body = "b", .bodyBytes = &untouched}), "GET");
-  EXPECT_EQ(InetRequest({.url = server.Url("/"), .method = 9, .body = "b"}), "GET");
+  EXPECT_EQ(
+      InetRequest({.url = server.Url("/"), .method = static_cast<HttpMethod>(9), .body = "b"}),
+      "GET");
   EXPECT_EQ(untouched, "");
 
   const auto requests = server.Requests();
@@ -185,25 +193,27 @@ TEST(InetRequestTest, EveryMethodButGetSendsTheBody) {
     return r.method == "HEAD" ? Reply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\njunk"}
                               : Reply::Ok(r.method);
   });
-  for (int method = 1; method <= 6; ++method) {
+  for (int number = 1; number <= 6; ++number) {
+    const auto method = static_cast<HttpMethod>(number);
     Bytes bodyBytes;
     Text responseHeaders;
     const Bytes reply = InetRequest({.url = server.Url("/m"),
                                      .method = method,
-                                     .body = "b=" + std::to_string(method),
+                                     .body = "b=" + std::to_string(number),
                                      .responseHeaders = &responseHeaders,
                                      .bodyBytes = &bodyBytes});
     const std::string verb(InetVerb(method));
-    EXPECT_EQ(reply, method == 2 ? "" : verb) << verb;
+    EXPECT_EQ(reply, method == HttpMethod::Head ? "" : verb) << verb;
     EXPECT_TRUE(responseHeaders.starts_with("HTTP/1.1 200 OK\r\n")) << verb;
-    EXPECT_EQ(bodyBytes, "b=" + std::to_string(method)) << verb;
+    EXPECT_EQ(bodyBytes, "b=" + std::to_string(number)) << verb;
   }
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 6u);
   for (std::size_t i = 0; i < requests.size(); ++i) {
-    const int method = static_cast<int>(i) + 1;
-    EXPECT_EQ(requests[i].requestLine, std::string(InetVerb(method)) + " /m HTTP/1.1");
-    EXPECT_EQ(requests[i].body, "b=" + std::to_string(method)) << requests[i].method;
+    const int number = static_cast<int>(i) + 1;
+    EXPECT_EQ(requests[i].requestLine,
+              std::string(InetVerb(static_cast<HttpMethod>(number))) + " /m HTTP/1.1");
+    EXPECT_EQ(requests[i].body, "b=" + std::to_string(number)) << requests[i].method;
     EXPECT_EQ(requests[i].Header("Content-Length"), "3") << requests[i].method;
   }
 }
@@ -213,8 +223,10 @@ TEST(InetRequestTest, HeadGivesHeadersWithoutBody) {
     return Reply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nX-Kind: head\r\n\r\n"};
   });
   Text responseHeaders;
-  EXPECT_EQ(
-      InetRequest({.url = server.Url("/h"), .method = 2, .responseHeaders = &responseHeaders}), "");
+  EXPECT_EQ(InetRequest({.url = server.Url("/h"),
+                         .method = HttpMethod::Head,
+                         .responseHeaders = &responseHeaders}),
+            "");
   EXPECT_EQ(responseHeaders, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nX-Kind: head\r\n\r\n");
   ASSERT_EQ(server.RequestCount(), 1u);
   EXPECT_EQ(server.Requests()[0].method, "HEAD");

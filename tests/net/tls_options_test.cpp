@@ -99,7 +99,8 @@ TEST_F(TlsOptionsTest, EveryClientGivesItsHandleTheOptions) {
       {"page client, cookies",
        [&] {
          Text cookies = "a=1";
-         return WebRequest({.url = url, .method = 1, .body = "link", .cookies = &cookies});
+         return WebRequest(
+             {.url = url, .method = HttpMethod::Post, .body = "link", .cookies = &cookies});
        },
        CURLSSLOPT_REVOKE_BEST_EFFORT},
       {"usage hit's client", [&] { return InetRequest({.url = url}); }, CURLSSLOPT_NO_REVOKE},

@@ -31,6 +31,7 @@ struct Call {
   Text responseHeaders = kUnset;
   Text location = kUnset;
   Text status = kUnset;
+  int statusCode = -1;
   Bytes responseBytes = kUnset;
   Text result;
 };
@@ -42,14 +43,17 @@ Call Request(WebRequestOptions options, std::uint64_t maxBodyBytes = kMaxRespons
   options.responseHeaders = &call.responseHeaders;
   options.location = &call.location;
   options.status = &call.status;
+  options.statusCode = &call.statusCode;
   options.responseBytes = &call.responseBytes;
   call.result = WebRequestWithBodyLimit(options, maxBodyBytes);
   return call;
 }
 
-// A failure writes only its message: the other out-parameters keep what they held.
+// A failure writes only its message and no status code: the other out-parameters keep what they
+// held.
 void ExpectFailure(const Call& call, std::string_view message, const std::string& what) {
   EXPECT_EQ(call.status, Gbk(message)) << what;
+  EXPECT_EQ(call.statusCode, 0) << what;
   EXPECT_EQ(call.result, "") << what;
   EXPECT_EQ(call.cookies, "c=1") << what;
   EXPECT_EQ(call.responseCookies, kUnset) << what;
@@ -131,7 +135,7 @@ TEST(WebRequestFaults, SilentServerTimesOut) {
 TEST(WebRequestFaults, ServerThatNeverReadsTheBodyTimesOutSending) {
   DeafListener deaf;
   const Call call = Request({.url = LocalUrl(deaf.Port()),
-                             .method = 1,
+                             .method = HttpMethod::Post,
                              .timeoutSeconds = 1,
                              .bodyBytes = Bytes(64u << 20, 'b')});
   ExpectFailure(call, "711 发送请求失败!", "send stall");
@@ -151,6 +155,7 @@ TEST(WebRequestFaults, ResetInTheBodyDeliversWhatArrivedWithTheStatusText) {
   const Call call = Request({.url = server->Url()});
   // The read failure is noted, then the status text of the readable headers replaces it.
   EXPECT_EQ(call.status, "200 OK");
+  EXPECT_EQ(call.statusCode, 200);
   // Bytes queued before the reset stay readable ahead of it.
   EXPECT_EQ(call.responseBytes, std::string(1000, 'a'));
   EXPECT_EQ(call.result, call.responseBytes);
@@ -202,8 +207,10 @@ TEST(WebRequestFaults, HeadAnnouncingMoreThanTheLimitGivesItsHeaders) {
   const auto server =
       Serve(Reply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 3000000\r\nX-Kind: head\r\n\r\n"});
   for (const char* body : {"", "q=1"}) {
-    const Call call = Request({.url = server->Url(), .method = 2, .body = body}, 1u << 20);
+    const Call call =
+        Request({.url = server->Url(), .method = HttpMethod::Head, .body = body}, 1u << 20);
     EXPECT_EQ(call.status, "200 OK") << body;
+    EXPECT_EQ(call.statusCode, 200) << body;
     EXPECT_EQ(call.responseHeaders,
               "HTTP/1.1 200 OK\r\nContent-Length: 3000000\r\nX-Kind: head\r\n\r\n")
         << body;
@@ -264,6 +271,7 @@ TEST(WebRequestProxy, HttpsUrlTunnelsThroughTheProxy) {
                              .proxyUserName = "pu",
                              .proxyPassword = "pp"});
   EXPECT_EQ(call.status, Gbk("711 发送请求失败!"));
+  EXPECT_EQ(call.statusCode, 0);  // the proxy's answer to CONNECT is no response
   const RecordedRequest request = proxy->Requests().at(0);
   EXPECT_EQ(request.requestLine, "CONNECT 127.0.0.1:8443 HTTP/1.1");
   EXPECT_EQ(request.Header("Proxy-Authorization"), "Basic cHU6cHA=");

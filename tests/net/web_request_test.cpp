@@ -36,6 +36,7 @@ struct Call {
   Text responseHeaders = kUnset;
   Text location = kUnset;
   Text status = kUnset;
+  int statusCode = -1;
   Bytes responseBytes = kUnset;
   Text result;
 };
@@ -48,6 +49,7 @@ Call Request(WebRequestOptions options, const Text& cookies = "") {
   options.responseHeaders = &call.responseHeaders;
   options.location = &call.location;
   options.status = &call.status;
+  options.statusCode = &call.statusCode;
   options.responseBytes = &call.responseBytes;
   call.result = WebRequest(options);
   return call;
@@ -69,14 +71,6 @@ RecordedRequest OnlyRequest(const LoopbackServer& server) {
 
 // --- the request on the wire ---
 
-TEST(WebRequestStatus, OwnFailuresAreToldFromStatusLines) {
-  EXPECT_TRUE(IsRequestFailure(Gbk("712 服务器未响应!")));
-  EXPECT_TRUE(IsRequestFailure(Gbk("700 当前系统不支持WinHttp服务!")));
-  EXPECT_FALSE(IsRequestFailure("200 OK"));
-  EXPECT_FALSE(IsRequestFailure("503 Service Unavailable"));
-  EXPECT_FALSE(IsRequestFailure(""));
-}
-
 TEST(WebRequestWire, DefaultGetSendsTheFiveDefaultLinesAndNothingElse) {
   const auto server = Serve(Reply::Ok("page"));
   const Call call = Request({.url = server->Url("/page")});
@@ -89,7 +83,8 @@ TEST(WebRequestWire, DefaultGetSendsTheFiveDefaultLinesAndNothingElse) {
 
 TEST(WebRequestWire, PostSendsTheFormTypeAndTheBody) {
   const auto server = Serve(Reply::Ok("ok"));
-  Request({.url = server->Url("/api?k=1"), .method = 1, .body = "http://site/a.html"});
+  Request(
+      {.url = server->Url("/api?k=1"), .method = HttpMethod::Post, .body = "http://site/a.html"});
   const RecordedRequest request = OnlyRequest(*server);
   EXPECT_EQ(request.requestLine, "POST /api?k=1 HTTP/1.1");
   EXPECT_EQ(request.headerBlock, HostLine(*server) + kPostDefaults + "\r\nContent-Length: 18");
@@ -132,72 +127,78 @@ TEST(WebRequestWire, HeaderBlockCases) {
 
 TEST(WebRequestWire, VerbAndBody) {
   const struct {
-    int method;
+    HttpMethod method;
     std::string body, requestLine, contentLength;
   } cases[] = {
-      {0, "", "GET / HTTP/1.1", ""},
-      {0, "q=1", "GET / HTTP/1.1", "3"},  // the body goes out whatever the verb
-      {2, "", "HEAD / HTTP/1.1", ""},
-      {2, "q=1", "HEAD / HTTP/1.1", "3"},
-      {3, "data", "PUT / HTTP/1.1", "4"},
-      {3, "", "PUT / HTTP/1.1", "0"},
-      {1, "", "POST / HTTP/1.1", "0"},
-      {4, "", "OPTIONS / HTTP/1.1", ""},
-      {5, "id=7", "DELETE / HTTP/1.1", "4"},
-      {6, "", "TRACE / HTTP/1.1", ""},
-      {8, "", "GET / HTTP/1.1", ""},
-      {-1, "", "GET / HTTP/1.1", ""},
+      {HttpMethod::Get, "", "GET / HTTP/1.1", ""},
+      {HttpMethod::Get, "q=1", "GET / HTTP/1.1", "3"},  // the body goes out whatever the verb
+      {HttpMethod::Head, "", "HEAD / HTTP/1.1", ""},
+      {HttpMethod::Head, "q=1", "HEAD / HTTP/1.1", "3"},
+      {HttpMethod::Put, "data", "PUT / HTTP/1.1", "4"},
+      {HttpMethod::Put, "", "PUT / HTTP/1.1", "0"},
+      {HttpMethod::Post, "", "POST / HTTP/1.1", "0"},
+      {HttpMethod::Options, "", "OPTIONS / HTTP/1.1", ""},
+      {HttpMethod::Delete, "id=7", "DELETE / HTTP/1.1", "4"},
+      {HttpMethod::Trace, "", "TRACE / HTTP/1.1", ""},
+      // A value cast from a number outside the table goes as GET.
+      {static_cast<HttpMethod>(8), "", "GET / HTTP/1.1", ""},
+      {static_cast<HttpMethod>(-1), "", "GET / HTTP/1.1", ""},
   };
   for (const auto& c : cases) {
     const auto server = Serve(Reply::Ok("body"));
     const Call call = Request({.url = server->Url("/"), .method = c.method, .body = c.body});
     const RecordedRequest request = OnlyRequest(*server);
-    EXPECT_EQ(request.requestLine, c.requestLine) << c.method;
-    EXPECT_EQ(request.body, c.body) << c.method;
-    EXPECT_EQ(request.Header("Content-Length"), c.contentLength) << c.method;
-    EXPECT_FALSE(request.HasHeader("Content-Type") && c.method != 1) << c.method;
-    EXPECT_EQ(call.status, "200 OK") << c.method;
-    EXPECT_EQ(call.responseBytes, c.method == 2 ? "" : "body") << c.method;
+    EXPECT_EQ(request.requestLine, c.requestLine) << c.requestLine;
+    EXPECT_EQ(request.body, c.body) << c.requestLine;
+    EXPECT_EQ(request.Header("Content-Length"), c.contentLength) << c.requestLine;
+    EXPECT_FALSE(request.HasHeader("Content-Type") && c.method != HttpMethod::Post)
+        << c.requestLine;
+    EXPECT_EQ(call.status, "200 OK") << c.requestLine;
+    EXPECT_EQ(call.responseBytes, c.method == HttpMethod::Head ? "" : "body") << c.requestLine;
   }
 }
 
-TEST(WebRequestWire, NamedMethodsSendWhatTheirNumbersSend) {
+TEST(WebRequestWire, SendWebRequestSendsItsOwnMethod) {
   const struct {
     HttpMethod method;
-    int number;
     std::string verb;
   } cases[] = {
-      {HttpMethod::Get, 0, "GET"},         {HttpMethod::Post, 1, "POST"},
-      {HttpMethod::Head, 2, "HEAD"},       {HttpMethod::Put, 3, "PUT"},
-      {HttpMethod::Options, 4, "OPTIONS"}, {HttpMethod::Delete, 5, "DELETE"},
-      {HttpMethod::Trace, 6, "TRACE"},
+      {HttpMethod::Get, "GET"},         {HttpMethod::Post, "POST"},
+      {HttpMethod::Head, "HEAD"},       {HttpMethod::Put, "PUT"},
+      {HttpMethod::Options, "OPTIONS"}, {HttpMethod::Delete, "DELETE"},
+      {HttpMethod::Trace, "TRACE"},
   };
   for (const auto& c : cases) {
     const auto named = Serve(Reply::Ok("body"));
-    const auto numbered = Serve(Reply::Ok("body"));
-    const WebResponse response =
-        SendWebRequest(c.method, {.url = named->Url("/p"), .method = 99, .body = "q=1"});
-    Request({.url = numbered->Url("/p"), .method = c.number, .body = "q=1"});
+    const auto direct = Serve(Reply::Ok("body"));
+    // The options' own method is not the one sent.
+    const WebResponse response = SendWebRequest(
+        c.method, {.url = named->Url("/p"), .method = static_cast<HttpMethod>(99), .body = "q=1"});
+    Request({.url = direct->Url("/p"), .method = c.method, .body = "q=1"});
     const RecordedRequest sent = OnlyRequest(*named);
     EXPECT_EQ(sent.requestLine, c.verb + " /p HTTP/1.1") << c.verb;
     EXPECT_EQ(sent.headerBlock.substr(HostLine(*named).size()),
-              OnlyRequest(*numbered).headerBlock.substr(HostLine(*numbered).size()))
+              OnlyRequest(*direct).headerBlock.substr(HostLine(*direct).size()))
         << c.verb;
     EXPECT_EQ(sent.body, "q=1") << c.verb;
     EXPECT_EQ(response.status, "200 OK") << c.verb;
+    EXPECT_EQ(response.httpStatus, 200) << c.verb;
   }
 }
 
 TEST(WebRequestWire, BodyBytesGoBeforeBody) {
   const auto server = Serve(Reply::Ok("ok"));
-  Request({.url = server->Url("/"), .method = 1, .body = "text", .bodyBytes = "by\0tes"s});
+  Request({.url = server->Url("/"),
+           .method = HttpMethod::Post,
+           .body = "text",
+           .bodyBytes = "by\0tes"s});
   EXPECT_EQ(OnlyRequest(*server).body, "by\0tes"s);
 }
 
 TEST(WebRequestWire, LargeBodyGoesOutWithoutExpect) {
   const auto server = Serve(Reply::Ok("ok"));
   const std::string link(2u << 20, 'l');
-  const Call call = Request({.url = server->Url("/"), .method = 1, .body = link});
+  const Call call = Request({.url = server->Url("/"), .method = HttpMethod::Post, .body = link});
   EXPECT_EQ(call.status, "200 OK");
   const RecordedRequest request = OnlyRequest(*server);
   EXPECT_FALSE(request.HasHeader("Expect"));
@@ -249,8 +250,14 @@ TEST(WebRequestResponse, TheResponseValueHoldsWhatTheOutParametersGet) {
   EXPECT_EQ(response.body, "<p>hi</p>");
   EXPECT_EQ(cookies, call.cookies);
 
+  EXPECT_EQ(response.httpStatus, 200);
+  EXPECT_EQ(response.report.fault, NetFault::kNone);
+
+  // A refused connection: no response, so no status code, and the fault says why.
   const WebResponse failed = SendWebRequest(HttpMethod::Post, {.url = "http://127.0.0.1:1/"});
-  EXPECT_TRUE(IsRequestFailure(failed.status)) << failed.status;
+  EXPECT_EQ(failed.status, Gbk("711 发送请求失败!"));
+  EXPECT_EQ(failed.httpStatus, 0);
+  EXPECT_EQ(failed.report.fault, NetFault::kConnect);
   EXPECT_EQ(failed.page, "");
   EXPECT_EQ(failed.headers, "");
   EXPECT_EQ(failed.body, "");
@@ -259,26 +266,31 @@ TEST(WebRequestResponse, TheResponseValueHoldsWhatTheOutParametersGet) {
 TEST(WebRequestResponse, StatusTexts) {
   const struct {
     Reply reply;
-    std::string status, body;
+    std::string status;
+    int code;
+    std::string body;
   } cases[] = {
-      {Reply{.bytes = "HTTP/1.1 204\r\nConnection: close\r\n\r\n"}, "204", ""},
-      {Reply::Http("404 Not Found", "missing"), "404 Not Found", "missing"},
-      {Reply::Http("500 Internal Server Error", "oops"), "500 Internal Server Error", "oops"},
-      {Reply{.bytes = "HTTP/1.0 200 OK\r\n\r\nuntil close"}, "200 OK", "until close"},
+      {Reply{.bytes = "HTTP/1.1 204\r\nConnection: close\r\n\r\n"}, "204", 204, ""},
+      {Reply::Http("404 Not Found", "missing"), "404 Not Found", 404, "missing"},
+      {Reply::Http("500 Internal Server Error", "oops"), "500 Internal Server Error", 500, "oops"},
+      {Reply{.bytes = "HTTP/1.0 200 OK\r\n\r\nuntil close"}, "200 OK", 200, "until close"},
       {Reply{.bytes = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
                       "3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n"},
-       "200 OK", "abcde"},
+       "200 OK", 200, "abcde"},
       // Compression is neither asked for nor undone.
-      {Reply::Ok("not gzip", "Content-Encoding: gzip\r\n"), "200 OK", "not gzip"},
+      {Reply::Ok("not gzip", "Content-Encoding: gzip\r\n"), "200 OK", 200, "not gzip"},
       // An interim response is not the final one.
       {Reply{.bytes = "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 1\r\n"
                       "Connection: close\r\n\r\nx"},
-       "201 Created", "x"},
+       "201 Created", 201, "x"},
+      // A status text that begins as the numbered failure messages do is still a response.
+      {Reply::Http("799 Custom", "own"), "799 Custom", 799, "own"},
   };
   for (const auto& c : cases) {
     const auto server = Serve(c.reply);
     const Call call = Request({.url = server->Url("/")});
     EXPECT_EQ(call.status, c.status) << c.reply.bytes;
+    EXPECT_EQ(call.statusCode, c.code) << c.reply.bytes;
     EXPECT_EQ(call.responseBytes, c.body) << c.reply.bytes;
     EXPECT_TRUE(call.responseHeaders.starts_with("HTTP/1.")) << call.responseHeaders;
   }
@@ -286,7 +298,7 @@ TEST(WebRequestResponse, StatusTexts) {
 
 TEST(WebRequestResponse, HeadReturnsHeadersWithoutBody) {
   const auto server = Serve(Reply::Ok("never read", "Set-Cookie: s=1\r\n"));
-  const Call call = Request({.url = server->Url("/"), .method = 2, .body = "q"});
+  const Call call = Request({.url = server->Url("/"), .method = HttpMethod::Head, .body = "q"});
   EXPECT_EQ(call.status, "200 OK");
   EXPECT_EQ(call.responseCookies, "s=1");
   EXPECT_EQ(call.responseBytes, "");
@@ -362,6 +374,7 @@ TEST(WebRequestRedirect, NoRedirectDeliversTheRedirectItself) {
   const auto server = Chain(1);
   const Call call = Request({.url = server->Url("/hop/0"), .noRedirect = true});
   EXPECT_EQ(call.status, "302 Found");
+  EXPECT_EQ(call.statusCode, 302);
   EXPECT_EQ(call.location, "/hop/1");
   EXPECT_EQ(call.result, "moved");
   EXPECT_EQ(server->RequestCount(), 1u);
@@ -371,6 +384,7 @@ TEST(WebRequestRedirect, FollowedRedirectDeliversTheLastHop) {
   const auto server = Chain(1);
   const Call call = Request({.url = server->Url("/hop/0")});
   EXPECT_EQ(call.status, "200 OK");
+  EXPECT_EQ(call.statusCode, 200);  // the last hop's, not the redirect's
   EXPECT_EQ(call.result, "end 1");
   EXPECT_EQ(call.location, kUnset);
   EXPECT_TRUE(call.responseHeaders.starts_with("HTTP/1.1 200 OK\r\n")) << call.responseHeaders;
@@ -386,6 +400,7 @@ TEST(WebRequestRedirect, TenHopsAreFollowedTheEleventhFails) {
   const auto eleven = Chain(11);
   const Call call = Request({.url = eleven->Url("/hop/0")});
   EXPECT_EQ(call.status, Gbk("712 服务器未响应!"));
+  EXPECT_EQ(call.statusCode, 0);  // responses came, but none is delivered
   EXPECT_EQ(call.result, "");
   EXPECT_EQ(call.responseHeaders, kUnset);
   EXPECT_EQ(eleven->RequestCount(), 11u);
@@ -407,7 +422,7 @@ TEST(WebRequestRedirect, PostBecomesGetOn302AndStaysPostOn307) {
   } cases[] = {{"302 Found", "GET", ""}, {"307 Temporary Redirect", "POST", "link"}};
   for (const auto& c : cases) {
     const auto server = Chain(1, c.status);
-    Request({.url = server->Url("/hop/0"), .method = 1, .body = "link"});
+    Request({.url = server->Url("/hop/0"), .method = HttpMethod::Post, .body = "link"});
     const auto requests = server->Requests();
     ASSERT_EQ(requests.size(), 2u) << c.status;
     EXPECT_EQ(requests[1].method, c.verb) << c.status;
@@ -423,20 +438,22 @@ TEST(WebRequestRedirect, CredentialsAndCookiesStayWithTheFirstOrigin) {
     std::string what, status;
     bool sameHostAndPort;  // else another port (or, with `localhost`, another host)
     bool localhost;
-    int method;
+    HttpMethod method;
     std::string headers, cookies;
     std::string verb, body;  // of the request that followed
   } cases[] = {
-      {"307, another port", "307 Temporary Redirect", false, false, 1, credentials, "sid=1", "POST",
-       "link"},
-      {"307, another port, cookie line of the block", "307 Temporary Redirect", false, false, 1,
-       credentials + "\r\nCookie: sid=1", "", "POST", "link"},
-      {"307, another host", "307 Temporary Redirect", false, true, 1, credentials, "sid=1", "POST",
-       "link"},
-      {"302, another port", "302 Found", false, false, 1, credentials, "sid=1", "GET", ""},
-      {"303, another port", "303 See Other", false, false, 3, credentials, "sid=1", "GET", ""},
-      {"307, same origin", "307 Temporary Redirect", true, false, 1, credentials, "sid=1", "POST",
-       "link"},
+      {"307, another port", "307 Temporary Redirect", false, false, HttpMethod::Post, credentials,
+       "sid=1", "POST", "link"},
+      {"307, another port, cookie line of the block", "307 Temporary Redirect", false, false,
+       HttpMethod::Post, credentials + "\r\nCookie: sid=1", "", "POST", "link"},
+      {"307, another host", "307 Temporary Redirect", false, true, HttpMethod::Post, credentials,
+       "sid=1", "POST", "link"},
+      {"302, another port", "302 Found", false, false, HttpMethod::Post, credentials, "sid=1",
+       "GET", ""},
+      {"303, another port", "303 See Other", false, false, HttpMethod::Put, credentials, "sid=1",
+       "GET", ""},
+      {"307, same origin", "307 Temporary Redirect", true, false, HttpMethod::Post, credentials,
+       "sid=1", "POST", "link"},
   };
   for (const auto& c : cases) {
     std::shared_ptr<int> selfPort = std::make_shared<int>(0);

@@ -113,7 +113,7 @@ class UpdateWindowTest : public ::testing::Test {
     ASSERT_EQ(download.tasks.size(), 1u);
     rt.SetFile(download.tasks[0].target, content);
     download.result = result;
-    window.OnDownloadEvent(4, 0);
+    window.OnDownloadEvent(DownloadEvent::TaskEnded, 0);
   }
   void ExpectFailed() {
     EXPECT_EQ(rt.File(kProgram), "old program");
@@ -180,8 +180,8 @@ TEST_F(UpdateWindowTest, CreatedDownloadsToAFileOfItsOwnAndAddsTheTask) {
   EXPECT_EQ(t.sizeLimit, 256LL << 20);
   EXPECT_EQ(t.totalTimeout, 600000);
   ASSERT_TRUE(t.eventRoutine);
-  EXPECT_EQ(task.source, t.source);    // the process-wide record holds the task
-  EXPECT_EQ(t.eventRoutine(3, 7), 0);  // the routine is this window's
+  EXPECT_EQ(task.source, t.source);  // the process-wide record holds the task
+  EXPECT_EQ(t.eventRoutine(DownloadEvent::TransferStarted, 7), 0);  // the routine is this window's
   EXPECT_EQ(window.UpdateFileSize(), 7.0);
   EXPECT_TRUE(rt.MessageBoxes().empty());
   EXPECT_EQ(closed, 0);
@@ -231,21 +231,24 @@ TEST_F(UpdateWindowTest, Events) {
                             ControlId(UpdateCtl::FirstFiguresTimer)}) {
     rt.SetTimerPeriod(t, 1000);
   }
-  for (const int other : {5, 6, 7, 8, 16, 18}) EXPECT_EQ(window.OnDownloadEvent(other, 99), 0);
+  // Numbers that name no event of the object change nothing.
+  for (const int other : {5, 6, 7, 8, 16, 18}) {
+    EXPECT_EQ(window.OnDownloadEvent(static_cast<DownloadEvent>(other), 99), 0);
+  }
   Periods(1000, 1000, 1000);
   EXPECT_EQ(window.UpdateFileSize(), 0.0);
 
-  EXPECT_EQ(window.OnDownloadEvent(3, 2621440), 0);
+  EXPECT_EQ(window.OnDownloadEvent(DownloadEvent::TransferStarted, 2621440), 0);
   Periods(10, 500, 100);
   EXPECT_EQ(window.UpdateFileSize(), 2621440.0);
 
-  EXPECT_EQ(window.OnDownloadEvent(9, 0), 0);
+  EXPECT_EQ(window.OnDownloadEvent(DownloadEvent::ConnectionAbandoned, 0), 0);
   Periods(0, 0, 0);
   EXPECT_TRUE(rt.MessageBoxes().empty());  // a stalled task ends later with event 4
 
   rt.SetTimerPeriod(UpdateCtl::FiguresTimer, 500);
   download.result.ended = true;  // not complete: the failure path
-  EXPECT_EQ(window.OnDownloadEvent(4, 0), 0);
+  EXPECT_EQ(window.OnDownloadEvent(DownloadEvent::TaskEnded, 0), 0);
   Periods(0, 0, 0);
   EXPECT_EQ(rt.MessageBoxes().size(), 1u);
 }
@@ -270,7 +273,7 @@ TEST_F(UpdateWindowTest, BarAndFigures) {
       {10, 50, 0, 100, "0.01 KB", "0.05 KB", "0 KB/s"},  // more than announced
   };
   for (const Case& c : cases) {
-    window.OnDownloadEvent(3, c.size);
+    window.OnDownloadEvent(DownloadEvent::TransferStarted, c.size);
     download.bytes = c.bytes;
     download.speed = c.speed;
     rt.SetBarColor(UpdateCtl::ProgressBar, 0);
@@ -285,7 +288,7 @@ TEST_F(UpdateWindowTest, BarAndFigures) {
 }
 
 TEST_F(UpdateWindowTest, Timer3FiresOnce) {
-  window.OnDownloadEvent(3, 1536);
+  window.OnDownloadEvent(DownloadEvent::TransferStarted, 1536);
   EXPECT_EQ(rt.TimerPeriod(UpdateCtl::FirstFiguresTimer), 100);
   window.OnFirstFiguresTimer();
   EXPECT_EQ(rt.TimerPeriod(UpdateCtl::FirstFiguresTimer), 0);
@@ -355,7 +358,7 @@ TEST_F(UpdateWindowTest, AnUntrustworthyDownloadLeavesTheProgramAlone) {
     ASSERT_EQ(scripted.tasks.size(), 1u) << c.what;
     runtime.SetFile(scripted.tasks[0].target, c.content);
     scripted.result = c.result;
-    logic.OnDownloadEvent(4, 0);
+    logic.OnDownloadEvent(DownloadEvent::TaskEnded, 0);
     EXPECT_EQ(runtime.File(kProgram), "old program") << c.what;
     EXPECT_FALSE(runtime.Exists(kDownloadFile)) << c.what;
     ASSERT_EQ(runtime.MessageBoxes().size(), 1u) << c.what;
@@ -381,7 +384,7 @@ TEST_F(UpdateWindowTest, AFailedReplacementFails) {
   rt.SetFile(kDownloadFile, kNew);
   rt.SetWriteFails(true);
   download.result = Whole(kNew);
-  window.OnDownloadEvent(4, 0);
+  window.OnDownloadEvent(DownloadEvent::TaskEnded, 0);
   ExpectFailed();
 }
 
@@ -438,7 +441,7 @@ TEST_F(UpdateWindowTest, ClosingTheWindowStopsTheDownloadAndCallsTheUpdateOff) {
     logic.OnWindowClosed();
     EXPECT_EQ(scripted.stops, 1);
     scripted.result = result;
-    logic.OnDownloadEvent(4, 0);
+    logic.OnDownloadEvent(DownloadEvent::TaskEnded, 0);
     EXPECT_EQ(runtime.File(kProgram), "old program");
     EXPECT_FALSE(runtime.Exists(kDownloadFile));
     EXPECT_TRUE(runtime.MessageBoxes().empty());
@@ -467,7 +470,7 @@ TEST_F(UpdateWindowTest, ACloseWhileTheDownloadIsCheckedStillCallsItOff) {
   logic.OnCreated();
   runtime.SetFile(kDownloadFile, kNew);
   scripted.result = Whole(kNew);
-  logic.OnDownloadEvent(4, 0);
+  logic.OnDownloadEvent(DownloadEvent::TaskEnded, 0);
   EXPECT_EQ(runtime.File(kProgram), "old program");
   EXPECT_FALSE(runtime.Exists(kDownloadFile));
   EXPECT_TRUE(runtime.MessageBoxes().empty());
@@ -477,7 +480,7 @@ TEST_F(UpdateWindowTest, ACloseWhileTheDownloadIsCheckedStillCallsItOff) {
 TEST_F(UpdateWindowTest, NoCloseAfterTheWindowHasGone) {
   window.SetCloseWindow(nullptr);
   window.OnCreated();
-  window.OnDownloadEvent(4, 0);
+  window.OnDownloadEvent(DownloadEvent::TaskEnded, 0);
   EXPECT_EQ(rt.MessageBoxes().size(), 1u);
   EXPECT_EQ(closed, 0);
 }

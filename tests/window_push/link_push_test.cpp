@@ -130,6 +130,25 @@ TEST_F(LinkPushTest, AFailedFetchOrARejectedRuleSaysWhyAndSendsNothing) {
   EXPECT_EQ(api_.RequestCount(), 0u);
 }
 
+// Whatever status the collection page is answered with, an answer is no failed fetch: its page is
+// collected, even when its status text begins as the request's own failure messages do.
+TEST_F(LinkPushTest, AnAnsweredFetchIsCollectedWhateverItsStatus) {
+  for (const std::string status : {"404 Not Found", "704 Odd"}) {
+    LoopbackServer site([&](const RecordedRequest&) { return Reply::Http(status, page_); });
+    FakeRuntime rt;
+    LinkPush push(rt, state_);
+    rt.SetText(MainCtl::CollectUrl, site.Url("/list.html"));
+    rt.SetText(MainCtl::CollectRule, "<a href=\"(.*?)\">");
+    rt.SetText(MainCtl::ApiAddress, api_.Url("/"));
+    push.CollectLinks();
+    EXPECT_EQ(Column(rt, 1), (std::vector<Text>{"/a.html", "/b.html", "/c.html"})) << status;
+    for (const Text& shown : rt.TextHistory(MainCtl::StatusLine)) {
+      EXPECT_FALSE(shown.starts_with(Gbk("采集网址获取失败："))) << status;
+    }
+  }
+  EXPECT_EQ(api_.RequestCount(), 6u);
+}
+
 // The run keeps one connection to the API from link to link, and its requests are byte for byte
 // the ones sent on a connection of each call's own.
 TEST_F(LinkPushTest, KeptConnectionCarriesTheSameRequestBytes) {

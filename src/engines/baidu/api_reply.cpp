@@ -67,7 +67,7 @@ RequestVerdict JudgeReply(int httpStatus, const Text& transportStatus, std::stri
   const ApiReply reply = ParseApiReply(body);
   if (httpStatus >= 500 || httpStatus == 429) {
     RequestVerdict verdict = AllLinks(links.size(), Outcome::Failed,
-                                      StatusMessage(httpStatus, reply), std::string(kReasonHttp));
+                                      StatusMessage(httpStatus, reply), FailureReason::Http);
     verdict.retry = true;
     return verdict;
   }
@@ -89,7 +89,7 @@ RequestVerdict JudgeReply(int httpStatus, const Text& transportStatus, std::stri
   }
   if (httpStatus < 200 || httpStatus >= 300) {
     return AllLinks(links.size(), Outcome::Failed, "unexpected HTTP " + std::to_string(httpStatus),
-                    std::string(kReasonHttp));
+                    FailureReason::Http);
   }
   if (!reply.isObject || !reply.success) {
     return AllLinks(links.size(), Outcome::Failed, UnreadableWords(context),

@@ -124,12 +124,12 @@ RequestVerdict JudgeBingReply(int httpStatus, const Text& transportStatus, std::
     return AllLinks(links, Outcome::NotValid, Tr("not valid ({})", detail));
   }
   if (code == kInternalError || httpStatus >= 500 || httpStatus == 429) {
-    RequestVerdict verdict = AllLinks(links, Outcome::Failed, detail, std::string(kReasonHttp));
+    RequestVerdict verdict = AllLinks(links, Outcome::Failed, detail, FailureReason::Http);
     verdict.retry = true;
     return verdict;
   }
   return AllLinks(links, httpStatus >= 400 ? Outcome::Refused : Outcome::Failed, detail,
-                  std::string(kReasonHttp));
+                  FailureReason::Http);
 }
 
 }  // namespace quorvel::cli

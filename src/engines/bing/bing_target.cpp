@@ -77,7 +77,7 @@ SendResult BingTarget::AskQuota(const std::string& site, KeptConnection* connect
     result.verdict.message = Tr("the quota reply tells no DailyQuota");
     result.verdict.links = {{.outcome = Outcome::Failed,
                              .message = result.verdict.message,
-                             .reason = std::string(kReasonHttp)}};
+                             .reason = FailureReason::Http}};
   }
   return result;
 }

@@ -66,7 +66,7 @@ CallVerdict JudgeCall(int httpStatus, std::string_view body, const std::string& 
     v.quota = true;
   } else if (httpStatus >= 500) {
     v.link.outcome = Outcome::Failed;
-    v.link.reason = kReasonHttp;
+    v.link.reason = FailureReason::Http;
     v.retry = true;
   } else if (httpStatus == 400) {
     v.link.outcome = Outcome::NotValid;
@@ -82,7 +82,7 @@ CallVerdict JudgeCall(int httpStatus, std::string_view body, const std::string& 
   } else {
     v.link.outcome = Outcome::Failed;
     v.link.message = "unexpected HTTP " + std::to_string(httpStatus);
-    v.link.reason = kReasonHttp;
+    v.link.reason = FailureReason::Http;
   }
   return v;
 }
@@ -328,7 +328,7 @@ RequestVerdict JudgeGoogleBatchReply(int httpStatus, const Text& transportStatus
     calls[index] = parts[i].httpStatus == 0
                        ? CallVerdict{.link = {.outcome = Outcome::Failed,
                                               .message = "unreadable reply in the batch",
-                                              .reason = std::string(kReasonHttp)}}
+                                              .reason = FailureReason::Http}}
                        : JudgeCall(parts[i].httpStatus, parts[i].body, clientEmail);
   }
   return FromCalls(calls);

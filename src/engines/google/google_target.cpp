@@ -48,7 +48,7 @@ std::string GoogleTarget::AccessToken(std::size_t links, SendResult& failure) co
   if (!token_.empty() && now + kTokenMargin < tokenExpires_) return token_;
   token_.clear();
   const auto fail = [&](Outcome outcome, const std::string& message, bool retry,
-                        const std::string& reason = {}) {
+                        FailureReason reason = FailureReason::None) {
     failure.verdict.links.assign(links, {.outcome = outcome, .message = message, .reason = reason});
     failure.verdict.message = message;
     failure.verdict.retry = retry;
@@ -76,7 +76,7 @@ std::string GoogleTarget::AccessToken(std::size_t links, SendResult& failure) co
   if (reply.httpStatus >= 500 || reply.httpStatus == 429) {
     return fail(Outcome::Failed,
                 Tr("token request: {}", "HTTP " + std::to_string(reply.httpStatus)), true,
-                std::string(kReasonHttp));
+                FailureReason::Http);
   }
   if (reply.httpStatus != 200 || token.accessToken.empty()) {
     const std::string status = std::to_string(reply.httpStatus);

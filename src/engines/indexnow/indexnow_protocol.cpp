@@ -49,16 +49,16 @@ RequestVerdict JudgeIndexNowReply(int httpStatus, const Text& transportStatus,
   if (httpStatus == 202) return AllLinks(links, Outcome::Accepted, Meaning(202));
   if (httpStatus == 429 || httpStatus >= 500) {
     RequestVerdict verdict =
-        AllLinks(links, Outcome::Failed, StatusMessage(httpStatus, body), std::string(kReasonHttp));
+        AllLinks(links, Outcome::Failed, StatusMessage(httpStatus, body), FailureReason::Http);
     verdict.retry = true;
     return verdict;
   }
   if (httpStatus >= 400) {
     return AllLinks(links, Outcome::Refused, StatusMessage(httpStatus, body),
-                    Meaning(httpStatus).empty() ? std::string(kReasonHttp) : std::string());
+                    Meaning(httpStatus).empty() ? FailureReason::Http : FailureReason::None);
   }
   return AllLinks(links, Outcome::Failed, "unexpected HTTP " + std::to_string(httpStatus),
-                  std::string(kReasonHttp));
+                  FailureReason::Http);
 }
 
 bool IsIndexNowKey(std::string_view key) {

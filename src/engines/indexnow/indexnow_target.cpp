@@ -29,31 +29,24 @@ std::optional<SendResult> IndexNowTarget::KeyFileVerdict(const std::string& host
   const std::string url = options_.keyLocation.empty()
                               ? IndexNowKeyFileUrl(links.front().shown, options_.key)
                               : options_.keyLocation;
-  Text headers;
-  Text status;
-  Bytes body;
-  NetReport report;
   constexpr std::uint64_t kKeyFileBytes = 4096;  // a key is at most 128 characters
-  WebRequest({.url = options_.keyFileAddress ? options_.keyFileAddress(url) : url,
-              .responseHeaders = &headers,
-              .proxy = options_.transport.proxy,
-              .timeoutSeconds = options_.transport.timeoutSeconds,
-              .status = &status,
-              .responseBytes = &body,
-              .proxyRule = ProxyRule::kUrlOrEnvironment,
-              .caFile = options_.transport.caFile,
-              .keepBodyBytes = kKeyFileBytes,
-              .report = &report});
-  const int httpStatus = HttpStatusCode(headers);
-  if (httpStatus == 0) {
+  const WebResponse keyFile = SendWebRequest(
+      HttpMethod::Get, {.url = options_.keyFileAddress ? options_.keyFileAddress(url) : url,
+                        .proxy = options_.transport.proxy,
+                        .timeoutSeconds = options_.transport.timeoutSeconds,
+                        .proxyRule = ProxyRule::kUrlOrEnvironment,
+                        .caFile = options_.transport.caFile,
+                        .keepBodyBytes = kKeyFileBytes});
+  if (keyFile.httpStatus == 0) {
     // Not known yet: asked again with the next try.
-    SendResult failed{
-        .verdict = NoReplyVerdict(status, {.report = report, .host = HostOf(url)}, links.size())};
+    SendResult failed{.verdict = NoReplyVerdict(keyFile.status,
+                                                {.report = keyFile.report, .host = HostOf(url)},
+                                                links.size())};
     for (LinkVerdict& v : failed.verdict.links)
       v.message = Tr("the key file {}: {}", url, v.message);
     return failed;
   }
-  std::string problem = KeyFileProblem(httpStatus, body, options_.key);
+  std::string problem = KeyFileProblem(keyFile.httpStatus, keyFile.body, options_.key);
   if (!problem.empty()) {
     problem = Tr("the key file {} {}; nothing was sent for {}", url, problem, host);
   }
