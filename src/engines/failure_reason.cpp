@@ -36,25 +36,25 @@ std::string_view FailureReasonCode(FailureReason reason) {
 
 FailureReason ReasonOf(NetFault fault) {
   switch (fault) {
-    case NetFault::kNone:
+    case NetFault::None:
       return FailureReason::None;
-    case NetFault::kDns:
+    case NetFault::Dns:
       return FailureReason::Dns;
-    case NetFault::kConnect:
+    case NetFault::Connect:
       return FailureReason::Connect;
-    case NetFault::kTimeout:
+    case NetFault::Timeout:
       return FailureReason::Timeout;
-    case NetFault::kCertificate:
+    case NetFault::Certificate:
       return FailureReason::Certificate;
-    case NetFault::kTls:
+    case NetFault::Tls:
       return FailureReason::Tls;
-    case NetFault::kReset:
+    case NetFault::Reset:
       return FailureReason::Reset;
-    case NetFault::kRedirected:
+    case NetFault::Redirected:
       return FailureReason::Redirected;
-    case NetFault::kTooLarge:
+    case NetFault::TooLarge:
       return FailureReason::TooLarge;
-    case NetFault::kProxy:
+    case NetFault::Proxy:
       return FailureReason::Proxy;
   }
   return FailureReason::None;
@@ -97,13 +97,13 @@ RequestVerdict NoReplyVerdict(const Text& transportStatus, const ReplyContext& c
 
 FailureReason UnreadableReason(const ReplyContext& context) {
   if (context.report.bodyCut) return FailureReason::TooLarge;
-  if (context.report.fault != NetFault::kNone) return ReasonOf(context.report.fault);
+  if (context.report.fault != NetFault::None) return ReasonOf(context.report.fault);
   return FailureReason::Http;
 }
 
 std::string UnreadableWords(const ReplyContext& context) {
   if (context.report.bodyCut) return ReasonWords(FailureReason::TooLarge, context.host, "");
-  if (context.report.fault != NetFault::kNone) {
+  if (context.report.fault != NetFault::None) {
     return ReasonWords(ReasonOf(context.report.fault), context.host, context.report.detail);
   }
   return context.host.empty() ? Tr("unreadable reply")

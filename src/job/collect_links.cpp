@@ -12,7 +12,7 @@ PageFetch FetchCollectionPage(const Text& url, std::stop_token stop, const Text*
       HttpMethod::Get,
       {.url = url,
        .proxy = runProxy != nullptr ? *runProxy : Text(),
-       .proxyRule = runProxy != nullptr ? ProxyRule::kUrlOrEnvironment : ProxyRule::kGivenOnly,
+       .proxyRule = runProxy != nullptr ? ProxyRule::UrlOrEnvironment : ProxyRule::GivenOnly,
        .stop = std::move(stop)});
   PageFetch fetch;
   fetch.page = std::move(response.page);

@@ -9,21 +9,21 @@
 namespace quorvel {
 
 enum class NetFault : std::uint8_t {
-  kNone,
-  kDns,          // the host name was not found
-  kConnect,      // refused or unreachable
-  kTimeout,      // nothing moved for the time-out
-  kCertificate,  // the server's certificate is not trusted, expired or for another name
-  kTls,          // another failure of the TLS handshake
-  kReset,        // the connection dropped
-  kRedirected,   // a redirect that a submission does not follow
-  kTooLarge,     // the reply was larger than the client keeps
-  kProxy,        // the proxy could not be reached or would not carry the request
+  None,
+  Dns,          // the host name was not found
+  Connect,      // refused or unreachable
+  Timeout,      // nothing moved for the time-out
+  Certificate,  // the server's certificate is not trusted, expired or for another name
+  Tls,          // another failure of the TLS handshake
+  Reset,        // the connection dropped
+  Redirected,   // a redirect that a submission does not follow
+  TooLarge,     // the reply was larger than the client keeps
+  Proxy,        // the proxy could not be reached or would not carry the request
 };
 
 // What a request that went wrong tells besides its status text.
 struct NetReport {
-  NetFault fault = NetFault::kNone;
+  NetFault fault = NetFault::None;
   std::string detail;    // libcurl's own words, or the address a redirect pointed to
   bool bodyCut = false;  // the reply was longer than kept: its body is the first part only
 };

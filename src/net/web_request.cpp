@@ -255,7 +255,7 @@ std::optional<Failure> ConfigureHop(CURL* handle, const Hop& hop, const CallSett
   // The proxy serves the first hop's scheme only, so an http call that is redirected to https
   // goes there directly; an https call can only stay on https.
   const bool useProxy = !o.proxy.empty() && (call.firstSecure || !hop.secure);
-  const CURLcode proxySet = o.proxyRule == ProxyRule::kUrlOrEnvironment
+  const CURLcode proxySet = o.proxyRule == ProxyRule::UrlOrEnvironment
                                 ? SetProxyUrlOrEnvironment(handle, o.proxy.c_str())
                                 : SetGivenProxy(handle, useProxy ? o.proxy.c_str() : "");
   if (proxySet != CURLE_OK) return Failure::kSession;
@@ -404,7 +404,7 @@ class PageCall {
   Text firstUrl_;
   Exchange ex_;
   CurlList headerList_;
-  NetFault brokenOff_ = NetFault::kNone;  // how the delivered body broke off
+  NetFault brokenOff_ = NetFault::None;  // how the delivered body broke off
 };
 
 // The request as far as it needs no network: the URL cracked, the header block built, the
@@ -447,7 +447,7 @@ std::optional<Failure> PageCall::Prepare() {
   const Text target = RequestTarget(url_->objectName);
   // A plain request through a proxy names the whole URL; through a tunnel, the path only. Under
   // quorvel-push's rule the proxy may come from the environment, so libcurl forms the target.
-  const bool proxyRuleOfRun = o.proxyRule == ProxyRule::kUrlOrEnvironment;
+  const bool proxyRuleOfRun = o.proxyRule == ProxyRule::UrlOrEnvironment;
   const bool viaProxy = !o.proxy.empty() && !url_->secure;
   hop_ = Hop{
       .url = AbsoluteUrl(*url_, target.substr(0, target.find('#'))),
@@ -466,15 +466,15 @@ std::optional<Failure> PageCall::Prepare() {
 
 // The fault a transfer that ended short stands for, for the caller's report.
 NetFault PageCall::TransferFault(CURLcode code, const Exchange& ex) const {
-  if (ex.silent) return NetFault::kTimeout;
+  if (ex.silent) return NetFault::Timeout;
   long connectCode = 0;
   curl_easy_getinfo(handle_.get(), CURLINFO_HTTP_CONNECTCODE, &connectCode);
-  if (connectCode != 0 && (connectCode < 200 || connectCode >= 300)) return NetFault::kProxy;
-  const bool proxied = options_.proxyRule == ProxyRule::kUrlOrEnvironment
+  if (connectCode != 0 && (connectCode < 200 || connectCode >= 300)) return NetFault::Proxy;
+  const bool proxied = options_.proxyRule == ProxyRule::UrlOrEnvironment
                            ? !options_.proxy.empty() || EnvironmentNamesProxy(url_->secure)
                            : !options_.proxy.empty();
   const NetFault fault = NetFaultOf(code, proxied);
-  return fault == NetFault::kNone ? NetFault::kReset : fault;
+  return fault == NetFault::None ? NetFault::Reset : fault;
 }
 
 // The exchanges of the call, one per hop, until the response to deliver is in `ex_`; a failure
@@ -496,7 +496,7 @@ std::optional<CallFailure> PageCall::Exchanges() {
 
     // Past the body limit the call fails as a read failure, never as a truncated success.
     if (ex_.bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED) {
-      return CallFailure{.failure = Failure::kRead, .fault = NetFault::kTooLarge};
+      return CallFailure{.failure = Failure::kRead, .fault = NetFault::TooLarge};
     }
     if (!ex_.headersComplete) {
       return CallFailure{
@@ -508,7 +508,7 @@ std::optional<CallFailure> PageCall::Exchanges() {
     // complete as far as the caller wants it.
     const bool bodyComplete =
         code == CURLE_OK || ex_.bodyCut || (ex_.headOnly && code == CURLE_WRITE_ERROR);
-    brokenOff_ = bodyComplete ? NetFault::kNone : TransferFault(code, ex_);
+    brokenOff_ = bodyComplete ? NetFault::None : TransferFault(code, ex_);
 
     if (o.noRedirect) return std::nullopt;
     char* next = nullptr;
@@ -516,10 +516,10 @@ std::optional<CallFailure> PageCall::Exchanges() {
     const Text nextUrl = next != nullptr ? Text(next) : Text();
     const RedirectPlan plan = PlanRedirectUnder(o.redirects, ex_.statusCode, nextUrl, firstUrl_,
                                                 hop_.secure, redirects, hop_.verb, hop_.sendBody);
-    if (plan.action == RedirectAction::kDeliver) return std::nullopt;
-    if (plan.action == RedirectAction::kRefuse || plan.action == RedirectAction::kFail) {
+    if (plan.action == RedirectAction::Deliver) return std::nullopt;
+    if (plan.action == RedirectAction::Refuse || plan.action == RedirectAction::Fail) {
       return CallFailure{.failure = Failure::kNoResponse,
-                         .fault = NetFault::kRedirected,
+                         .fault = NetFault::Redirected,
                          .detail = std::to_string(ex_.statusCode) + " to " + nextUrl};
     }
     // A redirect whose own body broke off fails as a failed receive.
@@ -545,7 +545,7 @@ Text PageCall::Deliver() {
   if (o.report != nullptr) {
     o.report->bodyCut = ex_.bodyCut;
     o.report->fault = brokenOff_;
-    if (brokenOff_ != NetFault::kNone) o.report->detail = errorBuffer_;
+    if (brokenOff_ != NetFault::None) o.report->detail = errorBuffer_;
   }
   if (o.statusCode != nullptr) {
     // libcurl's reading of the last status line: the 1xx answers and a proxy's answer to

@@ -16,9 +16,9 @@ namespace quorvel {
 class KeptConnection;
 
 enum class ProxyRule : unsigned char {
-  kGivenOnly,         // the window's: `proxy` ("host:port", an HTTP proxy) or none, whatever
-                      // the environment says
-  kUrlOrEnvironment,  // quorvel-push's: `proxy` is a proxy URL; empty: the environment's
+  GivenOnly,         // the window's: `proxy` ("host:port", an HTTP proxy) or none, whatever
+                     // the environment says
+  UrlOrEnvironment,  // quorvel-push's: `proxy` is a proxy URL; empty: the environment's
 };
 
 struct WebRequestOptions {
@@ -45,8 +45,8 @@ struct WebRequestOptions {
   Bytes bodyBytes;
   bool normalizeHeaders = true;
   // quorvel-push's rules (the defaults are the window's): see RedirectRule and ProxyRule.
-  RedirectRule redirects = RedirectRule::kBrowser;
-  ProxyRule proxyRule = ProxyRule::kGivenOnly;
+  RedirectRule redirects = RedirectRule::Browser;
+  ProxyRule proxyRule = ProxyRule::GivenOnly;
   // A stop request cancels the call within about a second (libcurl's progress callback): it then
   // fails with "712 服务器未响应!" and nothing of a half-done exchange is delivered.
   std::stop_token stop;

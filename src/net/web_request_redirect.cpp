@@ -58,14 +58,14 @@ RedirectPlan PlanRedirectUnder(RedirectRule rule, int statusCode, std::string_vi
                                std::string_view verb, bool sendBody) {
   const RedirectPlan plan =
       PlanRedirect(statusCode, nextUrl, fromSecure, redirectsSoFar, verb, sendBody);
-  if (rule == RedirectRule::kBrowser) return plan;
+  if (rule == RedirectRule::Browser) return plan;
   const bool redirect = statusCode == 301 || statusCode == 302 || statusCode == 303 ||
                         statusCode == 307 || statusCode == 308;
   if (!redirect || nextUrl.empty()) return {};
   const bool keepsRequest = statusCode == 307 || statusCode == 308;
-  if (!keepsRequest || !SameOrigin(firstUrl, nextUrl)) return {RedirectAction::kRefuse};
-  if (plan.action != RedirectAction::kFollow) return {RedirectAction::kFail};
-  return {RedirectAction::kFollow, verb, sendBody};
+  if (!keepsRequest || !SameOrigin(firstUrl, nextUrl)) return {RedirectAction::Refuse};
+  if (plan.action != RedirectAction::Follow) return {RedirectAction::Fail};
+  return {RedirectAction::Follow, verb, sendBody};
 }
 
 bool IsOriginBoundLine(std::string_view line) {
@@ -83,16 +83,16 @@ RedirectPlan PlanRedirect(int statusCode, std::string_view nextUrl, bool fromSec
                         statusCode == 307 || statusCode == 308;
   if (!followed || nextUrl.empty()) return {};
   const bool toSecure = StartsWithText(nextUrl, "https://", true);
-  if (!toSecure && !StartsWithText(nextUrl, "http://", true)) return {RedirectAction::kFail};
+  if (!toSecure && !StartsWithText(nextUrl, "http://", true)) return {RedirectAction::Fail};
   // Leaving https for http is refused quietly: the redirect response itself is delivered.
   if (fromSecure && !toSecure) return {};
-  if (redirectsSoFar >= kMaxRedirects) return {RedirectAction::kFail};
+  if (redirectsSoFar >= kMaxRedirects) return {RedirectAction::Fail};
   // 303 turns every verb but HEAD into GET, 301 and 302 turn POST into GET; GET sends no body.
   if ((statusCode == 303 && verb != "HEAD") ||
       ((statusCode == 301 || statusCode == 302) && verb == "POST")) {
-    return {RedirectAction::kFollow, "GET", false};
+    return {RedirectAction::Follow, "GET", false};
   }
-  return {RedirectAction::kFollow, verb, sendBody};
+  return {RedirectAction::Follow, verb, sendBody};
 }
 
 }  // namespace quorvel

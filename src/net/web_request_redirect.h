@@ -11,19 +11,19 @@ namespace quorvel {
 inline constexpr int kMaxRedirects = 10;
 
 enum class RedirectRule : unsigned char {
-  kBrowser,     // the window's
-  kSubmission,  // quorvel-push's
+  Browser,     // the window's
+  Submission,  // quorvel-push's
 };
 
 enum class RedirectAction {
-  kDeliver,  // this response is the final one
-  kFollow,   // request `nextUrl` with `verb`, with or without the body
-  kFail,     // the call fails as "no response"
-  kRefuse,   // a submission's redirect that is not followed: the call fails as redirected
+  Deliver,  // this response is the final one
+  Follow,   // request `nextUrl` with `verb`, with or without the body
+  Fail,     // the call fails as "no response"
+  Refuse,   // a submission's redirect that is not followed: the call fails as redirected
 };
 
 struct RedirectPlan {
-  RedirectAction action = RedirectAction::kDeliver;
+  RedirectAction action = RedirectAction::Deliver;
   std::string_view verb;
   bool sendBody = false;
 };

@@ -65,7 +65,7 @@ Fetched Fetch(const std::string& location, const CollectOptions& options) {
   WebResponse response = SendWebRequest(HttpMethod::Get, {.url = location,
                                                           .proxy = options.proxy,
                                                           .timeoutSeconds = options.timeoutSeconds,
-                                                          .proxyRule = ProxyRule::kUrlOrEnvironment,
+                                                          .proxyRule = ProxyRule::UrlOrEnvironment,
                                                           .caFile = options.caFile});
   const int code = response.httpStatus;
   if (code < 200 || code >= 300) {

@@ -43,19 +43,18 @@ TEST(FailureReasonTest, NoReplyTakesTheTransportsFault) {
     FailureReason reason;
     std::string message;
   } cases[] = {
-      {NetFault::kDns, FailureReason::Dns, "host not found: api.example.com: why"},
-      {NetFault::kConnect, FailureReason::Connect,
+      {NetFault::Dns, FailureReason::Dns, "host not found: api.example.com: why"},
+      {NetFault::Connect, FailureReason::Connect,
        "could not connect to api.example.com (refused or unreachable): why"},
-      {NetFault::kTimeout, FailureReason::Timeout, "api.example.com did not answer in time: why"},
-      {NetFault::kCertificate, FailureReason::Certificate,
+      {NetFault::Timeout, FailureReason::Timeout, "api.example.com did not answer in time: why"},
+      {NetFault::Certificate, FailureReason::Certificate,
        "the certificate of api.example.com is not trusted (unknown issuer, expired or another "
        "name): why"},
-      {NetFault::kTls, FailureReason::Tls, "the secure connection to api.example.com failed: why"},
-      {NetFault::kReset, FailureReason::Reset,
-       "the connection to api.example.com was dropped: why"},
-      {NetFault::kTooLarge, FailureReason::TooLarge,
+      {NetFault::Tls, FailureReason::Tls, "the secure connection to api.example.com failed: why"},
+      {NetFault::Reset, FailureReason::Reset, "the connection to api.example.com was dropped: why"},
+      {NetFault::TooLarge, FailureReason::TooLarge,
        "the reply of api.example.com was larger than 1 MiB and cut; what was kept is no reply"},
-      {NetFault::kProxy, FailureReason::Proxy,
+      {NetFault::Proxy, FailureReason::Proxy,
        "the proxy did not carry the request to api.example.com: why"},
   };
   for (const auto& c : cases) {
@@ -82,7 +81,7 @@ TEST(FailureReasonTest, NoReplyWithoutAKnownFaultIsAFailedConnectionInTheClients
 TEST(FailureReasonTest, ARedirectedSubmissionIsRefusedAndStopsTheRun) {
   const RequestVerdict v = NoReplyVerdict(
       Gbk("712 服务器未响应!"),
-      {.report = {.fault = NetFault::kRedirected, .detail = "301 to https://elsewhere/"},
+      {.report = {.fault = NetFault::Redirected, .detail = "301 to https://elsewhere/"},
        .host = "h"},
       1);
   ASSERT_EQ(v.links.size(), 1u);
@@ -97,9 +96,9 @@ TEST(FailureReasonTest, ARedirectedSubmissionIsRefusedAndStopsTheRun) {
 
 TEST(FailureReasonTest, AnUnreadableReplysReason) {
   EXPECT_EQ(UnreadableReason({.report = {.bodyCut = true}}), FailureReason::TooLarge);
-  EXPECT_EQ(UnreadableReason({.report = {.fault = NetFault::kReset}}), FailureReason::Reset);
+  EXPECT_EQ(UnreadableReason({.report = {.fault = NetFault::Reset}}), FailureReason::Reset);
   EXPECT_EQ(UnreadableReason({}), FailureReason::Http);
-  EXPECT_EQ(UnreadableWords({.report = {.fault = NetFault::kReset, .detail = "gone"}, .host = "h"}),
+  EXPECT_EQ(UnreadableWords({.report = {.fault = NetFault::Reset, .detail = "gone"}, .host = "h"}),
             "the connection to h was dropped: gone");
   EXPECT_EQ(UnreadableWords({.host = "h"}), "unreadable reply from h");
 }

@@ -20,28 +20,28 @@ TEST(PlanRedirect, Table) {
     std::string nextVerb;
     bool nextBody;
   } cases[] = {
-      {200, "http://h/", false, 0, "GET", false, kDeliver, "", false},
-      {304, "http://h/", false, 0, "GET", false, kDeliver, "", false},
-      {302, "", false, 0, "GET", false, kDeliver, "", false},  // no Location
-      {302, "http://h/", false, 0, "GET", false, kFollow, "GET", false},
-      {301, "https://h/", false, 0, "POST", true, kFollow, "GET", false},
-      {302, "http://h/", false, 0, "POST", true, kFollow, "GET", false},
-      {302, "http://h/", false, 0, "PUT", true, kFollow, "PUT", true},
-      {303, "http://h/", false, 0, "PUT", true, kFollow, "GET", false},
-      {303, "http://h/", false, 0, "HEAD", false, kFollow, "HEAD", false},
-      {307, "http://h/", false, 0, "POST", true, kFollow, "POST", true},
-      {308, "HTTP://h/", false, 0, "POST", true, kFollow, "POST", true},
-      {302, "https://h/", true, 0, "GET", false, kFollow, "GET", false},
-      {302, "http://h/", true, 0, "GET", false, kDeliver, "", false},  // never https to http
-      {302, "ftp://h/", false, 0, "GET", false, kFail, "", false},
-      {302, "http://h/", false, 9, "GET", false, kFollow, "GET", false},  // the 10th
-      {302, "http://h/", false, 10, "GET", false, kFail, "", false},      // the 11th
+      {200, "http://h/", false, 0, "GET", false, Deliver, "", false},
+      {304, "http://h/", false, 0, "GET", false, Deliver, "", false},
+      {302, "", false, 0, "GET", false, Deliver, "", false},  // no Location
+      {302, "http://h/", false, 0, "GET", false, Follow, "GET", false},
+      {301, "https://h/", false, 0, "POST", true, Follow, "GET", false},
+      {302, "http://h/", false, 0, "POST", true, Follow, "GET", false},
+      {302, "http://h/", false, 0, "PUT", true, Follow, "PUT", true},
+      {303, "http://h/", false, 0, "PUT", true, Follow, "GET", false},
+      {303, "http://h/", false, 0, "HEAD", false, Follow, "HEAD", false},
+      {307, "http://h/", false, 0, "POST", true, Follow, "POST", true},
+      {308, "HTTP://h/", false, 0, "POST", true, Follow, "POST", true},
+      {302, "https://h/", true, 0, "GET", false, Follow, "GET", false},
+      {302, "http://h/", true, 0, "GET", false, Deliver, "", false},  // never https to http
+      {302, "ftp://h/", false, 0, "GET", false, Fail, "", false},
+      {302, "http://h/", false, 9, "GET", false, Follow, "GET", false},  // the 10th
+      {302, "http://h/", false, 10, "GET", false, Fail, "", false},      // the 11th
   };
   for (const auto& c : cases) {
     const RedirectPlan plan =
         PlanRedirect(c.status, c.next, c.fromSecure, c.redirects, c.verb, c.body);
     EXPECT_EQ(plan.action, c.action) << c.status << " " << c.next << " " << c.redirects;
-    if (plan.action != kFollow) continue;
+    if (plan.action != Follow) continue;
     EXPECT_EQ(plan.verb, c.nextVerb) << c.status << " " << c.verb;
     EXPECT_EQ(plan.sendBody, c.nextBody) << c.status << " " << c.verb;
   }
@@ -55,34 +55,34 @@ TEST(PlanRedirectUnder, ASubmissionStaysWhereItWasSent) {
     std::string next;
     RedirectAction action;
   } cases[] = {
-      {200, "https://api.example.com/x", kDeliver},
-      {302, "", kDeliver},  // no Location: the response itself is the reply
-      {300, "https://api.example.com/x", kDeliver},
-      {301, "https://api.example.com/x", kRefuse},
-      {302, "https://api.example.com/x", kRefuse},
-      {303, "https://api.example.com/x", kRefuse},
-      {307, "https://api.example.com/x", kFollow},
-      {308, "HTTPS://API.example.com:443/x", kFollow},  // the same origin, written otherwise
-      {307, "https://other.example.com/x", kRefuse},
-      {308, "http://api.example.com/x", kRefuse},        // another scheme
-      {307, "https://api.example.com:8443/x", kRefuse},  // another port
-      {307, "not a url", kRefuse},
+      {200, "https://api.example.com/x", Deliver},
+      {302, "", Deliver},  // no Location: the response itself is the reply
+      {300, "https://api.example.com/x", Deliver},
+      {301, "https://api.example.com/x", Refuse},
+      {302, "https://api.example.com/x", Refuse},
+      {303, "https://api.example.com/x", Refuse},
+      {307, "https://api.example.com/x", Follow},
+      {308, "HTTPS://API.example.com:443/x", Follow},  // the same origin, written otherwise
+      {307, "https://other.example.com/x", Refuse},
+      {308, "http://api.example.com/x", Refuse},        // another scheme
+      {307, "https://api.example.com:8443/x", Refuse},  // another port
+      {307, "not a url", Refuse},
   };
   for (const auto& c : cases) {
-    const RedirectPlan plan = PlanRedirectUnder(RedirectRule::kSubmission, c.status, c.next, first,
-                                                true, 0, "POST", true);
+    const RedirectPlan plan =
+        PlanRedirectUnder(RedirectRule::Submission, c.status, c.next, first, true, 0, "POST", true);
     EXPECT_EQ(plan.action, c.action) << c.status << " " << c.next;
-    if (plan.action != kFollow) continue;
+    if (plan.action != Follow) continue;
     EXPECT_EQ(plan.verb, "POST") << c.status;
     EXPECT_TRUE(plan.sendBody) << c.status;
   }
   // The tenth redirect is the last, as for the window.
-  EXPECT_EQ(PlanRedirectUnder(RedirectRule::kSubmission, 307, first, first, true, 10, "POST", true)
-                .action,
-            kFail);
+  EXPECT_EQ(
+      PlanRedirectUnder(RedirectRule::Submission, 307, first, first, true, 10, "POST", true).action,
+      Fail);
   // The window's rule is PlanRedirect's.
   EXPECT_EQ(
-      PlanRedirectUnder(RedirectRule::kBrowser, 302, "https://other/", first, true, 0, "POST", true)
+      PlanRedirectUnder(RedirectRule::Browser, 302, "https://other/", first, true, 0, "POST", true)
           .verb,
       "GET");
 }

@@ -251,13 +251,13 @@ TEST(WebRequestResponse, TheResponseValueHoldsWhatTheOutParametersGet) {
   EXPECT_EQ(cookies, call.cookies);
 
   EXPECT_EQ(response.httpStatus, 200);
-  EXPECT_EQ(response.report.fault, NetFault::kNone);
+  EXPECT_EQ(response.report.fault, NetFault::None);
 
   // A refused connection: no response, so no status code, and the fault says why.
   const WebResponse failed = SendWebRequest(HttpMethod::Post, {.url = "http://127.0.0.1:1/"});
   EXPECT_EQ(failed.status, Gbk("711 发送请求失败!"));
   EXPECT_EQ(failed.httpStatus, 0);
-  EXPECT_EQ(failed.report.fault, NetFault::kConnect);
+  EXPECT_EQ(failed.report.fault, NetFault::Connect);
   EXPECT_EQ(failed.page, "");
   EXPECT_EQ(failed.headers, "");
   EXPECT_EQ(failed.body, "");

@@ -34,7 +34,7 @@ std::optional<SendResult> IndexNowTarget::KeyFileVerdict(const std::string& host
       HttpMethod::Get, {.url = options_.keyFileAddress ? options_.keyFileAddress(url) : url,
                         .proxy = options_.transport.proxy,
                         .timeoutSeconds = options_.transport.timeoutSeconds,
-                        .proxyRule = ProxyRule::kUrlOrEnvironment,
+                        .proxyRule = ProxyRule::UrlOrEnvironment,
                         .caFile = options_.transport.caFile,
                         .keepBodyBytes = kKeyFileBytes});
   if (keyFile.httpStatus == 0) {
