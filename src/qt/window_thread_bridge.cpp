@@ -13,8 +13,9 @@
 
 namespace quorvel {
 
-WindowThreadBridge::WindowThreadBridge()
-    : CallQueue([this] { Wake(); }), wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+WindowThreadBridge::WindowThreadBridge(Wakeup wakeup)
+    : CallQueue([this] { Wake(); }),
+      wakeFd_(wakeup == Wakeup::EventFile ? ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC) : -1) {
   if (wakeFd_ >= 0) {
     wake_ = new QSocketNotifier(static_cast<qintptr>(wakeFd_), QSocketNotifier::Read, this);
     connect(wake_, &QSocketNotifier::activated, this, &WindowThreadBridge::TakeWake);

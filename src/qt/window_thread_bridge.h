@@ -20,8 +20,13 @@ namespace quorvel {
 
 class WindowThreadBridge final : public QObject, public CallQueue {
  public:
+  // How the window's thread learns of queued work: an event file, or, when none can be made (no
+  // descriptor left), a timer that looks at the queue every few milliseconds. Tests choose the
+  // timer.
+  enum class Wakeup : unsigned char { EventFile, Poll };
+
   // Lives on (and must be made on) the window's thread.
-  WindowThreadBridge();
+  explicit WindowThreadBridge(Wakeup wakeup = Wakeup::EventFile);
   ~WindowThreadBridge() override;
 
   // Window thread. A window whose repaints are held while workers call, and whose single-line

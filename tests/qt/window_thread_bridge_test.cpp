@@ -3,8 +3,6 @@
 #include "qt/window_thread_bridge.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -53,31 +51,19 @@ TEST_F(WindowThreadBridgeTest, WorkerCallsRunOnTheWindowThreadInOrder) {
   for (int i = 0; i < 100; ++i) EXPECT_EQ(seen[static_cast<std::size_t>(i)], i);
 }
 
-// With no descriptor left for its event file, the bridge still carries every call over.
-TEST(WindowThreadBridgeWithoutEventFileTest, WorkerCallsStillArrive) {
-  rlimit old{};
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
-  const int lowestFree = ::dup(0);
-  ASSERT_GE(lowestFree, 0);
-  ::close(lowestFree);
-  rlimit none = old;
-  none.rlim_cur = static_cast<rlim_t>(lowestFree);  // every descriptor below it is taken
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
-  std::optional<WindowThreadBridge> bridge;
-  bridge.emplace();
-  const int probe = ::dup(0);
-  ::setrlimit(RLIMIT_NOFILE, &old);
-  ASSERT_LT(probe, 0) << "the limit left a descriptor free";
-
+// Without its event file the bridge looks at the queue on a timer, and still carries every call
+// over.
+TEST(WindowThreadBridgePollTest, WorkerCallsStillArrive) {
+  WindowThreadBridge bridge(WindowThreadBridge::Wakeup::Poll);
   std::atomic<bool> done = false;
   int seen = 0;
   std::thread worker([&] {
-    bridge->Write([&seen] { seen = 1; });
-    seen = bridge->OnWindowThread([&seen] { return seen + 1; });
+    bridge.Write([&seen] { seen = 1; });
+    seen = bridge.OnWindowThread([&seen] { return seen + 1; });
     done = true;
   });
   QUORVEL_WAIT_UNTIL(done.load(), 5000);
-  if (!done) bridge->BeginShutdown();  // release the worker rather than hang the suite
+  if (!done) bridge.BeginShutdown();  // release the worker rather than hang the suite
   worker.join();
   EXPECT_EQ(seen, 2);
 }
