@@ -38,9 +38,6 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kMaxSettingsBytes = 1 << 20;
 
-// Texts from the command line are UTF-8; the logic's are CP936, as info.ini's.
-Text FromArgument(const std::string& argument) { return Cp936FromArgument(argument); }
-
 struct Setup {
   CliOptions options;
   fs::path configPath;
@@ -74,9 +71,9 @@ std::vector<SourceSpec> Sources(const Setup& s) {
   std::vector<SourceSpec> specs;
   if (o.page || (o.sitemaps.empty() && o.linkFiles.empty())) {
     specs.push_back({.kind = SourceKind::Page,
-                     .location = o.page ? FromArgument(*o.page) : s.ini.collectUrl,
-                     .rule = o.rule ? FromArgument(*o.rule) : s.ini.collectRule,
-                     .domain = o.domain ? FromArgument(*o.domain) : s.ini.mainDomain});
+                     .location = o.page ? Cp936FromArgument(*o.page) : s.ini.collectUrl,
+                     .rule = o.rule ? Cp936FromArgument(*o.rule) : s.ini.collectRule,
+                     .domain = o.domain ? Cp936FromArgument(*o.domain) : s.ini.mainDomain});
   }
   for (const std::string& sitemap : o.sitemaps) {
     specs.push_back({.kind = SourceKind::Sitemap, .location = sitemap});

@@ -229,7 +229,7 @@ WireResult Send(CURL* h, const WireRequest& request) {
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body->data());
     if (request.method != HttpMethod::Post) {
       // The verbs are literals, so their data is zero-terminated.
-      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, InetVerb(request.method).data());
+      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, HttpVerb(request.method).data());
     }
     exchange.headOnly = request.method == HttpMethod::Head;
   }
@@ -244,10 +244,6 @@ WireResult Send(CURL* h, const WireRequest& request) {
 }
 
 }  // namespace
-
-HttpMethod InetMethodIndex(HttpMethod method) { return SentMethod(method); }
-
-std::string_view InetVerb(HttpMethod method) { return HttpVerb(InetMethodIndex(method)); }
 
 bool InetIsSecure(std::string_view url) { return AsciiLower(url.substr(0, 8)) == "https://"; }
 
@@ -282,8 +278,7 @@ Text InetHeaderBlock(std::string_view headers, std::string_view url, HttpMethod 
     if (!ContainsText(block, "Accept:", true)) block += "\r\nAccept: */*";
     if (!ContainsText(block, "Referer:", true)) block += "\r\nReferer: " + Text(url);
     if (!ContainsText(block, "Accept-Language:", true)) block += "\r\nAccept-Language: zh-cn";
-    if (InetMethodIndex(method) == HttpMethod::Post &&
-        !ContainsText(block, "Content-Type:", true)) {
+    if (SentMethod(method) == HttpMethod::Post && !ContainsText(block, "Content-Type:", true)) {
       block += "\r\nContent-Type: application/x-www-form-urlencoded";
     }
   }
@@ -303,7 +298,7 @@ Text InetResponseHeaderText(const Text* rawBlock) {
 }
 
 Bytes InetRequest(const InetRequestParams& params) {
-  const HttpMethod method = InetMethodIndex(params.method);
+  const HttpMethod method = SentMethod(params.method);
   const bool secure = InetIsSecure(params.url);
   const Text headersIn = params.headers != nullptr ? *params.headers : Text();
 

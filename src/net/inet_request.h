@@ -56,9 +56,6 @@ inline constexpr std::uint32_t kInetFlagIgnoreRedirectToHttps = 0x4000;
 inline constexpr int kInetOpenTypeDirect = 1;
 inline constexpr int kInetOpenTypeProxy = 3;
 
-// The method the request goes with: a value outside the enumerators counts as GET.
-HttpMethod InetMethodIndex(HttpMethod method);
-std::string_view InetVerb(HttpMethod method);
 // Secure when the first 8 bytes, in lower case, are "https://".
 bool InetIsSecure(std::string_view url);
 // The agent: the User-Agent value in `headers` (exact-case name first, then any case), trimmed;

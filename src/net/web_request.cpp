@@ -457,7 +457,7 @@ std::optional<Failure> PageCall::Prepare() {
       .first = true,
       .secure = url_->secure,
       .sameOrigin = true,
-      .verb = MethodVerb(o.method),
+      .verb = HttpVerb(o.method),
       .sendBody = !body_.empty(),
   };
   firstUrl_ = hop_.url;

@@ -40,8 +40,6 @@ bool IsBlank(std::string_view text) {
 
 }  // namespace
 
-std::string_view MethodVerb(HttpMethod method) { return HttpVerb(method); }
-
 Text BuildHeaderBlock(std::string_view headers, HttpMethod method, std::string_view cookies,
                       bool addDefaultHeaders, bool normalizeHeaders) {
   Text block;

@@ -10,9 +10,6 @@
 
 namespace quorvel {
 
-// The verb of `method`; GET for a value outside the enumerators.
-std::string_view MethodVerb(HttpMethod method);
-
 // The header block of a request: `headers` plus CR LF, the browser-like default lines it lacks
 // (Content-Type only for POST), normalised, without "Connection: keep-alive" lines when that is
 // the connection value, and the cookie line when `headers` carries none.

@@ -26,13 +26,13 @@ using test::Reply;
 // --- The request's steps as tables.
 
 TEST(InetRequestStepsTest, MethodsOutsideTheTableAreGet) {
-  EXPECT_EQ(InetVerb(static_cast<HttpMethod>(9)), "GET");
-  EXPECT_EQ(InetVerb(static_cast<HttpMethod>(-1)), "GET");
-  EXPECT_EQ(InetMethodIndex(static_cast<HttpMethod>(99)), HttpMethod::Get);
-  EXPECT_EQ(InetMethodIndex(HttpMethod::Trace), HttpMethod::Trace);
-  EXPECT_EQ(InetVerb(HttpMethod::Post), "POST");
-  EXPECT_EQ(InetVerb(HttpMethod::Head), "HEAD");
-  EXPECT_EQ(InetVerb(HttpMethod::Connect), "CONNECT");
+  EXPECT_EQ(HttpVerb(static_cast<HttpMethod>(9)), "GET");
+  EXPECT_EQ(HttpVerb(static_cast<HttpMethod>(-1)), "GET");
+  EXPECT_EQ(SentMethod(static_cast<HttpMethod>(99)), HttpMethod::Get);
+  EXPECT_EQ(SentMethod(HttpMethod::Trace), HttpMethod::Trace);
+  EXPECT_EQ(HttpVerb(HttpMethod::Post), "POST");
+  EXPECT_EQ(HttpVerb(HttpMethod::Head), "HEAD");
+  EXPECT_EQ(HttpVerb(HttpMethod::Connect), "CONNECT");
 }
 
 TEST(InetRequestStepsTest, Agent) {
@@ -202,7 +202,7 @@ TEST(InetRequestTest, EveryMethodButGetSendsTheBody) {
                                      .body = "b=" + std::to_string(number),
                                      .responseHeaders = &responseHeaders,
                                      .bodyBytes = &bodyBytes});
-    const std::string verb(InetVerb(method));
+    const std::string verb(HttpVerb(method));
     EXPECT_EQ(reply, method == HttpMethod::Head ? "" : verb) << verb;
     EXPECT_TRUE(responseHeaders.starts_with("HTTP/1.1 200 OK\r\n")) << verb;
     EXPECT_EQ(bodyBytes, "b=" + std::to_string(number)) << verb;
@@ -212,7 +212,7 @@ TEST(InetRequestTest, EveryMethodButGetSendsTheBody) {
   for (std::size_t i = 0; i < requests.size(); ++i) {
     const int number = static_cast<int>(i) + 1;
     EXPECT_EQ(requests[i].requestLine,
-              std::string(InetVerb(static_cast<HttpMethod>(number))) + " /m HTTP/1.1");
+              std::string(HttpVerb(static_cast<HttpMethod>(number))) + " /m HTTP/1.1");
     EXPECT_EQ(requests[i].body, "b=" + std::to_string(number)) << requests[i].method;
     EXPECT_EQ(requests[i].Header("Content-Length"), "3") << requests[i].method;
   }

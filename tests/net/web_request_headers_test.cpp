@@ -25,18 +25,18 @@ TEST(MethodVerb, Table) {
                {HttpMethod::Head, "HEAD"},       {HttpMethod::Put, "PUT"},
                {HttpMethod::Options, "OPTIONS"}, {HttpMethod::Delete, "DELETE"},
                {HttpMethod::Trace, "TRACE"},     {HttpMethod::Connect, "CONNECT"}};
-  for (const auto& c : cases) EXPECT_EQ(MethodVerb(c.method), c.verb) << c.verb;
+  for (const auto& c : cases) EXPECT_EQ(HttpVerb(c.method), c.verb) << c.verb;
 }
 
 TEST(MethodVerb, TheVerbsKeepTheirNumbers) {
   const std::string_view verbs[] = {"GET",     "POST",   "HEAD",  "PUT",
                                     "OPTIONS", "DELETE", "TRACE", "CONNECT"};
   for (int number = 0; number < 8; ++number) {
-    EXPECT_EQ(MethodVerb(static_cast<HttpMethod>(number)), verbs[number]) << number;
+    EXPECT_EQ(HttpVerb(static_cast<HttpMethod>(number)), verbs[number]) << number;
   }
   // A value cast from a number outside the table goes as GET.
   for (const int number : {8, 99, -1, 1000}) {
-    EXPECT_EQ(MethodVerb(static_cast<HttpMethod>(number)), "GET") << number;
+    EXPECT_EQ(HttpVerb(static_cast<HttpMethod>(number)), "GET") << number;
   }
 }
 
