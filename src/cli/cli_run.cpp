@@ -19,6 +19,7 @@
 #include "engines/bing/bing_protocol.h"
 #include "engines/engine_table.h"
 #include "engines/indexnow/indexnow_key.h"
+#include "engines/inspector.h"
 #include "history/history.h"
 #include "history/history_location.h"
 #include "job/build_info.h"

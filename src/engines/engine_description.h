@@ -18,6 +18,7 @@
 
 namespace quorvel::cli {
 
+class Inspector;
 class Target;
 
 struct EngineOption {
@@ -55,6 +56,7 @@ struct EngineInputs {
 // before anything is collected) when what is given cannot be used.
 struct EngineSetup {
   std::unique_ptr<Target> target;
+  std::unique_ptr<Inspector> inspector;  // an engine that tells per page whether it is indexed
   std::string error;
 };
 
@@ -65,6 +67,7 @@ struct EngineDescription {
   std::string_view keyVariable;           // the variable that gives the key otherwise
   bool tellsQuota = false;                // --quota asks it
   int quotaDayOffsetSeconds = 0;          // the zone whose midnight ends its quota day, east of UTC
+  bool tellsIndex = false;                // its setup gives an Inspector with its target
   EngineSetup (*setup)(const EngineInputs& inputs) = nullptr;
 
   std::string_view KeyOption() const { return options.empty() ? "" : options.front().name; }

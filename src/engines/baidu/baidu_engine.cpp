@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engines/baidu/baidu_target.h"
+#include "engines/inspector.h"
 #include "text/encoding.h"
 
 namespace quorvel::cli {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engines/bing/bing_target.h"
+#include "engines/inspector.h"
 
 namespace quorvel::cli {
 namespace {

@@ -5,6 +5,7 @@
 #include "crypto/rsa_sign.h"
 #include "engines/google/google_target.h"
 #include "engines/google/service_account.h"
+#include "engines/inspector.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
 

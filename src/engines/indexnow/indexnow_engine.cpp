@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engines/indexnow/indexnow_target.h"
+#include "engines/inspector.h"
 #include "net/url.h"
 
 namespace quorvel::cli {
