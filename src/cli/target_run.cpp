@@ -69,7 +69,7 @@ Pause PauseOf(const EngineState& state, std::int64_t now, const Target& target,
               const CliOptions& o) {
   if (o.force) return {};
   if (state.quotaUntil > now) {
-    return {QuotaRemembered(state.quotaUntil, target.Description().quotaDayOffsetSeconds),
+    return {QuotaRemembered(state.quotaUntil, target.Description().quotaDay.OffsetAt(state.quotaUntil)),
             kExitQuota};
   }
   if (state.retryAt > now) return {BackoffRemembered(state.retryAt), kExitRefused};
@@ -220,8 +220,9 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
 
   bool aborted = summary.aborted;
   if (!aborted && remembered && watch.requested) {
-    const EngineState after =
-        StateAfterRun(state, watch.Ending(), ctx.now(), target.Description().quotaDayOffsetSeconds);
+    const std::int64_t end = ctx.now();
+    const EngineState after = StateAfterRun(state, watch.Ending(), end,
+                                            target.Description().quotaDay.NextMidnight(end));
     if (after != state && !history->WriteEngineState(engine, site, after, recorder.Error())) {
       aborted = true;
     }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engines/day_zone.h"
 #include "engines/transport.h"
 #include "messages/messages.h"
 #include "text/text.h"
@@ -66,7 +67,7 @@ struct EngineDescription {
   std::span<const EngineOption> options;  // in the help's order; the first gives its key
   std::string_view keyVariable;           // the variable that gives the key otherwise
   bool tellsQuota = false;                // --quota asks it
-  int quotaDayOffsetSeconds = 0;          // the zone whose midnight ends its quota day, east of UTC
+  DayZone quotaDay;                       // the zone whose midnight ends its quota day
   bool tellsIndex = false;                // its setup gives an Inspector with its target
   EngineSetup (*setup)(const EngineInputs& inputs) = nullptr;
 

@@ -4,23 +4,15 @@
 
 namespace quorvel::cli {
 
-std::int64_t NextMidnight(std::int64_t now, int offsetSeconds) {
-  constexpr std::int64_t kDay = 86400;
-  const std::int64_t local = now + offsetSeconds;
-  // Floor division: times before 1970 round towards the earlier midnight too.
-  const std::int64_t day = local >= 0 ? local / kDay : (local - kDay + 1) / kDay;
-  return (day + 1) * kDay - offsetSeconds;
-}
-
 EngineState StateAfterRun(const EngineState& before, const RunEnding& ending, std::int64_t now,
-                          int dayOffsetSeconds) {
+                          std::int64_t dayEnd) {
   EngineState after = before;
   if (ending.quotaExhausted) {
     // An engine's own word on when the quota comes back counts, within a day.
     after.quotaUntil =
         ending.quotaRetryAfter
             ? now + std::clamp<std::int64_t>(ending.quotaRetryAfter->count(), 0, kMaxBackoffSeconds)
-            : NextMidnight(now, dayOffsetSeconds);
+            : dayEnd;
   } else if (ending.anyAccepted) {
     after.quotaUntil = 0;
   }

@@ -12,14 +12,12 @@ struct EngineState {
   std::int64_t quotaUntil = 0;      // seconds since 1970 UTC; 0: no spent quota known
   std::int64_t retryAt = 0;         // no attempt before this; 0: none
   std::int64_t backoffSeconds = 0;  // the pause the last failing run set; 0: none
+  std::int64_t inspectUntil = 0;    // the day's inspections are spent until then; 0: they are not
   bool operator==(const EngineState&) const = default;
 };
 
 inline constexpr std::int64_t kFirstBackoffSeconds = std::int64_t{15} * 60;
 inline constexpr std::int64_t kMaxBackoffSeconds = std::int64_t{24} * 60 * 60;
-
-// The first midnight after `now` on a clock `offsetSeconds` east of UTC: the end of a quota's day.
-std::int64_t NextMidnight(std::int64_t now, int offsetSeconds);
 
 // How one engine's run ended, as far as later runs care.
 struct RunEnding {
@@ -32,9 +30,8 @@ struct RunEnding {
   std::optional<std::chrono::seconds> retryAfter;  // the longest a failing reply asked for
 };
 
-// The state to remember after a run at `now` of an engine whose quota's day ends at midnight
-// `dayOffsetSeconds` east of UTC.
+// The state to remember after a run at `now` of an engine whose quota's day ends at `dayEnd`.
 EngineState StateAfterRun(const EngineState& before, const RunEnding& ending, std::int64_t now,
-                          int dayOffsetSeconds);
+                          std::int64_t dayEnd);
 
 }  // namespace quorvel::cli

@@ -36,7 +36,9 @@ CREATE INDEX IF NOT EXISTS attempts_accepted ON attempts (site, link, time)
 // added, never the table rebuilt, so an earlier quorvel-push still reads and writes the file (its
 // rows are Baidu's, the default, and tell no reason). Version 3 adds what is remembered of each
 // engine and site between runs, in a table of its own that earlier versions never look at.
-constexpr int kSchemaVersion = 3;
+// Version 4 adds the engines' answers about pages, the end of each engine's part of a run, what
+// an engine learnt of a site, and when the day's inspections are spent.
+constexpr int kSchemaVersion = 4;
 constexpr const char* kAddEngine =
     "ALTER TABLE attempts ADD COLUMN engine TEXT NOT NULL DEFAULT 'baidu'";
 constexpr const char* kAddReason =
@@ -51,6 +53,41 @@ CREATE TABLE IF NOT EXISTS engine_state (
   PRIMARY KEY (engine, site)
 );
 )sql";
+
+constexpr const char* kAddVersion4 = R"sql(
+CREATE TABLE IF NOT EXISTS index_answers (
+  id INTEGER PRIMARY KEY,
+  time INTEGER NOT NULL,
+  engine TEXT NOT NULL,
+  site TEXT NOT NULL,
+  link TEXT NOT NULL,
+  state TEXT NOT NULL,
+  fields TEXT NOT NULL,
+  why TEXT NOT NULL,
+  reason TEXT NOT NULL,
+  last_crawl INTEGER,
+  page_status INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS index_answers_link ON index_answers (engine, site, link, time);
+CREATE TABLE IF NOT EXISTS runs (
+  id INTEGER PRIMARY KEY,
+  time INTEGER NOT NULL,
+  engine TEXT NOT NULL,
+  site TEXT NOT NULL,
+  command TEXT NOT NULL,
+  exit_code INTEGER NOT NULL,
+  remain INTEGER
+);
+CREATE TABLE IF NOT EXISTS learnt (
+  engine TEXT NOT NULL,
+  site TEXT NOT NULL,
+  name TEXT NOT NULL,
+  value TEXT NOT NULL,
+  PRIMARY KEY (engine, site, name)
+);
+)sql";
+constexpr const char* kAddInspectUntil =
+    "ALTER TABLE engine_state ADD COLUMN inspect_until INTEGER NOT NULL DEFAULT 0";
 
 std::string Why(sqlite3* db, std::string_view what) {
   return std::string(what) + ": " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory");
@@ -84,9 +121,10 @@ std::string Column(sqlite3_stmt* statement, int index) {
                            static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
 }
 
-// The attempts table has column `name`.
-bool HasColumn(sqlite3* db, const char* name, bool& has, std::string& error) {
-  const Statement query = Prepare(db, "PRAGMA table_info(attempts)", error);
+// `table` has column `name`.
+bool HasColumn(sqlite3* db, const char* table, const char* name, bool& has, std::string& error) {
+  const std::string pragma = std::string("PRAGMA table_info(") + table + ")";
+  const Statement query = Prepare(db, pragma.c_str(), error);
   if (!query) return false;
   has = false;
   int step = SQLITE_ROW;
@@ -107,12 +145,16 @@ bool HasColumn(sqlite3* db, const char* name, bool& has, std::string& error) {
 bool Migrate(sqlite3* db, std::string& error) {
   if (!Exec(db, kSchema, error)) return false;
   bool hasEngine = false;
-  if (!HasColumn(db, "engine", hasEngine, error)) return false;
+  if (!HasColumn(db, "attempts", "engine", hasEngine, error)) return false;
   if (!hasEngine && !Exec(db, kAddEngine, error)) return false;
   bool hasReason = false;
-  if (!HasColumn(db, "reason", hasReason, error)) return false;
+  if (!HasColumn(db, "attempts", "reason", hasReason, error)) return false;
   if (!hasReason && !Exec(db, kAddReason, error)) return false;
   if (!Exec(db, kAddEngineState, error)) return false;
+  bool hasInspectUntil = false;
+  if (!HasColumn(db, "engine_state", "inspect_until", hasInspectUntil, error)) return false;
+  if (!hasInspectUntil && !Exec(db, kAddInspectUntil, error)) return false;
+  if (!Exec(db, kAddVersion4, error)) return false;
   const Statement query = Prepare(db, "PRAGMA user_version", error);
   if (!query) return false;
   // A later version's number stays: its file is only written the way this version writes.
@@ -138,6 +180,65 @@ bool EnableWal(sqlite3* db, int busyTimeoutMs, std::string& error) {
     }
     std::this_thread::sleep_for(kBusyRetry);
   }
+}
+
+// Runs `query` to its end, calling `row` for each row; false (with `error`) when reading failed
+// (a `row` returning false stops early, which is no failure).
+bool EachRow(sqlite3* db, sqlite3_stmt* query, const std::function<bool(sqlite3_stmt*)>& row,
+             std::string& error) {
+  int step = SQLITE_ROW;
+  while ((step = sqlite3_step(query)) == SQLITE_ROW) {
+    if (!row(query)) return true;
+  }
+  if (step != SQLITE_DONE) {
+    error = Why(db, Tr("reading the history"));
+    return false;
+  }
+  return true;
+}
+
+// Runs `body` inside one write transaction, rolled back when it fails.
+bool InTransaction(sqlite3* db, const std::function<bool()>& body, std::string& error) {
+  if (!Exec(db, "BEGIN IMMEDIATE", error)) return false;
+  if (body() && Exec(db, "COMMIT", error)) return true;
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  return false;
+}
+
+bool StepDone(sqlite3* db, sqlite3_stmt* statement, std::string& error) {
+  const bool done = sqlite3_step(statement) == SQLITE_DONE;
+  if (!done) error = Why(db, Tr("writing the history"));
+  sqlite3_reset(statement);
+  return done;
+}
+
+std::optional<std::int64_t> OptionalInt(sqlite3_stmt* statement, int index) {
+  if (sqlite3_column_type(statement, index) == SQLITE_NULL) return std::nullopt;
+  return sqlite3_column_int64(statement, index);
+}
+
+void BindOptional(sqlite3_stmt* statement, int index, const std::optional<std::int64_t>& value) {
+  if (value) {
+    sqlite3_bind_int64(statement, index, *value);
+  } else {
+    sqlite3_bind_null(statement, index);
+  }
+}
+
+constexpr const char* kIndexColumns =
+    "time, engine, site, link, state, fields, why, reason, last_crawl, page_status";
+
+IndexRecord IndexRow(sqlite3_stmt* q) {
+  return {.time = sqlite3_column_int64(q, 0),
+          .engine = Column(q, 1),
+          .site = Column(q, 2),
+          .link = Column(q, 3),
+          .state = Column(q, 4),
+          .fields = Column(q, 5),
+          .why = Column(q, 6),
+          .reason = Column(q, 7),
+          .lastCrawl = OptionalInt(q, 8),
+          .pageStatus = sqlite3_column_int(q, 9)};
 }
 
 }  // namespace
@@ -217,10 +318,11 @@ bool History::LastAccepted(const std::string& engine, const std::string& site,
 
 bool History::ReadEngineState(const std::string& engine, const std::string& site,
                               EngineState& state, std::string& error) {
-  const Statement query = Prepare(db_.get(),
-                                  "SELECT quota_until, retry_at, backoff_seconds FROM "
-                                  "engine_state WHERE engine = ?1 AND site = ?2",
-                                  error);
+  const Statement query =
+      Prepare(db_.get(),
+              "SELECT quota_until, retry_at, backoff_seconds, inspect_until FROM "
+              "engine_state WHERE engine = ?1 AND site = ?2",
+              error);
   if (!query) return false;
   BindText(query.get(), 1, engine);
   BindText(query.get(), 2, site);
@@ -229,7 +331,8 @@ bool History::ReadEngineState(const std::string& engine, const std::string& site
   if (step == SQLITE_ROW) {
     state = {.quotaUntil = sqlite3_column_int64(query.get(), 0),
              .retryAt = sqlite3_column_int64(query.get(), 1),
-             .backoffSeconds = sqlite3_column_int64(query.get(), 2)};
+             .backoffSeconds = sqlite3_column_int64(query.get(), 2),
+             .inspectUntil = sqlite3_column_int64(query.get(), 3)};
   } else if (step != SQLITE_DONE) {
     error = Why(db_.get(), "reading the history");
     return false;
@@ -241,10 +344,10 @@ bool History::WriteEngineState(const std::string& engine, const std::string& sit
                                const EngineState& state, std::string& error) {
   const Statement upsert =
       Prepare(db_.get(),
-              "INSERT INTO engine_state (engine, site, quota_until, retry_at, backoff_seconds) "
-              "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (engine, site) DO UPDATE SET "
-              "quota_until = excluded.quota_until, retry_at = excluded.retry_at, "
-              "backoff_seconds = excluded.backoff_seconds",
+              "INSERT INTO engine_state (engine, site, quota_until, retry_at, backoff_seconds, "
+              "inspect_until) VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (engine, site) DO "
+              "UPDATE SET quota_until = excluded.quota_until, retry_at = excluded.retry_at, "
+              "backoff_seconds = excluded.backoff_seconds, inspect_until = excluded.inspect_until",
               error);
   if (!upsert) return false;
   BindText(upsert.get(), 1, engine);
@@ -252,6 +355,7 @@ bool History::WriteEngineState(const std::string& engine, const std::string& sit
   sqlite3_bind_int64(upsert.get(), 3, state.quotaUntil);
   sqlite3_bind_int64(upsert.get(), 4, state.retryAt);
   sqlite3_bind_int64(upsert.get(), 5, state.backoffSeconds);
+  sqlite3_bind_int64(upsert.get(), 6, state.inspectUntil);
   if (sqlite3_step(upsert.get()) != SQLITE_DONE) {
     error = Why(db_.get(), "writing the history");
     return false;
@@ -261,30 +365,29 @@ bool History::WriteEngineState(const std::string& engine, const std::string& sit
 
 bool History::Record(std::span<const AttemptRecord> attempts, std::string& error) {
   if (attempts.empty()) return true;
-  if (!Exec(db_.get(), "BEGIN IMMEDIATE", error)) return false;
-  const Statement insert =
-      Prepare(db_.get(),
-              "INSERT INTO attempts (time, site, link, http_status, outcome, "
-              "message, engine, reason) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
-              error);
-  bool ok = insert != nullptr;
-  for (const AttemptRecord& a : attempts) {
-    if (!ok) break;
-    sqlite3_bind_int64(insert.get(), 1, a.time);
-    BindText(insert.get(), 2, a.site);
-    BindText(insert.get(), 3, a.link);
-    sqlite3_bind_int(insert.get(), 4, a.httpStatus);
-    BindText(insert.get(), 5, a.outcome);
-    BindText(insert.get(), 6, a.message);
-    BindText(insert.get(), 7, a.engine);
-    BindText(insert.get(), 8, a.reason);
-    ok = sqlite3_step(insert.get()) == SQLITE_DONE;
-    if (!ok) error = Why(db_.get(), Tr("writing the history"));
-    sqlite3_reset(insert.get());
-  }
-  if (ok && Exec(db_.get(), "COMMIT", error)) return true;
-  sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-  return false;
+  return InTransaction(
+      db_.get(),
+      [&] {
+        const Statement insert =
+            Prepare(db_.get(),
+                    "INSERT INTO attempts (time, site, link, http_status, outcome, "
+                    "message, engine, reason) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+                    error);
+        if (!insert) return false;
+        for (const AttemptRecord& a : attempts) {
+          sqlite3_bind_int64(insert.get(), 1, a.time);
+          BindText(insert.get(), 2, a.site);
+          BindText(insert.get(), 3, a.link);
+          sqlite3_bind_int(insert.get(), 4, a.httpStatus);
+          BindText(insert.get(), 5, a.outcome);
+          BindText(insert.get(), 6, a.message);
+          BindText(insert.get(), 7, a.engine);
+          BindText(insert.get(), 8, a.reason);
+          if (!StepDone(db_.get(), insert.get(), error)) return false;
+        }
+        return true;
+      },
+      error);
 }
 
 bool History::ForEach(const std::function<bool(const AttemptRecord&)>& visit, std::string& error) {
@@ -294,23 +397,190 @@ bool History::ForEach(const std::function<bool(const AttemptRecord&)>& visit, st
       "ORDER BY id",
       error);
   if (!query) return false;
-  int step = SQLITE_ROW;
-  while ((step = sqlite3_step(query.get())) == SQLITE_ROW) {
-    const AttemptRecord record{.time = sqlite3_column_int64(query.get(), 0),
-                               .site = Column(query.get(), 1),
-                               .link = Column(query.get(), 2),
-                               .httpStatus = sqlite3_column_int(query.get(), 3),
-                               .outcome = Column(query.get(), 4),
-                               .message = Column(query.get(), 5),
-                               .engine = Column(query.get(), 6),
-                               .reason = Column(query.get(), 7)};
-    if (!visit(record)) return true;
-  }
-  if (step != SQLITE_DONE) {
-    error = Why(db_.get(), Tr("reading the history"));
-    return false;
-  }
-  return true;
+  return EachRow(
+      db_.get(), query.get(),
+      [&](sqlite3_stmt* q) {
+        return visit({.time = sqlite3_column_int64(q, 0),
+                      .site = Column(q, 1),
+                      .link = Column(q, 2),
+                      .httpStatus = sqlite3_column_int(q, 3),
+                      .outcome = Column(q, 4),
+                      .message = Column(q, 5),
+                      .engine = Column(q, 6),
+                      .reason = Column(q, 7)});
+      },
+      error);
+}
+
+bool History::KnownLinks(const std::string& engine, const std::string& site,
+                         std::vector<std::string>& links, std::string& error) {
+  const Statement query = Prepare(db_.get(),
+                                  "SELECT link FROM attempts WHERE engine = ?1 AND site = ?2 "
+                                  "GROUP BY link ORDER BY MIN(id)",
+                                  error);
+  if (!query) return false;
+  BindText(query.get(), 1, engine);
+  BindText(query.get(), 2, site);
+  return EachRow(
+      db_.get(), query.get(),
+      [&](sqlite3_stmt* q) {
+        links.push_back(Column(q, 0));
+        return true;
+      },
+      error);
+}
+
+bool History::RecordIndex(std::span<const IndexRecord> answers, std::string& error) {
+  if (answers.empty()) return true;
+  return InTransaction(
+      db_.get(),
+      [&] {
+        const std::string sql = std::string("INSERT INTO index_answers (") + kIndexColumns +
+                                ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
+        const Statement insert = Prepare(db_.get(), sql.c_str(), error);
+        if (!insert) return false;
+        for (const IndexRecord& a : answers) {
+          sqlite3_bind_int64(insert.get(), 1, a.time);
+          BindText(insert.get(), 2, a.engine);
+          BindText(insert.get(), 3, a.site);
+          BindText(insert.get(), 4, a.link);
+          BindText(insert.get(), 5, a.state);
+          BindText(insert.get(), 6, a.fields);
+          BindText(insert.get(), 7, a.why);
+          BindText(insert.get(), 8, a.reason);
+          BindOptional(insert.get(), 9, a.lastCrawl);
+          sqlite3_bind_int(insert.get(), 10, a.pageStatus);
+          if (!StepDone(db_.get(), insert.get(), error)) return false;
+        }
+        return true;
+      },
+      error);
+}
+
+bool History::LatestIndex(const std::string& engine, const std::string& site,
+                          std::unordered_map<std::string, IndexRecord>& answers,
+                          std::string& error) {
+  // The latest row of each link: the one with the highest id among its rows.
+  const std::string sql = std::string("SELECT ") + kIndexColumns +
+                          " FROM index_answers WHERE id IN (SELECT MAX(id) FROM index_answers "
+                          "WHERE engine = ?1 AND site = ?2 GROUP BY link)";
+  const Statement query = Prepare(db_.get(), sql.c_str(), error);
+  if (!query) return false;
+  BindText(query.get(), 1, engine);
+  BindText(query.get(), 2, site);
+  return EachRow(
+      db_.get(), query.get(),
+      [&](sqlite3_stmt* q) {
+        IndexRecord record = IndexRow(q);
+        std::string link = record.link;
+        answers[std::move(link)] = std::move(record);
+        return true;
+      },
+      error);
+}
+
+bool History::CountIndexSince(const std::string& engine, const std::string& site,
+                              std::int64_t since, std::int64_t& count, std::string& error) {
+  const Statement query = Prepare(db_.get(),
+                                  "SELECT COUNT(*) FROM index_answers WHERE engine = ?1 AND "
+                                  "site = ?2 AND time >= ?3",
+                                  error);
+  if (!query) return false;
+  BindText(query.get(), 1, engine);
+  BindText(query.get(), 2, site);
+  sqlite3_bind_int64(query.get(), 3, since);
+  count = 0;
+  return EachRow(
+      db_.get(), query.get(),
+      [&](sqlite3_stmt* q) {
+        count = sqlite3_column_int64(q, 0);
+        return false;
+      },
+      error);
+}
+
+bool History::ForEachIndex(const std::function<bool(const IndexRecord&)>& visit,
+                           std::string& error) {
+  const std::string sql =
+      std::string("SELECT ") + kIndexColumns + " FROM index_answers ORDER BY id";
+  const Statement query = Prepare(db_.get(), sql.c_str(), error);
+  if (!query) return false;
+  return EachRow(
+      db_.get(), query.get(), [&](sqlite3_stmt* q) { return visit(IndexRow(q)); }, error);
+}
+
+bool History::RecordRun(const RunRecord& run, std::string& error) {
+  const Statement insert =
+      Prepare(db_.get(),
+              "INSERT INTO runs (time, engine, site, command, exit_code, remain) VALUES (?1, ?2, "
+              "?3, ?4, ?5, ?6)",
+              error);
+  if (!insert) return false;
+  sqlite3_bind_int64(insert.get(), 1, run.time);
+  BindText(insert.get(), 2, run.engine);
+  BindText(insert.get(), 3, run.site);
+  BindText(insert.get(), 4, run.command);
+  sqlite3_bind_int(insert.get(), 5, run.exitCode);
+  BindOptional(insert.get(), 6, run.remain);
+  return StepDone(db_.get(), insert.get(), error);
+}
+
+bool History::ForEachRun(const std::function<bool(const RunRecord&)>& visit, std::string& error) {
+  const Statement query =
+      Prepare(db_.get(),
+              "SELECT time, engine, site, command, exit_code, remain FROM runs ORDER BY id", error);
+  if (!query) return false;
+  return EachRow(
+      db_.get(), query.get(),
+      [&](sqlite3_stmt* q) {
+        return visit({.time = sqlite3_column_int64(q, 0),
+                      .engine = Column(q, 1),
+                      .site = Column(q, 2),
+                      .command = Column(q, 3),
+                      .exitCode = sqlite3_column_int(q, 4),
+                      .remain = OptionalInt(q, 5)});
+      },
+      error);
+}
+
+bool History::ReadLearnt(const std::string& engine, const std::string& site,
+                         std::map<std::string, std::string>& learnt, std::string& error) {
+  const Statement query =
+      Prepare(db_.get(), "SELECT name, value FROM learnt WHERE engine = ?1 AND site = ?2", error);
+  if (!query) return false;
+  BindText(query.get(), 1, engine);
+  BindText(query.get(), 2, site);
+  return EachRow(
+      db_.get(), query.get(),
+      [&](sqlite3_stmt* q) {
+        learnt[Column(q, 0)] = Column(q, 1);
+        return true;
+      },
+      error);
+}
+
+bool History::WriteLearnt(const std::string& engine, const std::string& site,
+                          const std::map<std::string, std::string>& learnt, std::string& error) {
+  if (learnt.empty()) return true;
+  return InTransaction(
+      db_.get(),
+      [&] {
+        const Statement upsert =
+            Prepare(db_.get(),
+                    "INSERT INTO learnt (engine, site, name, value) VALUES (?1, ?2, ?3, ?4) ON "
+                    "CONFLICT (engine, site, name) DO UPDATE SET value = excluded.value",
+                    error);
+        if (!upsert) return false;
+        for (const auto& [name, value] : learnt) {
+          BindText(upsert.get(), 1, engine);
+          BindText(upsert.get(), 2, site);
+          BindText(upsert.get(), 3, name);
+          BindText(upsert.get(), 4, value);
+          if (!StepDone(db_.get(), upsert.get(), error)) return false;
+        }
+        return true;
+      },
+      error);
 }
 
 }  // namespace quorvel::cli

@@ -6,11 +6,14 @@
 // instead of failing.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "history/engine_state.h"
 
@@ -28,6 +31,32 @@ struct AttemptRecord {
   std::string engine = "baidu";  // Target::Engine; databases from before engines were kept say so
   std::string reason;            // why it failed (failure_reason.h); empty before reasons were kept
   bool operator==(const AttemptRecord&) const = default;
+};
+
+// One engine's answer about one page (status command), with its time.
+struct IndexRecord {
+  std::int64_t time = 0;  // seconds since 1970, UTC
+  std::string engine;
+  std::string site;    // the engine's Site
+  std::string link;    // UTF-8
+  std::string state;   // IndexStateCode
+  std::string fields;  // the fields the engine told, a JSON object
+  std::string why;     // unknown: why
+  std::string reason;  // unknown for a transport fault: FailureReasonCode
+  std::optional<std::int64_t> lastCrawl;
+  int pageStatus = 0;
+  bool operator==(const IndexRecord&) const = default;
+};
+
+// How one engine's part of a run ended: for the report's "last run" and quota left.
+struct RunRecord {
+  std::int64_t time = 0;  // when the part ended
+  std::string engine;
+  std::string site;
+  std::string command;  // "push" or "status"
+  int exitCode = 0;
+  std::optional<std::int64_t> remain;  // the quota the engine last told
+  bool operator==(const RunRecord&) const = default;
 };
 
 class History {
@@ -59,6 +88,32 @@ class History {
 
   // Every attempt in the order made; `visit` returns false to stop.
   bool ForEach(const std::function<bool(const AttemptRecord&)>& visit, std::string& error);
+
+  // Each link `engine` was asked to take for `site`, in the order first asked.
+  bool KnownLinks(const std::string& engine, const std::string& site,
+                  std::vector<std::string>& links, std::string& error);
+
+  // Index answers, all in one transaction.
+  bool RecordIndex(std::span<const IndexRecord> answers, std::string& error);
+  // Each link's latest answer from `engine` for `site`, by link.
+  bool LatestIndex(const std::string& engine, const std::string& site,
+                   std::unordered_map<std::string, IndexRecord>& answers, std::string& error);
+  // How many answers `engine` gave for `site` at or after `since`: its inspections that day.
+  bool CountIndexSince(const std::string& engine, const std::string& site, std::int64_t since,
+                       std::int64_t& count, std::string& error);
+  // Every index answer in the order given; `visit` returns false to stop.
+  bool ForEachIndex(const std::function<bool(const IndexRecord&)>& visit, std::string& error);
+
+  bool RecordRun(const RunRecord& run, std::string& error);
+  // Every run part in the order ended; `visit` returns false to stop.
+  bool ForEachRun(const std::function<bool(const RunRecord&)>& visit, std::string& error);
+
+  // What an engine learnt of a site that later runs should know (name/value pairs).
+  bool ReadLearnt(const std::string& engine, const std::string& site,
+                  std::map<std::string, std::string>& learnt, std::string& error);
+  // Adds or replaces the pairs given; others stay.
+  bool WriteLearnt(const std::string& engine, const std::string& site,
+                   const std::map<std::string, std::string>& learnt, std::string& error);
 
  private:
   struct Closer {

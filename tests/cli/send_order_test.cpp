@@ -89,28 +89,6 @@ TEST(SendOrderTest, NewByDateThenChangedThenResendsAndSkipsTheRecent) {
   }
 }
 
-TEST(SendOrderTest, AQuotaDayEndsAtItsZonesMidnight) {
-  constexpr std::int64_t kCstMidnight = kNow + 16 * 3600;  // 2026-12-14T00:00+08:00
-  const struct {
-    std::int64_t now;
-    int offset;
-    std::int64_t end;
-  } cases[] = {
-      {kNow, 0, kNow + kDay},
-      {kNow - 1, 0, kNow},
-      {kNow + kDay - 1, 0, kNow + kDay},
-      {kCstMidnight - 1, 8 * 3600, kCstMidnight},
-      {kCstMidnight, 8 * 3600, kCstMidnight + kDay},
-      {kCstMidnight - kDay, 8 * 3600, kCstMidnight},
-      {kNow + 12 * 3600, 8 * 3600, kCstMidnight},
-      {-1, 0, 0},
-      {-kDay, 0, 0},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(NextMidnight(c.now, c.offset), c.end) << c.now << " at " << c.offset;
-  }
-}
-
 TEST(SendOrderTest, FailingRunsDoubleThePauseUpToADayAndAnAnswerClearsIt) {
   EngineState state;
   std::vector<std::int64_t> pauses;
@@ -131,11 +109,10 @@ TEST(SendOrderTest, FailingRunsDoubleThePauseUpToADayAndAnAnswerClearsIt) {
       now + kDay);
   EXPECT_EQ(StateAfterRun(state, {.anyAccepted = true}, now, 0), EngineState{});
   // A spent quota: until the zone's midnight, or when the engine says; an accept clears it.
-  const EngineState spent = StateAfterRun({}, {.quotaExhausted = true}, kNow + 1, 8 * 3600);
+  const EngineState spent = StateAfterRun({}, {.quotaExhausted = true}, kNow + 1, kNow + 16 * 3600);
   EXPECT_EQ(spent.quotaUntil, kNow + 16 * 3600);
-  EXPECT_EQ(StateAfterRun({}, {.quotaExhausted = true}, kNow + 1, 0).quotaUntil, kNow + kDay);
   EXPECT_EQ(StateAfterRun({}, {.quotaExhausted = true, .quotaRetryAfter = std::chrono::seconds(60)},
-                          kNow, 0)
+                          kNow, kNow + kDay)
                 .quotaUntil,
             kNow + 60);
   EXPECT_EQ(StateAfterRun(spent, {.anyAccepted = true}, kNow, 0).quotaUntil, 0);

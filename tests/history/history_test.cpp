@@ -125,7 +125,14 @@ TEST_F(HistoryTest, EarlierDatabasesGainTheEngineStateAndKeepTheirRows) {
   const std::string version1 = std::string(kVersion0) +
                                "ALTER TABLE attempts ADD COLUMN engine TEXT NOT NULL DEFAULT "
                                "'baidu'; PRAGMA user_version=1;";
-  for (const std::string& schema : {std::string(kVersion0), version1}) {
+  // Version 3: the engine state without the inspections' day.
+  const std::string version3 = version1 +
+                               "ALTER TABLE attempts ADD COLUMN reason TEXT NOT NULL DEFAULT '';"
+                               "CREATE TABLE engine_state (engine TEXT NOT NULL, site TEXT NOT "
+                               "NULL, quota_until INTEGER NOT NULL DEFAULT 0, retry_at INTEGER "
+                               "NOT NULL DEFAULT 0, backoff_seconds INTEGER NOT NULL DEFAULT 0, "
+                               "PRIMARY KEY (engine, site)); PRAGMA user_version=3;";
+  for (const std::string& schema : {std::string(kVersion0), version1, version3}) {
     const std::string path = (dir_ / ("v" + std::to_string(schema.size()) + ".db")).string();
     {
       sqlite3* raw = nullptr;
@@ -135,7 +142,8 @@ TEST_F(HistoryTest, EarlierDatabasesGainTheEngineStateAndKeepTheirRows) {
           << sqlite3_errmsg(db.get());
     }
     std::string error;
-    const EngineState spent{.quotaUntil = 500, .retryAt = 600, .backoffSeconds = 900};
+    const EngineState spent{
+        .quotaUntil = 500, .retryAt = 600, .backoffSeconds = 900, .inspectUntil = 700};
     for (int open = 0; open < 2; ++open) {  // migrated once, then opened as it is
       auto history = History::Open(path, error);
       ASSERT_TRUE(history) << error;
@@ -159,9 +167,96 @@ TEST_F(HistoryTest, EarlierDatabasesGainTheEngineStateAndKeepTheirRows) {
     ASSERT_EQ(sqlite3_prepare_v2(db.get(), "PRAGMA user_version", -1, &statement, nullptr),
               SQLITE_OK);
     ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(statement, 0), 3);
+    EXPECT_EQ(sqlite3_column_int(statement, 0), 4);
     sqlite3_finalize(statement);
   }
+}
+
+TEST_F(HistoryTest, IndexAnswersRunsAndWhatAnEngineLearntAreKeptPerEngineAndSite) {
+  std::string error;
+  auto history = History::Open((dir_ / "h.db").string(), error);
+  ASSERT_TRUE(history) << error;
+  const std::vector<IndexRecord> answers = {
+      {.time = 100,
+       .engine = "google",
+       .site = "g",
+       .link = "http://a/1",
+       .state = "not_indexed",
+       .fields = R"({"verdict":"NEUTRAL"})"},
+      {.time = 200,
+       .engine = "google",
+       .site = "g",
+       .link = "http://a/1",
+       .state = "indexed",
+       .fields = R"({"verdict":"PASS"})",
+       .lastCrawl = 150},
+      {.time = 150,
+       .engine = "google",
+       .site = "g",
+       .link = "http://a/2",
+       .state = "unknown",
+       .why = "no reply",
+       .reason = "timeout"},
+      {.time = 300,
+       .engine = "bing",
+       .site = "g",
+       .link = "http://a/1",
+       .state = "crawled",
+       .pageStatus = 200},
+      {.time = 300, .engine = "google", .site = "other", .link = "http://a/1", .state = "indexed"},
+  };
+  ASSERT_TRUE(history->RecordIndex(answers, error)) << error;
+  std::unordered_map<std::string, IndexRecord> latest;
+  ASSERT_TRUE(history->LatestIndex("google", "g", latest, error)) << error;
+  ASSERT_EQ(latest.size(), 2U);
+  EXPECT_EQ(latest.at("http://a/1"), answers[1]);
+  EXPECT_EQ(latest.at("http://a/2"), answers[2]);
+  std::int64_t count = 0;
+  ASSERT_TRUE(history->CountIndexSince("google", "g", 150, count, error)) << error;
+  EXPECT_EQ(count, 2);
+  std::vector<IndexRecord> all;
+  ASSERT_TRUE(history->ForEachIndex(
+      [&](const IndexRecord& r) {
+        all.push_back(r);
+        return true;
+      },
+      error));
+  EXPECT_EQ(all, answers);
+
+  const std::vector<RunRecord> runs = {
+      {.time = 10, .engine = "baidu", .site = "b", .command = "push", .exitCode = 2, .remain = 0},
+      {.time = 20, .engine = "google", .site = "g", .command = "status", .exitCode = 0}};
+  for (const RunRecord& run : runs) ASSERT_TRUE(history->RecordRun(run, error)) << error;
+  std::vector<RunRecord> readRuns;
+  ASSERT_TRUE(history->ForEachRun(
+      [&](const RunRecord& r) {
+        readRuns.push_back(r);
+        return true;
+      },
+      error));
+  EXPECT_EQ(readRuns, runs);
+
+  ASSERT_TRUE(history->WriteLearnt("google", "g", {{"property:a", "https://a/"}}, error));
+  ASSERT_TRUE(
+      history->WriteLearnt("google", "g", {{"property:a", "sc-domain:a"}, {"x", "1"}}, error));
+  std::map<std::string, std::string> learnt;
+  ASSERT_TRUE(history->ReadLearnt("google", "g", learnt, error)) << error;
+  EXPECT_EQ(learnt,
+            (std::map<std::string, std::string>{{"property:a", "sc-domain:a"}, {"x", "1"}}));
+  learnt.clear();
+  ASSERT_TRUE(history->ReadLearnt("google", "other", learnt, error)) << error;
+  EXPECT_TRUE(learnt.empty());
+
+  // The links an engine was asked to take, in the order first asked.
+  ASSERT_TRUE(history->Record(
+      std::vector<AttemptRecord>{{1, "g", "http://a/2", 0, "failed", "", "google"},
+                                 {2, "g", "http://a/1", 200, "accepted", "", "google"},
+                                 {3, "g", "http://a/2", 200, "accepted", "", "google"},
+                                 {4, "g", "http://a/9", 200, "accepted", "", "bing"}},
+      error));
+  std::vector<std::string> known;
+  ASSERT_TRUE(history->KnownLinks("google", "g", known, error)) << error;
+  EXPECT_EQ(known, (std::vector<std::string>{"http://a/2", "http://a/1"}));
 }
 
 TEST_F(HistoryTest, LastAcceptedIsEachLinksLatestAcceptance) {

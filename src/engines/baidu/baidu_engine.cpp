@@ -43,7 +43,7 @@ const EngineDescription kBaiduEngine{
     .keyVariable = "QUORVEL_API",
     .tellsQuota = true,
     // The quota's day ends at midnight China Standard Time, whatever the machine's zone.
-    .quotaDayOffsetSeconds = 8 * 3600,
+    .quotaDay = kBeijingDay,
     .setup = SetUp,
 };
 

@@ -62,6 +62,7 @@ const EngineDescription kGoogleEngine{
     .section = "Google Indexing API",
     .options = kOptions,
     .keyVariable = "QUORVEL_GOOGLE_KEY",
+    .quotaDay = kPacificDay,
     .setup = SetUp,
 };
 
