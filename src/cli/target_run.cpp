@@ -69,8 +69,9 @@ Pause PauseOf(const EngineState& state, std::int64_t now, const Target& target,
               const CliOptions& o) {
   if (o.force) return {};
   if (state.quotaUntil > now) {
-    return {QuotaRemembered(state.quotaUntil, target.Description().quotaDay.OffsetAt(state.quotaUntil)),
-            kExitQuota};
+    return {
+        QuotaRemembered(state.quotaUntil, target.Description().quotaDay.OffsetAt(state.quotaUntil)),
+        kExitQuota};
   }
   if (state.retryAt > now) return {BackoffRemembered(state.retryAt), kExitRefused};
   return {};
@@ -125,6 +126,23 @@ ExitCode SentExitCode(ExitCode sourceExit, bool aborted, const SubmitSummary& su
   if (summary.stopCause == StopCause::Interrupt) exitCode = kExitInterrupted;
   if (summary.stopCause == StopCause::Terminate) exitCode = kExitTerminated;
   return exitCode;
+}
+
+// The report's "last run" and the quota the engine told. False (said) when it cannot be written.
+bool RecordRunEnd(History& history, const Target& target, std::int64_t time, ExitCode exitCode,
+                  std::optional<std::int64_t> remain, Reporter& reporter) {
+  std::string error;
+  if (history.RecordRun({.time = time,
+                         .engine = target.Engine(),
+                         .site = target.Site(),
+                         .command = "push",
+                         .exitCode = exitCode,
+                         .remain = remain},
+                        error)) {
+    return true;
+  }
+  reporter.Error(Tr("the history could not be written: {}{}", error, OtherDatabase()));
+  return false;
 }
 
 }  // namespace
@@ -201,7 +219,9 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
     reporter.Held(plan.send, pause.why);
     const ExitCode exitCode = std::max(sourceExit, pause.exitCode);
     reporter.Finish(std::nullopt, pause.why, exitCode);
-    return {.exitCode = exitCode};
+    const bool aborted =
+        !RecordRunEnd(*history, target, ctx.now(), exitCode, std::nullopt, reporter);
+    return {.exitCode = aborted ? kExitUsage : exitCode, .aborted = aborted};
   }
 
   const std::vector<Link> toSend = GroupedForRequests(target, LinksOf(thisRun));
@@ -221,8 +241,8 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
   bool aborted = summary.aborted;
   if (!aborted && remembered && watch.requested) {
     const std::int64_t end = ctx.now();
-    const EngineState after = StateAfterRun(state, watch.Ending(), end,
-                                            target.Description().quotaDay.NextMidnight(end));
+    const EngineState after =
+        StateAfterRun(state, watch.Ending(), end, target.Description().quotaDay.NextMidnight(end));
     if (after != state && !history->WriteEngineState(engine, site, after, recorder.Error())) {
       aborted = true;
     }
@@ -237,8 +257,12 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
     }
     reporter.HistoryError(recorder.Error(), recorder.UnrecordedAccepted());
   }
-  const ExitCode exitCode = SentExitCode(sourceExit, aborted, summary, reporter, toSend.size());
+  ExitCode exitCode = SentExitCode(sourceExit, aborted, summary, reporter, toSend.size());
   reportLeft();
+  if (!aborted && !RecordRunEnd(*history, target, ctx.now(), exitCode, summary.remain, reporter)) {
+    aborted = true;
+    exitCode = kExitUsage;
+  }
   reporter.Finish(summary.remain, summary.stopReason, exitCode);
   return {.exitCode = exitCode, .aborted = aborted};
 }
