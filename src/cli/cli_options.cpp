@@ -36,7 +36,26 @@ std::optional<int> ParseNumber(const std::string& text, Number range) {
   return value;
 }
 
-enum CommandMask : unsigned { kPush = 1, kHistory = 2, kKey = 4 };
+enum CommandMask : unsigned { kPush = 1, kHistory = 2, kKey = 4, kStatus = 8 };
+
+// The commands named by the first argument; without one, the push.
+struct SubCommand {
+  std::string_view name;
+  Command command;
+  unsigned mask;
+};
+constexpr SubCommand kSubCommands[] = {
+    {"history", Command::History, kHistory},
+    {"indexnow-key", Command::IndexNowKey, kKey},
+    {"status", Command::Status, kStatus},
+};
+
+const SubCommand* SubCommandOf(std::span<const std::string> args) {
+  for (const SubCommand& sub : kSubCommands) {
+    if (!args.empty() && args[0] == sub.name) return &sub;
+  }
+  return nullptr;
+}
 
 using Apply = std::function<std::string(CliOptions&, const std::string&)>;  // error, or empty
 
@@ -87,7 +106,7 @@ std::vector<OptionSpec> WithEngineOptions(std::vector<OptionSpec> specs) {
       specs.push_back({.name = option.name.data(),
                        .argument = option.argument.data(),
                        .section = Section::Settings,
-                       .commands = kPush,
+                       .commands = kPush | kStatus,
                        .help = option.help,
                        .apply = Apply([name](CliOptions& o, const std::string& value) {
                          o.engineOptions[name].push_back(value);
@@ -104,33 +123,34 @@ const std::vector<OptionSpec>& Specs() {
   using V = const std::string&;
   using enum Section;
   static const std::vector<OptionSpec> specs = WithEngineOptions({
-      {"--config", "PATH", Settings, kPush | kHistory,
+      {"--config", "PATH", Settings, kPush | kHistory | kStatus,
        "info.ini to read (default: the one beside this program)",
        [](O& o, V v) { return o.config = v, std::string(); }},
-      {"--timeout", "SECONDS", Settings, kPush, "time-out of each wait for a server, in seconds {}",
+      {"--timeout", "SECONDS", Settings, kPush | kStatus,
+       "time-out of each wait for a server, in seconds {}",
        WholeNumber{&O::timeoutSeconds, {1, 3600}}},
-      {"--cacert", "FILE", Settings, kPush,
+      {"--cacert", "FILE", Settings, kPush | kStatus,
        "for every request of the run, also trust the certificates in this PEM file (for tests "
        "and benchmarks against an https server of one's own)",
        [](O& o, V v) { return o.caFile = v, std::string(); }},
-      {"--proxy", "URL", Settings, kPush,
+      {"--proxy", "URL", Settings, kPush | kStatus,
        "send every request of the run through this proxy (http://, https://, socks5:// or "
        "socks5h://HOST:PORT); without it, https_proxy, http_proxy, all_proxy and no_proxy apply "
        "as curl reads them",
        [](O& o, V v) { return o.proxy = v, std::string(); }},
-      {"--page", "URL", Sources, kPush,
+      {"--page", "URL", Sources, kPush | kStatus,
        "a page whose links the rule picks (default: info.ini's collection URL)",
        [](O& o, V v) { return o.page = v, std::string(); }},
-      {"--rule", "REGEX", Sources, kPush,
+      {"--rule", "REGEX", Sources, kPush | kStatus,
        "the rule; its first group is the address (default: info.ini's)",
        [](O& o, V v) { return o.rule = v, std::string(); }},
-      {"--domain", "TEXT", Sources, kPush,
+      {"--domain", "TEXT", Sources, kPush | kStatus,
        "put before every captured address (default: info.ini's main domain)",
        [](O& o, V v) { return o.domain = v, std::string(); }},
-      {"--sitemap", "URL", Sources, kPush,
+      {"--sitemap", "URL", Sources, kPush | kStatus,
        "a sitemap, sitemap index, .xml.gz, RSS or Atom feed (a URL or a file)",
        [](O& o, V v) { return o.sitemaps.push_back(v), std::string(); }},
-      {"--links", "FILE", Sources, kPush,
+      {"--links", "FILE", Sources, kPush | kStatus,
        "a file of links, one per line (\"-\": standard input; \"#\" starts a comment)",
        [](O& o, V v) { return o.linkFiles.push_back(v), std::string(); }},
       {"--per-link", nullptr, Submission, kPush,
@@ -141,15 +161,15 @@ const std::vector<OptionSpec>& Specs() {
        "links per batch request; IndexNow always takes up to 10,000 links of one host per "
        "request, Bing 500 of one site",
        WholeNumber{&O::batch, {1, static_cast<int>(kBaiduMaxBatch)}}},
-      {"--retries", "N", Submission, kPush,
+      {"--retries", "N", Submission, kPush | kStatus,
        "tries again up to N times {} after a 5xx, 429 or no reply, with backoff or the wait the "
        "reply's Retry-After asks for, at most 5 minutes",
        WholeNumber{&O::retries, {0, 10}}},
-      {"--connections", "N", Submission, kPush,
+      {"--connections", "N", Submission, kPush | kStatus,
        "keep up to N connections open and reuse them; per link, N requests go at once, batches "
        "one at a time {}",
        WholeNumber{&O::connections, {1, kMaxConnections}}},
-      {"--deadline", "DURATION", Submission, kPush,
+      {"--deadline", "DURATION", Submission, kPush | kStatus,
        "start no request after this long, e.g. 90s, 30m, 2h; what is left is not_sent and the "
        "run ends with code 1",
        [](O& o, V v) -> std::string {
@@ -167,19 +187,29 @@ const std::vector<OptionSpec>& Specs() {
        "list what would be sent, in order, with each link's date and why it stands there; send "
        "nothing",
        [](O& o, V) { return o.dryRun = true, std::string(); }},
-      {"--order", "newest|source", Order, kPush,
+      {"--order", "newest|source", Order, kPush | kStatus,
        "newest (default): first the links an engine never accepted, newest date first (undated "
-       "ones after the dated), then the pages changed since accepted, then re-sends, longest ago "
-       "accepted first; source: in the order the sources give them",
+       "ones after the dated), then the pages changed since accepted, then the pages accepted "
+       "long ago (--recheck-after) and still not indexed, then re-sends, longest ago accepted "
+       "first; a page the engine says is indexed and not changed since is skipped. For status: "
+       "the pages never inspected first, then those inspected longest ago. source: in the order "
+       "the sources give them",
        [](O& o, V v) {
          if (v != "newest" && v != "source") return BadOrderValue(v);
          o.order = v == "newest" ? SendOrder::Newest : SendOrder::Source;
          return std::string();
        }},
-      {"--max", "N", Order, kPush,
+      {"--max", "N", Order, kPush | kStatus,
        "at most N links {} per engine in this run; the rest come first next run",
        WholeNumber{&O::max, {1, 100'000'000}}},
-      {"--db", "PATH", HistorySection, kPush | kHistory,
+      {"--recheck-after", "DAYS", Order, kPush,
+       "a page the engine accepted more than DAYS days ago {} and still reports not indexed "
+       "(Google, Bing: see status) is sent again before other re-sends",
+       WholeNumber{&O::recheckAfterDays, {1, 36500}}},
+      {"--from-history", nullptr, Sources, kStatus,
+       "inspect the links the history knows for the site instead of collecting them",
+       [](O& o, V) { return o.fromHistory = true, std::string(); }},
+      {"--db", "PATH", HistorySection, kPush | kHistory | kStatus,
        "the history database (default: quorvel-history.db beside info.ini where it can be "
        "written, else in ~/.local/state/quorvel)",
        [](O& o, V v) { return o.db = v, std::string(); }},
@@ -195,10 +225,10 @@ const std::vector<OptionSpec>& Specs() {
        "write the history as CSV with a header line (time, site, link, http_status, outcome, "
        "message, engine, reason)",
        [](O& o, V) { return o.csv = true, std::string(); }},
-      {"--json", nullptr, Output, kPush | kKey,
+      {"--json", nullptr, Output, kPush | kKey | kStatus,
        "one JSON object per link and a summary object on standard output",
        [](O& o, V) { return o.json = true, std::string(); }},
-      {"--help", nullptr, Output, kPush | kHistory | kKey, "this text",
+      {"--help", nullptr, Output, kPush | kHistory | kKey | kStatus, "this text",
        [](O& o, V) { return o.command = Command::Help, std::string(); }},
       {"--version", nullptr, Output, kPush, "the version",
        [](O& o, V) { return o.command = Command::Version, std::string(); }},
@@ -207,7 +237,17 @@ const std::vector<OptionSpec>& Specs() {
 }
 
 unsigned MaskOf(Command command) {
-  return command == Command::History ? kHistory : command == Command::IndexNowKey ? kKey : kPush;
+  for (const SubCommand& sub : kSubCommands) {
+    if (sub.command == command) return sub.mask;
+  }
+  return kPush;
+}
+
+std::string_view NameOf(Command command) {
+  for (const SubCommand& sub : kSubCommands) {
+    if (sub.command == command) return sub.name;
+  }
+  return {};
 }
 
 // "  --name ARG            help", its further lines in the same column; at least two spaces
@@ -237,8 +277,7 @@ std::string Paragraphs(const std::string& text) { return WrapHelp(text, 0, kHelp
 // in the table's order, but --help, which every command takes; the push takes too many.
 std::string UsageOf(Command command) {
   if (command == Command::Push) return "quorvel-push " + Tr("[options]");
-  std::string usage =
-      command == Command::History ? "quorvel-push history" : "quorvel-push indexnow-key";
+  std::string usage = "quorvel-push " + std::string(NameOf(command));
   for (const OptionSpec& spec : Specs()) {
     if ((spec.commands & MaskOf(command)) == 0 || std::string_view(spec.name) == "--help") {
       continue;
@@ -316,10 +355,9 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> args) {
   ParsedCommandLine parsed;
   CliOptions& o = parsed.options;
   std::size_t i = 0;
-  const bool history = !args.empty() && args[0] == "history";
-  const bool key = !args.empty() && args[0] == "indexnow-key";
-  if (history || key) ++i;
-  const Command command = history ? Command::History : key ? Command::IndexNowKey : Command::Push;
+  const SubCommand* sub = SubCommandOf(args);
+  if (sub != nullptr) ++i;
+  const Command command = sub != nullptr ? sub->command : Command::Push;
   bool perLinkGiven = false;
   for (; i < args.size(); ++i) {
     std::string name = args[i];
@@ -335,18 +373,12 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> args) {
     }
     if (spec == nullptr || (spec->commands & MaskOf(command)) == 0) {
       const bool option = name.starts_with("-");
-      switch (command) {
-        case Command::History:
-          parsed.error = option ? Tr("unknown option \"{}\" for history", args[i])
-                                : Tr("unexpected argument \"{}\" for history", args[i]);
-          break;
-        case Command::IndexNowKey:
-          parsed.error = option ? Tr("unknown option \"{}\" for indexnow-key", args[i])
-                                : Tr("unexpected argument \"{}\" for indexnow-key", args[i]);
-          break;
-        default:
-          parsed.error = option ? Tr("unknown option \"{}\"", args[i])
-                                : Tr("unexpected argument \"{}\"", args[i]);
+      if (sub != nullptr) {
+        parsed.error = option ? Tr("unknown option \"{}\" for {}", args[i], sub->name)
+                              : Tr("unexpected argument \"{}\" for {}", args[i], sub->name);
+      } else {
+        parsed.error = option ? Tr("unknown option \"{}\"", args[i])
+                              : Tr("unexpected argument \"{}\"", args[i]);
       }
       return parsed;
     }
@@ -366,8 +398,7 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> args) {
     if (!parsed.error.empty()) return parsed;
     if (o.command == Command::Help) return parsed;
   }
-  if (history && o.command != Command::Help) o.command = Command::History;
-  if (key && o.command != Command::Help) o.command = Command::IndexNowKey;
+  if (sub != nullptr && o.command != Command::Help) o.command = sub->command;
   if (perLinkGiven && o.batch != 0) parsed.error = Tr("--per-link and --batch exclude each other");
   return parsed;
 }
@@ -381,7 +412,8 @@ std::vector<std::string> OptionNames(Command command) {
 }
 
 std::string HelpText() {
-  return UsageLines({Command::Push, Command::History, Command::IndexNowKey}) + "\n" +
+  return UsageLines({Command::Push, Command::Status, Command::History, Command::IndexNowKey}) +
+         "\n" +
          Paragraphs(Tr("Collects links (from a page and a rule, sitemaps and feeds, or files of "
                        "links) and submits them to Baidu's link-submission API, IndexNow, "
                        "Google's Indexing API and Bing's URL Submission API. Without a source "
@@ -407,6 +439,20 @@ std::string IndexNowKeyHelpText() {
                        "site whose links you submit, then run quorvel-push with --indexnow-key "
                        "KEY or QUORVEL_INDEXNOW_KEY=KEY.")) +
          "\n" + OptionsHelp(Command::IndexNowKey, false);
+}
+
+std::string StatusHelpText() {
+  return UsageLines({Command::Status}) + "\n" +
+         Paragraphs(Tr("Asks each engine that can tell whether each page of the sources (or, "
+                       "with --from-history, each page the history knows) is indexed: Google's "
+                       "URL Inspection API (with the service account of --google-key, a user of "
+                       "the site's Search Console property) and Bing's GetUrlInfo (with the "
+                       "Bing API key). Baidu and IndexNow tell no page's state. Every answer "
+                       "is kept in the history, and a push skips the pages an engine reports "
+                       "indexed. Google allows 2,000 inspections a day per property and 600 a "
+                       "minute: the command keeps to the minute's pace and stops at the day's "
+                       "limit until midnight Pacific time.")) +
+         OptionsHelp(Command::Status, true);
 }
 
 std::string HistoryHelpText() {

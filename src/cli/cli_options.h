@@ -11,7 +11,7 @@
 
 namespace quorvel::cli {
 
-enum class Command { Push, History, IndexNowKey, Help, Version };
+enum class Command { Push, Status, History, IndexNowKey, Help, Version };
 
 // The help's groups of options, in their order; the engines' sections follow Settings.
 enum class Section { Settings, Sources, Submission, Order, HistorySection, Output };
@@ -29,7 +29,10 @@ struct CliOptions {
   int resubmitAfterDays = 7;
   bool force = false;
   SendOrder order = SendOrder::Newest;
-  int max = 0;  // links per engine and run; 0: no limit
+  int max = 0;                // links per engine and run; 0: no limit
+  int recheckAfterDays = 14;  // accepted this long ago and still not indexed: sent before re-sends
+  bool fromHistory = false;   // status: the history's links instead of the sources'
+
   bool dryRun = false;
   bool json = false;
   bool quota = false;
@@ -54,8 +57,9 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> args);
 // The help of each command is made from the same table the parser reads.
 std::string HelpText();
 std::string HistoryHelpText();
+std::string StatusHelpText();
 std::string IndexNowKeyHelpText();
-// Every option the parser takes for `command` (Push, History or IndexNowKey).
+// Every option the parser takes for `command` (Push, Status, History or IndexNowKey).
 std::vector<std::string> OptionNames(Command command);
 
 }  // namespace quorvel::cli

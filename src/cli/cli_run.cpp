@@ -12,6 +12,8 @@
 #include "cli/history_command.h"
 #include "cli/quota_command.h"
 #include "cli/report.h"
+#include "cli/status_report.h"
+#include "cli/status_run.h"
 #include "cli/submitter.h"
 #include "cli/target_run.h"
 #include "cli/visible_text.h"
@@ -143,10 +145,15 @@ Transport RunTransport(const Setup& s, const CliContext& ctx) {
           .now = ctx.now};
 }
 
+struct RunEngines {
+  std::vector<std::unique_ptr<Target>> targets;
+  std::vector<std::unique_ptr<Inspector>> inspectors;  // of the engines that tell pages' states
+};
+
 // The engines this run sends to: each of the engine table that is given its key, in the table's
 // order. False with `error` set when an engine is given what it cannot use.
-bool MakeTargets(const Setup& s, const CliContext& ctx, const EngineEnvironment& environment,
-                 std::vector<std::unique_ptr<Target>>& targets, std::string& error) {
+bool MakeEngines(const Setup& s, const CliContext& ctx, const EngineEnvironment& environment,
+                 RunEngines& engines, std::string& error) {
   const EngineInputs inputs{.given = s.options.engineOptions,
                             .environment = environment,
                             .settingsApi = s.ini.webmasterApi,
@@ -160,15 +167,28 @@ bool MakeTargets(const Setup& s, const CliContext& ctx, const EngineEnvironment&
       error = std::move(setup.error);
       return false;
     }
-    if (setup.target) targets.push_back(std::move(setup.target));
+    if (setup.target) engines.targets.push_back(std::move(setup.target));
+    if (setup.inspector) engines.inspectors.push_back(std::move(setup.inspector));
   }
   return true;
 }
 
-ExitCode RunPush(Setup& s, CliContext& ctx, const RunStop& stop,
-                 std::vector<std::unique_ptr<Target>> targets) {
-  const CliOptions& o = s.options;
-  const std::vector<SourceSpec> specs = Sources(s);
+// The history, made on first use in its default place (a --db in a missing folder is more likely
+// a typo); null with the error said.
+std::unique_ptr<History> OpenHistory(const Setup& s, CliContext& ctx) {
+  std::string error;
+  if (!s.options.db && !MakeHistoryFolder(s.dbPath, error)) {
+    Fail(ctx, error);
+    return nullptr;
+  }
+  std::unique_ptr<History> history = History::Open(platform::Utf8FromPath(s.dbPath), error);
+  if (!history) Fail(ctx, error + OtherDatabase());
+  return history;
+}
+
+// Says that nothing could be collected from where the settings point, or nothing.
+std::optional<ExitCode> CheckSources(const Setup& s, CliContext& ctx,
+                                     const std::vector<SourceSpec>& specs) {
   for (const SourceSpec& spec : specs) {
     if (spec.kind == SourceKind::Page && spec.location.empty()) {
       return Fail(ctx,
@@ -177,6 +197,82 @@ ExitCode RunPush(Setup& s, CliContext& ctx, const RunStop& stop,
                      platform::Utf8FromPath(s.configPath)));
     }
   }
+  return std::nullopt;
+}
+
+Collection Collect(const Setup& s, CliContext& ctx, const std::vector<SourceSpec>& specs) {
+  return CollectLinks(specs, {.timeoutSeconds = s.options.timeoutSeconds,
+                              .standardInput = &ctx.in,
+                              .proxy = s.proxy,
+                              .caFile = s.caFile});
+}
+
+// The links the history knows for an engine's site, as a source would give them.
+bool HistoryLinks(History& history, const Inspector& inspector, std::vector<Link>& links,
+                  std::string& error) {
+  std::vector<std::string> known;
+  if (!history.KnownLinks(inspector.Engine(), inspector.Site(), known, error)) return false;
+  for (std::string& link : known) {
+    Text sent = Utf8ToCp936(link);
+    links.push_back({.sent = std::move(sent), .shown = std::move(link)});
+  }
+  return true;
+}
+
+ExitCode RunStatus(Setup& s, CliContext& ctx, const RunStop& stop, RunEngines run) {
+  const CliOptions& o = s.options;
+  std::string without;
+  for (const std::unique_ptr<Target>& target : run.targets) {
+    if (!target->Description().tellsIndex) {
+      without += (without.empty() ? "" : ", ") + target->Engine();
+    }
+  }
+  if (run.inspectors.empty()) return Fail(ctx, NoStateEngineMessage());
+  const std::vector<SourceSpec> specs = Sources(s);
+  if (!o.fromHistory) {
+    if (const std::optional<ExitCode> bad = CheckSources(s, ctx, specs)) return *bad;
+  }
+  const std::unique_ptr<History> history = OpenHistory(s, ctx);
+  if (!history) return kExitUsage;
+  StatusReporter reporter(ctx.out, ctx.err, o.json);
+  if (!without.empty()) reporter.NoState(without);
+  Collection collection;
+  bool sourceFailed = false;
+  if (!o.fromHistory) {
+    collection = Collect(s, ctx, specs);
+    for (const SourceReport& source : collection.sources) {
+      if (!source.error.empty()) {
+        sourceFailed = true;
+        reporter.Error(source.name + ": " + source.error);
+      } else if (!source.note.empty()) {
+        reporter.Error(source.name + ": " + source.note);
+      }
+    }
+    if (collection.links.empty()) {
+      reporter.Error(Tr("no link could be collected"));
+      return kExitNoLinks;
+    }
+  }
+  ExitCode exitCode = sourceFailed ? kExitRefused : kExitOk;
+  for (const std::unique_ptr<Inspector>& inspector : run.inspectors) {
+    std::vector<Link> links = collection.links;
+    std::string error;
+    if (o.fromHistory && !HistoryLinks(*history, *inspector, links, error)) {
+      reporter.Error(error + OtherDatabase());
+      return kExitUsage;
+    }
+    const StatusPart part = RunInspections(*inspector, links, *history, reporter, o, ctx, stop);
+    exitCode = std::max(exitCode, part.exitCode);
+    if (part.aborted) break;
+  }
+  return exitCode;
+}
+
+ExitCode RunPush(Setup& s, CliContext& ctx, const RunStop& stop, RunEngines run) {
+  const CliOptions& o = s.options;
+  std::vector<std::unique_ptr<Target>>& targets = run.targets;
+  const std::vector<SourceSpec> specs = Sources(s);
+  if (const std::optional<ExitCode> bad = CheckSources(s, ctx, specs)) return *bad;
   if (targets.empty()) {
     if (!o.dryRun) return Fail(ctx, NoEngineMessage());
     // A dry run without any engine lists every link.
@@ -185,14 +281,11 @@ ExitCode RunPush(Setup& s, CliContext& ctx, const RunStop& stop,
 
   // The history: needed to send; a dry run only reads one that is there.
   std::unique_ptr<History> history;
-  std::string error;
   std::error_code ec;
   if (!o.dryRun || fs::exists(s.dbPath, ec)) {
-    // The default place is made on first use (a --db in a missing folder is more likely a typo);
-    // nothing is sent that could not be remembered.
-    if (!s.options.db && !MakeHistoryFolder(s.dbPath, error)) return Fail(ctx, error);
-    history = History::Open(platform::Utf8FromPath(s.dbPath), error);
-    if (!history) return Fail(ctx, error + OtherDatabase());
+    // Nothing is sent that could not be remembered.
+    history = OpenHistory(s, ctx);
+    if (!history) return kExitUsage;
   }
 
   Reporter reporter({.out = ctx.out,
@@ -202,10 +295,7 @@ ExitCode RunPush(Setup& s, CliContext& ctx, const RunStop& stop,
                      .dryRun = o.dryRun,
                      .severalTargets = targets.size() > 1});
   const std::int64_t started = ctx.now();
-  const Collection collection = CollectLinks(specs, {.timeoutSeconds = o.timeoutSeconds,
-                                                     .standardInput = &ctx.in,
-                                                     .proxy = s.proxy,
-                                                     .caFile = s.caFile});
+  const Collection collection = Collect(s, ctx, specs);
   if (!ctx.errIsTerminal) {
     // A log (cron's mail, the journal) tells when the run began and what it was about.
     const std::function<ZoneAt(std::int64_t)> zoneAt = ctx.zoneAt ? ctx.zoneAt : SystemZoneAt;
@@ -228,10 +318,10 @@ ExitCode RunPush(Setup& s, CliContext& ctx, const RunStop& stop,
   // its turn. Only a history that cannot be written ends the run.
   ExitCode exitCode = kExitOk;
   for (const std::unique_ptr<Target>& target : targets) {
-    const TargetRun run =
+    const TargetRun part =
         RunTarget(*target, collection.links, history.get(), reporter, s.options, ctx, stop);
-    exitCode = std::max(exitCode, run.exitCode);
-    if (run.aborted) break;
+    exitCode = std::max(exitCode, part.exitCode);
+    if (part.aborted) break;
   }
   return exitCode;
 }
@@ -252,6 +342,7 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
     case Command::Help:
       ctx.out << (command == "history"        ? HistoryHelpText()
                   : command == "indexnow-key" ? IndexNowKeyHelpText()
+                  : command == "status"       ? StatusHelpText()
                                               : HelpText());
       return kExitOk;
     case Command::IndexNowKey:
@@ -260,6 +351,7 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
       ctx.out << "quorvel-push " << ProgramVersion() << "\n";  // NOLINT: no words to translate
       return kExitOk;
     case Command::Push:
+    case Command::Status:
     case Command::History:
       break;
   }
@@ -288,13 +380,14 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
     }
     s.proxy = *s.options.proxy;
   }
-  std::vector<std::unique_ptr<Target>> targets;
-  if (!MakeTargets(s, ctx, environment, targets, error)) return Fail(ctx, error);
-  if (s.options.quota) return RunQuota(targets, s.options.json, ctx.out, ctx.err);
+  RunEngines engines;
+  if (!MakeEngines(s, ctx, environment, engines, error)) return Fail(ctx, error);
+  if (s.options.quota) return RunQuota(engines.targets, s.options.json, ctx.out, ctx.err);
   RunStop ownStop;
   RunStop& stop = ctx.stop != nullptr ? *ctx.stop : ownStop;
   if (s.options.deadline) stop.SetDeadline(*s.options.deadline);
-  return RunPush(s, ctx, stop, std::move(targets));
+  if (s.options.command == Command::Status) return RunStatus(s, ctx, stop, std::move(engines));
+  return RunPush(s, ctx, stop, std::move(engines));
 }
 
 }  // namespace quorvel::cli

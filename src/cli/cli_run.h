@@ -34,6 +34,8 @@ struct CliContext {
   RunStop* stop = nullptr;
   Language language = Language::English;
   std::function<ZoneAt(std::int64_t)> zoneAt;  // the local zone at an instant; empty: the system's
+  // Paces calls to an engine (its per-minute limit) with `sleep`; empty: the steady clock.
+  std::function<std::chrono::steady_clock::time_point()> steadyNow;
 };
 
 // `args` without the program name. Returns the exit code.

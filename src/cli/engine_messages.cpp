@@ -29,4 +29,12 @@ std::string NoQuotaEngineMessage() {
   return Tr("--quota needs an engine that tells its quota: give {}", OrList(keys));
 }
 
+std::string NoStateEngineMessage() {
+  std::vector<std::string> keys;
+  for (const EngineDescription* engine : Engines()) {
+    if (engine->tellsIndex) keys.emplace_back(engine->KeyOption());
+  }
+  return Tr("status needs an engine that tells whether pages are indexed: give {}", OrList(keys));
+}
+
 }  // namespace quorvel::cli

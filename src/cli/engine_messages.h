@@ -11,4 +11,7 @@ std::string NoEngineMessage();
 // --quota without an engine that can tell its quota.
 std::string NoQuotaEngineMessage();
 
+// status without an engine that tells whether pages are indexed.
+std::string NoStateEngineMessage();
+
 }  // namespace quorvel::cli

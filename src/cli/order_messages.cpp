@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/status_report.h"
 #include "messages/messages.h"
 
 namespace quorvel::cli {
@@ -23,19 +24,36 @@ std::string ShownTime(std::int64_t at, int offsetSeconds) {
 
 }  // namespace
 
-std::string WhyPlaced(const PlannedLink& planned) {
+namespace {
+
+std::string Placed(const PlannedLink& planned) {
   const std::string accepted = planned.accepted ? FormatDay(*planned.accepted) : std::string();
   switch (planned.placement) {
     case Placement::New:
       return planned.link.date ? Tr("new") : Tr("new, undated");
     case Placement::Changed:
       return Tr("changed since acceptance on {}", accepted);
+    case Placement::Recheck:
+      return Tr("accepted {} and still not indexed", accepted);
     case Placement::Resend:
       return Tr("re-send, accepted {}", accepted);
+    case Placement::Indexed:
+      return Tr("skipped, indexed");
     case Placement::Skipped:
       break;
   }
   return Tr("skipped, accepted {}", accepted);
+}
+
+}  // namespace
+
+std::string WhyPlaced(const PlannedLink& planned) {
+  std::string why = Placed(planned);
+  if (planned.index) {
+    // What the engine last said, and when: the reason a page is skipped or sent again.
+    why += Tr("; {} on {}", IndexStateWords(planned.index->state), FormatDay(planned.index->time));
+  }
+  return why;
 }
 
 std::string ShownDate(const PlannedLink& planned) {
@@ -49,6 +67,11 @@ std::string QuotaRemembered(std::int64_t until, int offsetSeconds) {
       "the day's quota was used up by an earlier run; nothing is sent before {} (--force "
       "sends anyway)",
       ShownTime(until, offsetSeconds));
+}
+
+std::string InspectionsRemembered(std::int64_t until, int offsetSeconds) {
+  return Tr("the day's inspections were used up by an earlier run; none before {}",
+            ShownTime(until, offsetSeconds));
 }
 
 std::string BackoffRemembered(std::int64_t until) {

@@ -22,6 +22,8 @@ std::string LeftForNextRun(int max);
 // earlier run found failing; `offsetSeconds` is the zone its time is told in.
 std::string QuotaRemembered(std::int64_t until, int offsetSeconds);
 std::string BackoffRemembered(std::int64_t until);
+// The same for an engine whose inspections of the day an earlier run used up.
+std::string InspectionsRemembered(std::int64_t until, int offsetSeconds);
 
 // "--order wants newest or source, not "x"".
 std::string BadOrderValue(const std::string& value);

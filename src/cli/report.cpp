@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "cli/json_text.h"
 #include "cli/order_messages.h"
 #include "cli/visible_text.h"
 #include "messages/messages.h"
@@ -13,10 +14,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string Dump(const Json& json) {
-  // Texts the program did not make (links, API messages) may hold bytes that are no UTF-8.
-  return json.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+std::string Dump(const Json& json) { return JsonText(json); }
 
 std::string Duration(double seconds) {
   const long long s = std::llround(seconds);

@@ -20,14 +20,31 @@ bool AcceptedLongestAgo(const PlannedLink& a, const PlannedLink& b) {
 
 SendPlan PlanSends(std::span<const Link> links,
                    const std::unordered_map<std::string, std::int64_t>& lastAccepted,
-                   const SendPlanOptions& options) {
+                   const SendPlanOptions& options,
+                   const std::unordered_map<std::string, IndexKnown>& index) {
   SendPlan plan;
   std::vector<PlannedLink> fresh;
   std::vector<PlannedLink> changed;
+  std::vector<PlannedLink> rechecks;
   std::vector<PlannedLink> resends;
   const bool sourceOrder = options.order == SendOrder::Source;
   for (const Link& link : links) {
     PlannedLink planned{.link = link};
+    if (const auto known = index.find(link.shown); known != index.end()) {
+      planned.index = known->second;
+    }
+    // Indexed, and no date newer than that answer: a push would only spend the quota.
+    const bool changedSinceAnswer =
+        planned.index && link.date && *link.date > planned.index->time && *link.date <= options.now;
+    if (!sourceOrder && !options.force && planned.index && planned.index->indexed &&
+        !changedSinceAnswer) {
+      planned.placement = Placement::Indexed;
+      if (const auto it = lastAccepted.find(link.shown); it != lastAccepted.end()) {
+        planned.accepted = it->second;
+      }
+      plan.skipped.push_back(std::move(planned));
+      continue;
+    }
     const auto it = lastAccepted.find(link.shown);
     if (it == lastAccepted.end()) {
       (sourceOrder ? plan.send : fresh).push_back(std::move(planned));
@@ -39,6 +56,12 @@ SendPlan PlanSends(std::span<const Link> links,
     if (link.date && *link.date > it->second && *link.date <= options.now) {
       planned.placement = Placement::Changed;
       (sourceOrder ? plan.send : changed).push_back(std::move(planned));
+    } else if (!sourceOrder && options.recheckAfterSeconds > 0 && planned.index &&
+               (planned.index->state == IndexState::NotIndexed ||
+                planned.index->state == IndexState::NotCrawled) &&
+               it->second < options.now - options.recheckAfterSeconds) {
+      planned.placement = Placement::Recheck;
+      rechecks.push_back(std::move(planned));
     } else if (options.force || options.resubmitAfterSeconds <= 0 ||
                it->second < options.now - options.resubmitAfterSeconds) {
       planned.placement = Placement::Resend;
@@ -51,9 +74,10 @@ SendPlan PlanSends(std::span<const Link> links,
   if (sourceOrder) return plan;
   std::stable_sort(fresh.begin(), fresh.end(), NewerFirst);
   std::stable_sort(changed.begin(), changed.end(), NewerFirst);
+  std::stable_sort(rechecks.begin(), rechecks.end(), AcceptedLongestAgo);
   std::stable_sort(resends.begin(), resends.end(), AcceptedLongestAgo);
   plan.send = std::move(fresh);
-  for (std::vector<PlannedLink>* group : {&changed, &resends}) {
+  for (std::vector<PlannedLink>* group : {&changed, &rechecks, &resends}) {
     std::move(group->begin(), group->end(), std::back_inserter(plan.send));
   }
   return plan;

@@ -4,7 +4,9 @@
 // dated), then pages changed since they were accepted (newest first), then the re-sends
 // --resubmit-after allows (longest ago accepted first). Links accepted recently and unchanged
 // since are skipped. Whatever a run leaves unsent is the next run's head start: it is still
-// never accepted, or still changed, and comes first again.
+// never accepted, or still changed, and comes first again. Where the engine tells what it
+// indexed (status), a page it reports indexed and unchanged since is skipped, and a page it
+// accepted long ago (--recheck-after) and still reports not indexed goes before the re-sends.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engines/inspector.h"
 #include "engines/link_outcome.h"
 
 namespace quorvel::cli {
@@ -21,14 +24,24 @@ enum class SendOrder { Newest, Source };
 enum class Placement {
   New,      // never accepted
   Changed,  // its date is newer than its last acceptance
+  Recheck,  // accepted long ago and still reported not indexed
   Resend,   // accepted, unchanged, and long enough ago (or --force, or no resubmit limit)
   Skipped,  // accepted recently and unchanged since
+  Indexed,  // the engine reports it indexed, and it has not changed since: skipped
+};
+
+// The engine's latest answer about a page that told its state.
+struct IndexKnown {
+  IndexState state = IndexState::Unknown;
+  bool indexed = false;   // IndexAnswer::CountsAsIndexed
+  std::int64_t time = 0;  // when it was told, seconds since 1970 UTC
 };
 
 struct PlannedLink {
   Link link;
   Placement placement = Placement::New;
   std::optional<std::int64_t> accepted;  // its last acceptance, seconds since 1970 UTC
+  std::optional<IndexKnown> index;       // what the engine last told of it
 };
 
 struct SendPlanOptions {
@@ -36,7 +49,10 @@ struct SendPlanOptions {
   std::int64_t now = 0;
   // Accepted links are sent again once this long has passed; 0: always.
   std::int64_t resubmitAfterSeconds = 0;
-  bool force = false;  // every accepted link is a re-send
+  bool force = false;  // every accepted link is a re-send, and indexed pages are sent too
+  // Accepted this long ago and still not indexed: sent before the re-sends, whatever
+  // resubmitAfterSeconds says; 0: never.
+  std::int64_t recheckAfterSeconds = 0;
 };
 
 struct SendPlan {
@@ -44,9 +60,11 @@ struct SendPlan {
   std::vector<PlannedLink> skipped;  // in source order
 };
 
-// `lastAccepted`: each link's (shown form's) latest acceptance by this engine for this site.
+// `lastAccepted`: each link's (shown form's) latest acceptance by this engine for this site;
+// `index`: the engine's latest answer about each page that told a state (none: it tells none).
 SendPlan PlanSends(std::span<const Link> links,
                    const std::unordered_map<std::string, std::int64_t>& lastAccepted,
-                   const SendPlanOptions& options);
+                   const SendPlanOptions& options,
+                   const std::unordered_map<std::string, IndexKnown>& index = {});
 
 }  // namespace quorvel::cli

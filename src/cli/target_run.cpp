@@ -77,6 +77,19 @@ Pause PauseOf(const EngineState& state, std::int64_t now, const Target& target,
   return {};
 }
 
+// The engine's latest answer about each page that told a state ("unknown" tells none).
+bool KnownIndex(History& history, const Target& target,
+                std::unordered_map<std::string, IndexKnown>& index, std::string& error) {
+  std::unordered_map<std::string, IndexRecord> latest;
+  if (!history.LatestIndex(target.Engine(), target.Site(), latest, error, true)) return false;
+  for (const auto& [link, record] : latest) {
+    const IndexAnswer answer{.state = IndexStateOfCode(record.state),
+                             .pageStatus = record.pageStatus};
+    index[link] = {.state = answer.state, .indexed = answer.CountsAsIndexed(), .time = record.time};
+  }
+  return true;
+}
+
 // Writes each attempt's rows to the history. Once a write failed (a full disk), no later one is
 // tried; the count of accepted links the history lacks is kept for the user.
 class AttemptRecorder {
@@ -175,10 +188,13 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
   const ExitCode sourceExit = reporter.SourceErrors() > 0 ? kExitRefused : kExitOk;
   const bool remembered = history != nullptr && !site.empty();
   std::unordered_map<std::string, std::int64_t> accepted;
+  std::unordered_map<std::string, IndexKnown> index;
   EngineState state;
   std::string error;
-  if (remembered && (!history->LastAccepted(engine, site, accepted, error) ||
-                     !history->ReadEngineState(engine, site, state, error))) {
+  if (remembered &&
+      (!history->LastAccepted(engine, site, accepted, error) ||
+       !history->ReadEngineState(engine, site, state, error) ||
+       (target.Description().tellsIndex && !KnownIndex(*history, target, index, error)))) {
     reporter.Error(error + OtherDatabase());
     return {.exitCode = kExitUsage, .aborted = true};
   }
@@ -188,7 +204,9 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
                 {.order = o.order,
                  .now = now,
                  .resubmitAfterSeconds = std::int64_t{o.resubmitAfterDays} * kSecondsPerDay,
-                 .force = o.force});
+                 .force = o.force,
+                 .recheckAfterSeconds = std::int64_t{o.recheckAfterDays} * kSecondsPerDay},
+                index);
   const std::size_t budget =
       o.max > 0 ? std::min(plan.send.size(), static_cast<std::size_t>(o.max)) : plan.send.size();
   const std::span<const PlannedLink> thisRun(plan.send.data(), budget);
@@ -198,7 +216,15 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
   const Pause pause = PauseOf(state, now, target, o);
 
   reporter.Begin(pause.why.empty() || o.dryRun ? thisRun.size() : 0, engine, site);
-  for (const PlannedLink& p : plan.skipped) reporter.Result(p.link, {.outcome = Outcome::Skipped});
+  for (const PlannedLink& p : plan.skipped) {
+    if (p.placement == Placement::Indexed) {
+      reporter.Result(p.link, {.outcome = Outcome::Skipped,
+                               .message = ReasonWords(FailureReason::Indexed, "", ""),
+                               .reason = FailureReason::Indexed});
+    } else {
+      reporter.Result(p.link, {.outcome = Outcome::Skipped});
+    }
+  }
   const auto reportLeft = [&] {
     for (const PlannedLink& p : left) {
       reporter.Result(p.link, {.outcome = Outcome::NotSent, .message = LeftForNextRun(o.max)});

@@ -30,12 +30,21 @@ int DayZone::OffsetAt(std::int64_t utc) const {
                                      : standardOffsetSeconds;
 }
 
-std::int64_t DayZone::NextMidnight(std::int64_t now) const {
-  const int offset = OffsetAt(now);
-  const std::int64_t localMidnight = (FloorDiv(now + offset, kDay) + 1) * kDay;
-  // The changes come at 02:00, never across a midnight, so the offset just before the midnight
-  // is the one it is read in.
-  return localMidnight - OffsetAt(localMidnight - offset - 1);
+namespace {
+
+// The local midnight `days` after the one that began `now`'s day, as an instant. The changes come
+// at 02:00, hours from any midnight, so the offset an hour's error away from the midnight is the
+// one it is read in.
+std::int64_t MidnightAfter(const DayZone& zone, std::int64_t now, std::int64_t days) {
+  const int offset = zone.OffsetAt(now);
+  const std::int64_t localMidnight = (FloorDiv(now + offset, kDay) + days) * kDay;
+  return localMidnight - zone.OffsetAt(localMidnight - offset);
 }
+
+}  // namespace
+
+std::int64_t DayZone::NextMidnight(std::int64_t now) const { return MidnightAfter(*this, now, 1); }
+
+std::int64_t DayZone::DayStart(std::int64_t now) const { return MidnightAfter(*this, now, 0); }
 
 }  // namespace quorvel::cli

@@ -15,6 +15,8 @@ struct DayZone {
   int OffsetAt(std::int64_t utc) const;
   // The first local midnight after `now`.
   std::int64_t NextMidnight(std::int64_t now) const;
+  // The last local midnight at or before `now`: when its day began.
+  std::int64_t DayStart(std::int64_t now) const;
 };
 
 inline constexpr DayZone kUtcDay{};

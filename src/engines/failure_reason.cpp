@@ -30,6 +30,8 @@ std::string_view FailureReasonCode(FailureReason reason) {
       return "too_large";
     case FailureReason::Proxy:
       return "proxy";
+    case FailureReason::Indexed:
+      return "indexed";
   }
   return "";
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Why a link failed: an enum while the run decides, a code for scripts and the history ("dns",
 // "connect", "timeout", "certificate", "tls", "reset", "redirected", "http", "too_large",
-// "proxy") and words for people, naming the host, where it is written. Every user-facing text of
-// these reasons is here.
+// "proxy", and "indexed" for a page not sent because it is indexed) and words for people, naming
+// the host, where it is written. Every user-facing text of these reasons is here.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,6 +27,7 @@ enum class FailureReason : std::uint8_t {
                 // describe
   TooLarge,     // the reply was larger than kept
   Proxy,        // the proxy could not be reached or would not carry the request
+  Indexed,      // not sent: the engine reports the page indexed, and it has not changed since
 };
 
 // The code in output and the history: "dns", "connect", ... ("" for None). The history keeps
@@ -61,6 +62,8 @@ inline constexpr ReasonDescription kFailureReasons[] = {
      "the reply of {} was larger than 1 MiB and cut; what was kept is no reply", false},
     {FailureReason::Proxy, "the proxy did not carry the request",
      "the proxy did not carry the request to {}", true},
+    {FailureReason::Indexed, "the engine reports the page indexed; it is not sent",
+     "the engine reports the page indexed", false},
 };
 
 struct RequestVerdict;

@@ -458,12 +458,13 @@ bool History::RecordIndex(std::span<const IndexRecord> answers, std::string& err
 }
 
 bool History::LatestIndex(const std::string& engine, const std::string& site,
-                          std::unordered_map<std::string, IndexRecord>& answers,
-                          std::string& error) {
+                          std::unordered_map<std::string, IndexRecord>& answers, std::string& error,
+                          bool told) {
   // The latest row of each link: the one with the highest id among its rows.
   const std::string sql = std::string("SELECT ") + kIndexColumns +
                           " FROM index_answers WHERE id IN (SELECT MAX(id) FROM index_answers "
-                          "WHERE engine = ?1 AND site = ?2 GROUP BY link)";
+                          "WHERE engine = ?1 AND site = ?2" +
+                          (told ? " AND state != 'unknown'" : "") + " GROUP BY link)";
   const Statement query = Prepare(db_.get(), sql.c_str(), error);
   if (!query) return false;
   BindText(query.get(), 1, engine);

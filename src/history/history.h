@@ -95,9 +95,11 @@ class History {
 
   // Index answers, all in one transaction.
   bool RecordIndex(std::span<const IndexRecord> answers, std::string& error);
-  // Each link's latest answer from `engine` for `site`, by link.
+  // Each link's latest answer from `engine` for `site`, by link; with `told`, the latest that
+  // told a state (an "unknown" one hides no earlier answer).
   bool LatestIndex(const std::string& engine, const std::string& site,
-                   std::unordered_map<std::string, IndexRecord>& answers, std::string& error);
+                   std::unordered_map<std::string, IndexRecord>& answers, std::string& error,
+                   bool told = false);
   // How many answers `engine` gave for `site` at or after `since`: its inspections that day.
   bool CountIndexSince(const std::string& engine, const std::string& site, std::int64_t since,
                        std::int64_t& count, std::string& error);

@@ -15,10 +15,8 @@ inline constexpr Message kMessages[] = {
      "{} 需要 {} 到 {} 之间的整数，而不是“{}”"},
     {"--deadline wants a duration such as 90s, 30m or 2h (at most 7 days), not \"{}\"",
      "--deadline 需要一个时长，例如 90s、30m 或 2h（最多 7 天），而不是“{}”"},
-    {"unknown option \"{}\" for history", "history 不认识选项“{}”"},
-    {"unexpected argument \"{}\" for history", "history 不需要参数“{}”"},
-    {"unknown option \"{}\" for indexnow-key", "indexnow-key 不认识选项“{}”"},
-    {"unexpected argument \"{}\" for indexnow-key", "indexnow-key 不需要参数“{}”"},
+    {"unknown option \"{}\" for {}", "选项“{}”不适用于 {}"},
+    {"unexpected argument \"{}\" for {}", "参数“{}”对 {} 是多余的"},
     {"unknown option \"{}\"", "不认识的选项“{}”"},
     {"unexpected argument \"{}\"", "多余的参数“{}”"},
     {"{} needs a value", "{} 后面需要一个值"},
@@ -382,6 +380,57 @@ inline constexpr Message kMessages[] = {
     {"cannot open {}: {}", "无法打开 {}：{}"},
     {"writing the history", "写入历史记录"},
     {"reading the history", "读取历史记录"},
+    // status: what the engines say of each page.
+    {"Asks each engine that can tell whether each page of the sources (or, with --from-history, "
+     "each page the history knows) is indexed: Google's URL Inspection API (with the service "
+     "account of --google-key, a user of the site's Search Console property) and Bing's "
+     "GetUrlInfo (with the Bing API key). Baidu and IndexNow tell no page's state. Every answer is "
+     "kept in the history, and a push skips the pages an engine reports indexed. Google allows "
+     "2,000 inspections a day per property and 600 a minute: the command keeps to the minute's "
+     "pace and stops at the day's limit until midnight Pacific time.",
+     "向每个能回答的搜索引擎查询来源中的每个页面（或用 --from-history 时，历史记录中该站点的每个页面）"
+     "是否已被收录：Google 的网址检查 API（使用 --google-key 的服务账号，它须是该站点 Search Console "
+     "资源的用户）和必应的 GetUrlInfo（使用必应 API 密钥）。百度和 IndexNow 不提供单个页面的状态。"
+     "每个回答都记入历史记录，推送时会跳过搜索引擎报告已收录的页面。Google 每个资源每天允许检查 "
+     "2,000 次、每分钟 600 次：本命令按每分钟的限额放慢速度，达到每日限额后停止，直到太平洋时间午夜。"},
+    {"newest (default): first the links an engine never accepted, newest date first (undated "
+     "ones after the dated), then the pages changed since accepted, then the pages accepted long "
+     "ago (--recheck-after) and still not indexed, then re-sends, longest ago accepted first; a "
+     "page the engine says is indexed and not changed since is skipped. For status: the pages "
+     "never inspected first, then those inspected longest ago. source: in the order the sources "
+     "give them",
+     "newest（默认）：先发搜索引擎从未接受过的链接，日期最新的在前（无日期的排在有日期的之后），"
+     "再发接受后又有改动的页面，再发很久以前（--recheck-after）接受但仍未收录的页面，最后是重发，"
+     "接受得最早的在前；搜索引擎报告已收录且之后没有改动的页面会跳过。对 status：先查从未检查过的"
+     "页面，再查检查得最早的。source：按来源给出的顺序"},
+    {"a page the engine accepted more than DAYS days ago {} and still reports not indexed "
+     "(Google, Bing: see status) is sent again before other re-sends",
+     "搜索引擎在 DAYS 天 {} 以前接受、但仍报告未收录（Google、必应：见 status）的页面，"
+     "会在其他重发之前再次提交"},
+    {"inspect the links the history knows for the site instead of collecting them",
+     "检查历史记录中该站点的链接，而不是重新收集链接"},
+    {"status needs an engine that tells whether pages are indexed: give {}",
+     "status 需要一个能告知页面是否已收录的搜索引擎：请给出 {}"},
+    {"the day's inspections were used up by an earlier run; none before {}",
+     "今天的检查次数已被之前的运行用完；{} 之前不再检查"},
+    {"the day's {} inspections are used up", "今天的 {} 次检查已用完"},
+    {"{}: these engines tell no page's state; nothing is asked of them (no search results are "
+     "read)",
+     "{}：这些搜索引擎不提供单个页面的状态，不向它们查询（也不读取搜索结果）"},
+    {"indexed", "已收录"},
+    {"not indexed", "未收录"},
+    {"crawled", "已抓取"},
+    {"not crawled", "未抓取"},
+    {"not inspected", "未检查"},
+    {"last crawled {}", "最近抓取于 {}"},
+    {", HTTP {}", "，HTTP {}"},
+    {"{} not inspected", "{} 个未检查"},
+    {"no link", "没有链接"},
+    {"accepted {} and still not indexed", "{} 已接受，但仍未收录"},
+    {"skipped, indexed", "跳过，已收录"},
+    {"; {} on {}", "；{}（{}）"},
+    {"the engine reports the page indexed; it is not sent", "搜索引擎报告该页面已收录；不再提交"},
+    {"the engine reports the page indexed", "搜索引擎报告该页面已收录"},
 };
 
 }  // namespace quorvel::cli

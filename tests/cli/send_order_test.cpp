@@ -89,6 +89,86 @@ TEST(SendOrderTest, NewByDateThenChangedThenResendsAndSkipsTheRecent) {
   }
 }
 
+TEST(SendOrderTest, WhatTheEngineIndexedIsSkippedAndWhatItStillHasNotGoesBeforeResends) {
+  // Accepted 30 days ago unless said; the engine's answer 2 days ago.
+  const std::vector<Link> links = {
+      At("resend", 40),          At("indexedNew", 3),      At("notIndexedOld", 40),
+      At("indexed", 40),         At("changedSince", 1),    At("notIndexedRecent", 40),
+      At("unknownOld", 40),      At("bingCrawled404", 40), At("fresh", 1),
+      At("notIndexedOlder", 40),
+  };
+  const std::unordered_map<std::string, std::int64_t> accepted = {
+      {"http://www.example.com/resend", kNow - 30 * kDay},
+      {"http://www.example.com/notIndexedOld", kNow - 20 * kDay},
+      {"http://www.example.com/indexed", kNow - 30 * kDay},
+      {"http://www.example.com/changedSince", kNow - 30 * kDay},
+      {"http://www.example.com/notIndexedRecent", kNow - 5 * kDay},
+      {"http://www.example.com/unknownOld", kNow - 30 * kDay},
+      {"http://www.example.com/bingCrawled404", kNow - 30 * kDay},
+      {"http://www.example.com/notIndexedOlder", kNow - 25 * kDay},
+  };
+  const auto answer = [](IndexState state, bool indexed) {
+    return IndexKnown{.state = state, .indexed = indexed, .time = kNow - 2 * kDay};
+  };
+  const std::unordered_map<std::string, IndexKnown> index = {
+      {"http://www.example.com/indexedNew", answer(IndexState::Indexed, true)},
+      {"http://www.example.com/notIndexedOld", answer(IndexState::NotIndexed, false)},
+      {"http://www.example.com/indexed", answer(IndexState::Indexed, true)},
+      {"http://www.example.com/changedSince", answer(IndexState::Indexed, true)},
+      {"http://www.example.com/notIndexedRecent", answer(IndexState::NotIndexed, false)},
+      {"http://www.example.com/bingCrawled404", answer(IndexState::Crawled, false)},
+      {"http://www.example.com/notIndexedOlder", answer(IndexState::NotCrawled, false)},
+  };
+  const SendPlanOptions newest{.order = SendOrder::Newest,
+                               .now = kNow,
+                               .resubmitAfterSeconds = 7 * kDay,
+                               .recheckAfterSeconds = 14 * kDay};
+  const struct {
+    std::string name;
+    SendPlanOptions options;
+    std::vector<std::string> send;
+    std::vector<std::string> skipped;
+  } cases[] = {
+      {"newest: indexed pages skipped, the long unindexed before the re-sends",
+       newest,
+       {"fresh new", "changedSince changed since acceptance on 2026-11-13; indexed on 2026-12-11",
+        "notIndexedOlder accepted 2026-11-18 and still not indexed; not crawled on 2026-12-11",
+        "notIndexedOld accepted 2026-11-23 and still not indexed; not indexed on 2026-12-11",
+        "resend re-send, accepted 2026-11-13", "unknownOld re-send, accepted 2026-11-13",
+        "bingCrawled404 re-send, accepted 2026-11-13; crawled on 2026-12-11"},
+       {"indexedNew skipped, indexed; indexed on 2026-12-11",
+        "indexed skipped, indexed; indexed on 2026-12-11",
+        "notIndexedRecent skipped, accepted 2026-12-08; not indexed on 2026-12-11"}},
+      {"--force sends the indexed pages too, as re-sends",
+       {.order = SendOrder::Newest,
+        .now = kNow,
+        .resubmitAfterSeconds = 7 * kDay,
+        .force = true,
+        .recheckAfterSeconds = 14 * kDay},
+       {"fresh new", "indexedNew new; indexed on 2026-12-11",
+        "changedSince changed since acceptance on 2026-11-13; indexed on 2026-12-11",
+        "notIndexedOlder accepted 2026-11-18 and still not indexed; not crawled on 2026-12-11",
+        "notIndexedOld accepted 2026-11-23 and still not indexed; not indexed on 2026-12-11",
+        "resend re-send, accepted 2026-11-13",
+        "indexed re-send, accepted 2026-11-13; indexed on "
+        "2026-12-11",
+        "unknownOld re-send, accepted 2026-11-13",
+        "bingCrawled404 re-send, accepted 2026-11-13; crawled on 2026-12-11",
+        "notIndexedRecent re-send, accepted 2026-12-08; not indexed on 2026-12-11"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    const SendPlan plan = PlanSends(links, accepted, c.options, index);
+    EXPECT_EQ(Names(plan.send), c.send) << c.name;
+    EXPECT_EQ(Names(plan.skipped), c.skipped) << c.name;
+  }
+  // In source order nothing is skipped for being indexed, and nothing moves.
+  const SendPlan source =
+      PlanSends(links, accepted, {.order = SendOrder::Source, .now = kNow}, index);
+  EXPECT_EQ(source.send.size(), links.size());
+  EXPECT_TRUE(source.skipped.empty());
+}
+
 TEST(SendOrderTest, FailingRunsDoubleThePauseUpToADayAndAnAnswerClearsIt) {
   EngineState state;
   std::vector<std::int64_t> pauses;

@@ -38,7 +38,17 @@ TEST(DayZoneTest, ADayEndsAtItsZonesMidnightAcrossBothDaylightSavingChanges) {
        1793521800 /* 11-01T08:30Z */, 1793606400 /* 11-02T08Z */},
       {"Pacific, the second 01:30", kPacificDay, 1793525400 /* 11-01T09:30Z */, 1793606400},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.zone.NextMidnight(c.now), c.end) << c.what;
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.zone.NextMidnight(c.now), c.end) << c.what;
+    // The day that ends there began at the midnight before it, 23, 24 or 25 hours earlier.
+    const std::int64_t start = c.zone.DayStart(c.now);
+    EXPECT_LE(start, c.now) << c.what;
+    EXPECT_EQ(c.zone.NextMidnight(start), c.end) << c.what;
+    EXPECT_EQ(c.zone.DayStart(c.end - 1), start) << c.what;
+  }
+  // Summer time's first day is 23 hours long, its last 25.
+  EXPECT_EQ(kPacificDay.DayStart(1773039600 - 1), 1772956800);  // 2026-03-08T00:00-08:00
+  EXPECT_EQ(kPacificDay.DayStart(1793606400 - 1), 1793516400);  // 2026-11-01T00:00-07:00
 
   // The offset changes at 02:00 local on both days, to the second.
   EXPECT_EQ(kPacificDay.OffsetAt(1772963999), -8 * 3600);  // 2026-03-08T01:59:59-08:00
