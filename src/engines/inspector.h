@@ -39,12 +39,12 @@ struct IndexAnswer {
   // Every field the engine's reply gave that the owner may want, under the names --json uses
   // ("verdict", "coverage", "last_crawl", "page_fetch", "indexing", "robots_txt",
   // "google_canonical"; Bing: "last_crawl", "http_status", "discovery_date"), in that order. Dates
-  // are ISO 8601 UTC texts.
+  // are ISO 8601 UTC texts; a date that cannot be read stays as the engine gave it.
   std::vector<std::pair<std::string, std::string>> fields;
-  std::string why;  // Unknown: why, in the user's language; else empty
+  std::string why;                             // Unknown: why, in the user's language; else empty
   FailureReason reason = FailureReason::None;  // Unknown for a transport fault: its reason
   std::optional<std::int64_t> lastCrawl;       // seconds since 1970 UTC, when the engine told one
-  int pageStatus = 0;                          // the page's HTTP status as Bing last saw it; 0: none
+  int pageStatus = 0;  // the page's HTTP status as Bing last saw it; 0: none
 
   // A field's value, or "" when the reply gave none.
   std::string Field(std::string_view name) const;
