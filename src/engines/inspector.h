@@ -39,7 +39,7 @@ struct IndexAnswer {
   // Every field the engine's reply gave that the owner may want, under the names --json uses
   // ("verdict", "coverage", "last_crawl", "page_fetch", "indexing", "robots_txt",
   // "google_canonical"; Bing: "last_crawl", "http_status", "discovery_date"), in that order. Dates
-  // are ISO 8601 UTC texts.
+  // are ISO 8601 UTC texts; a date that cannot be read stays as the engine gave it.
   std::vector<std::pair<std::string, std::string>> fields;
   std::string why;                             // Unknown: why, in the user's language; else empty
   FailureReason reason = FailureReason::None;  // Unknown for a transport fault: its reason

@@ -119,6 +119,14 @@ inline constexpr Message kMessages[] = {
      "用这个服务账号的 JSON 密钥文件提交给谷歌（默认：$QUORVEL_GOOGLE_KEY）；这个账号必须是网站在 "
      "Search Console 里的所有者"},
     {"default https://indexing.googleapis.com", "默认 https://indexing.googleapis.com"},
+    {"default https://searchconsole.googleapis.com", "默认 https://searchconsole.googleapis.com"},
+    {"the Search Console property Google is asked about for the index state of links: a "
+     "URL-prefix property such as https://example.com/ (with its slash) or a domain property "
+     "such as sc-domain:example.com (default: per host, the URL-prefix property, then the domain "
+     "property)",
+     "向谷歌查询链接的索引状态时使用的 Search Console 资源：网址前缀资源，如 "
+     "https://example.com/（带末尾的斜杠），或网域资源，如 sc-domain:example.com（默认按主机先试"
+     "网址前缀资源，再试网域资源）"},
     {"Bing URL Submission API", "必应 URL 提交接口"},
     {"send to Bing with this Bing Webmaster Tools API key (default: $QUORVEL_BING_KEY); each "
      "site's remaining daily quota is asked first and is the most sent to it",
@@ -289,8 +297,12 @@ inline constexpr Message kMessages[] = {
     {"beyond the day's quota for {}", "超出了 {} 当天的配额"},
     {"no http or https address", "不是 http 或 https 地址"},
     // Google's and Bing's settings.
-    {"--google-endpoint needs a service-account key: give --google-key or set QUORVEL_GOOGLE_KEY",
-     "--google-endpoint 需要服务账号密钥：请给出 --google-key 或设置 QUORVEL_GOOGLE_KEY"},
+    {"{} needs a service-account key: give --google-key or set QUORVEL_GOOGLE_KEY",
+     "{} 需要服务账号密钥：请给出 --google-key 或设置 QUORVEL_GOOGLE_KEY"},
+    {"--google-property wants a URL-prefix property such as https://example.com/ (with its slash) "
+     "or a domain property such as sc-domain:example.com, not \"{}\"",
+     "--google-property 需要网址前缀资源（如 https://example.com/，带末尾的斜杠）或网域资源"
+     "（如 sc-domain:example.com），而不是“{}”"},
     {"cannot read the Google service-account key {}", "无法读取谷歌服务账号密钥 {}"},
     {"the Google service-account key {} {}", "谷歌服务账号密钥 {} {}"},
     {"is larger than 64 KiB", "大于 64 KiB"},
@@ -310,6 +322,31 @@ inline constexpr Message kMessages[] = {
      "shows it)",
      "{} 给出的必应 API 密钥只能由字母、数字、\"-\" 和 \"_\" "
      "组成（和必应网站管理员工具显示的一样）"},
+    // The index state of a page, as Google's URL Inspection and Bing's GetUrlInfo tell it.
+    {"the link is not in the Search Console property {}", "链接不在 Search Console 资源 {} 里"},
+    {"the Google service-account key is not valid: the Search Console API refused its token ({})",
+     "谷歌服务账号密钥无效：Search Console API 拒绝了它的令牌（{}）"},
+    {"the Search Console API is not enabled in the Google Cloud project of the service account: "
+     "enable it there (APIs & Services, Library, \"Google Search Console API\") and run again ({})",
+     "服务账号所在的 Google Cloud 项目没有启用 Search Console API：请在该项目里启用它"
+     "（“API 和服务”→“库”→“Google Search Console API”）后再运行（{}）"},
+    {"the Search Console API is not enabled in the Google Cloud project {} of the service account: "
+     "enable it there (APIs & Services, Library, \"Google Search Console API\") and run again ({})",
+     "服务账号所在的 Google Cloud 项目 {} 没有启用 Search Console API：请在该项目里启用它"
+     "（“API 和服务”→“库”→“Google Search Console API”）后再运行（{}）"},
+    {"the service account {} is not a user of the Search Console property {}: add it as a user of "
+     "the property in Search Console (Settings, Users and permissions) ({})",
+     "服务账号 {} 不是 Search Console 资源 {} 的用户：请在 Search Console 里把它添加为该资源的用户"
+     "（“设置”→“用户和权限”）（{}）"},
+    {"the day's URL inspections are used up ({})", "当天的网址检查次数已用完（{}）"},
+    {"Google asks to slow down the URL inspections ({})", "谷歌要求放慢网址检查的速度（{}）"},
+    {"Google did not inspect the link ({})", "谷歌没有检查这个链接（{}）"},
+    {"the reply is no JSON object", "回复不是 JSON 对象"},
+    {"the reply has no {}", "回复里没有 {}"},
+    {"the reply's {} cannot be read", "回复里的 {} 无法读取"},
+    {"the site {} is not verified in Bing Webmaster Tools for this key ({})",
+     "网站 {} 没有在这个密钥的必应网站管理员工具里验证（{}）"},
+    {"Bing asks to slow down ({})", "必应要求放慢速度（{}）"},
     {"--quota needs an engine that tells its quota: give {}",
      "--quota 需要能告知配额的引擎：请给出 {}"},
     {"{}: remaining quota: {}", "{}：剩余配额：{}"},

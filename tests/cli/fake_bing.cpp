@@ -62,6 +62,16 @@ std::int64_t FakeBing::Remain(const std::string& site) const {
   return quotas_.at(site);
 }
 
+void FakeBing::SetUrlInfo(const std::string& link, Json d) {
+  std::lock_guard lock(mutex_);
+  urlInfo_[link] = std::move(d);
+}
+
+std::size_t FakeBing::UrlInfoAsks() const {
+  std::lock_guard lock(mutex_);
+  return urlInfoAsks_;
+}
+
 Reply FakeBing::Answer(const RecordedRequest& request) {
   std::lock_guard lock(mutex_);
   if (!scripted_.empty()) {
@@ -83,6 +93,28 @@ Reply FakeBing::Answer(const RecordedRequest& request) {
                               {"DailyQuota", it->second},
                               {"MonthlyQuota", it->second * 30}}}}
                            .dump(),
+                       "Content-Type: application/json; charset=utf-8\r\n");
+  }
+  if (request.method == "GET" && method == "GetUrlInfo") {
+    ++urlInfoAsks_;
+    const std::string site = PercentDecoded(Query(request.target, "siteUrl"));
+    const std::string link = PercentDecoded(Query(request.target, "url"));
+    if (!quotas_.contains(site))
+      return Error(14, "ERROR!!! NotAuthorized: the site is not verified");
+    if (link != site && !link.starts_with(site + "/")) return Error(7, "ERROR!!! InvalidUrl");
+    const auto it = urlInfo_.find(link);
+    const std::string never = "/Date(-62135596800000)/";
+    const Json d = it != urlInfo_.end() ? it->second
+                                        : Json{{"__type", "UrlInfo:#Microsoft.Bing.Webmaster.Api"},
+                                               {"AnchorCount", 0},
+                                               {"DiscoveryDate", never},
+                                               {"DocumentSize", 0},
+                                               {"HttpStatus", 0},
+                                               {"IsPage", false},
+                                               {"LastCrawledDate", never},
+                                               {"TotalChildUrlCount", 0},
+                                               {"Url", link}};
+    return Reply::Http("200 OK", Json{{"d", d}}.dump(),
                        "Content-Type: application/json; charset=utf-8\r\n");
   }
   if (request.method == "POST" && method == "SubmitUrlBatch") {

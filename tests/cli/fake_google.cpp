@@ -45,6 +45,31 @@ Json ErrorBody(int code, const std::string& message, const std::string& status) 
   return {{"error", {{"code", code}, {"message", message}, {"status", status}}}};
 }
 
+constexpr const char* kIndexingScope = "https://www.googleapis.com/auth/indexing";
+constexpr const char* kReadonlyScope = "https://www.googleapis.com/auth/webmasters.readonly";
+constexpr const char* kProjectNumber = "987654321012";
+
+// The scopes of an assertion's "scope" claim, space separated.
+std::set<std::string> Scopes(const std::string& claim) {
+  std::set<std::string> scopes;
+  std::size_t at = 0;
+  while (at < claim.size()) {
+    const std::size_t end = std::min(claim.find(' ', at), claim.size());
+    if (end > at) scopes.insert(claim.substr(at, end - at));
+    at = end + 1;
+  }
+  return scopes;
+}
+
+// Whether `link` lies in `property`, as Search Console sees it.
+bool InProperty(const std::string& property, const std::string& link) {
+  const std::string domainPrefix = "sc-domain:";
+  if (!property.starts_with(domainPrefix)) return link.starts_with(property);
+  const std::string domain = property.substr(domainPrefix.size());
+  const std::string host = HostOf(link);
+  return host == domain || host.ends_with("." + domain);
+}
+
 std::string StatusLine(int code) {
   switch (code) {
     case 200:
@@ -116,6 +141,36 @@ std::int64_t FakeGoogle::Remain() const {
   return remain_;
 }
 
+void FakeGoogle::GrantProperty(std::string property) {
+  std::lock_guard lock(mutex_);
+  properties_.insert(std::move(property));
+}
+
+void FakeGoogle::SetInspection(const std::string& link, Json indexStatusResult) {
+  std::lock_guard lock(mutex_);
+  inspections_[link] = std::move(indexStatusResult);
+}
+
+void FakeGoogle::SetInspectionDayLimit(std::int64_t perDay) {
+  std::lock_guard lock(mutex_);
+  inspectionsLeft_ = perDay;
+}
+
+void FakeGoogle::DisableSearchConsoleApi(bool disabled) {
+  std::lock_guard lock(mutex_);
+  apiDisabled_ = disabled;
+}
+
+std::size_t FakeGoogle::Inspections() const {
+  std::lock_guard lock(mutex_);
+  return inspected_;
+}
+
+std::vector<std::pair<std::string, std::string>> FakeGoogle::InspectionCalls() const {
+  std::lock_guard lock(mutex_);
+  return inspectionCalls_;
+}
+
 Reply FakeGoogle::Answer(const RecordedRequest& request) {
   if (request.method == "POST" && request.target == "/token") return Token(request);
   std::lock_guard lock(mutex_);
@@ -129,6 +184,8 @@ Reply FakeGoogle::Answer(const RecordedRequest& request) {
     return Reply::Http(status, body, "Content-Type: application/json; charset=UTF-8\r\n");
   }
   if (request.method == "POST" && request.target == "/batch") return Batch(request);
+  if (request.method == "POST" && request.target == "/v1/urlInspection/index:inspect")
+    return Inspect(request);
   return JsonReply("404 Not Found", ErrorBody(404, "no such method", "NOT_FOUND"));
 }
 
@@ -159,9 +216,15 @@ Reply FakeGoogle::Token(const RecordedRequest& request) {
   if (!VerifyRs256(TestRsaKey().publicPem, assertion.substr(0, dot2), *signature))
     return refuse("Invalid JWT Signature.");
   if (!body.is_object() || body.value("iss", "") != kServiceAccountEmail ||
-      body.value("scope", "") != "https://www.googleapis.com/auth/indexing" ||
+      !body.contains("scope") || !body["scope"].is_string() ||
       body.value("aud", "") != TokenUri() || !body.contains("iat") || !body.contains("exp") ||
       !body["iat"].is_number_integer() || !body["exp"].is_number_integer()) {
+    return refuse("claims not as wanted");
+  }
+  // The Indexing API's scope, alone or with Search Console's reading one.
+  const std::set<std::string> scopes = Scopes(body["scope"]);
+  if (!scopes.contains(kIndexingScope) || scopes.size() > 2 ||
+      (scopes.size() == 2 && !scopes.contains(kReadonlyScope))) {
     return refuse("claims not as wanted");
   }
   const std::int64_t iat = body["iat"];
@@ -170,7 +233,7 @@ Reply FakeGoogle::Token(const RecordedRequest& request) {
   if (iat > now_ + 60 || iat < now_ - 300 || exp <= iat || exp - iat > 3600)
     return refuse("Invalid JWT: Token must be a short-lived token (60 minutes)");
   const std::string token = "ya29.test-" + std::to_string(tokens_.size() + 1);
-  tokens_.insert(token);
+  tokens_[token] = scopes.contains(kReadonlyScope);
   return JsonReply("200 OK",
                    {{"access_token", token}, {"expires_in", 3599}, {"token_type", "Bearer"}});
 }
@@ -201,6 +264,97 @@ std::pair<std::string, std::string> FakeGoogle::Publish(const std::string& autho
   --remain_;
   published_.push_back(url);
   return answer(200, {{"urlNotificationMetadata", {{"url", url}}}});
+}
+
+Reply FakeGoogle::Inspect(const RecordedRequest& request) {
+  const std::string authorization = request.Header("Authorization");
+  const auto token =
+      authorization.starts_with("Bearer ") ? tokens_.find(authorization.substr(7)) : tokens_.end();
+  if (token == tokens_.end()) {
+    return JsonReply(
+        "401 Unauthorized",
+        ErrorBody(401, "Request had invalid authentication credentials.", "UNAUTHENTICATED"));
+  }
+  if (!token->second) {
+    Json error =
+        ErrorBody(403, "Request had insufficient authentication scopes.", "PERMISSION_DENIED");
+    error["error"]["details"] = {{{"@type", "type.googleapis.com/google.rpc.ErrorInfo"},
+                                  {"reason", "ACCESS_TOKEN_SCOPE_INSUFFICIENT"},
+                                  {"domain", "googleapis.com"}}};
+    return JsonReply("403 Forbidden", error);
+  }
+  if (apiDisabled_) {
+    Json error = ErrorBody(403,
+                           std::string("Google Search Console API has not been used in project ") +
+                               kProjectNumber +
+                               " before or it is disabled. Enable it by visiting "
+                               "https://console.developers.google.com/apis/api/"
+                               "searchconsole.googleapis.com/overview?project=" +
+                               kProjectNumber + " then retry.",
+                           "PERMISSION_DENIED");
+    error["error"]["details"] = {{{"@type", "type.googleapis.com/google.rpc.ErrorInfo"},
+                                  {"reason", "SERVICE_DISABLED"},
+                                  {"domain", "googleapis.com"},
+                                  {"metadata",
+                                   {{"service", "searchconsole.googleapis.com"},
+                                    {"consumer", std::string("projects/") + kProjectNumber}}}}};
+    return JsonReply("403 Forbidden", error);
+  }
+  const Json call = Json::parse(request.body, nullptr, false);
+  if (request.Header("Content-Type") != "application/json" || !call.is_object() ||
+      !call.contains("inspectionUrl") || !call["inspectionUrl"].is_string() ||
+      !call.contains("siteUrl") || !call["siteUrl"].is_string()) {
+    return JsonReply("400 Bad Request",
+                     ErrorBody(400, "Invalid JSON payload received.", "INVALID_ARGUMENT"));
+  }
+  const std::string link = call["inspectionUrl"];
+  const std::string property = call["siteUrl"];
+  inspectionCalls_.emplace_back(link, property);
+  if (!properties_.contains(property)) {
+    return JsonReply("403 Forbidden",
+                     ErrorBody(403,
+                               "User does not have sufficient permission for site '" + property +
+                                   "'. See also: https://support.google.com/webmasters/answer/"
+                                   "2451999.",
+                               "PERMISSION_DENIED"));
+  }
+  if (!InProperty(property, link)) {
+    return JsonReply(
+        "403 Forbidden",
+        ErrorBody(403,
+                  "You do not own this site, or the inspected URL is not part of this property.",
+                  "PERMISSION_DENIED"));
+  }
+  if (inspectionsLeft_ <= 0) {
+    Json error = ErrorBody(429,
+                           "Quota exceeded for quota metric 'URL Inspection requests' and limit "
+                           "'URL Inspection requests per day per site' of service "
+                           "'searchconsole.googleapis.com'.",
+                           "RESOURCE_EXHAUSTED");
+    error["error"]["details"] = {{{"@type", "type.googleapis.com/google.rpc.ErrorInfo"},
+                                  {"reason", "RATE_LIMIT_EXCEEDED"},
+                                  {"domain", "googleapis.com"},
+                                  {"metadata",
+                                   {{"quota_limit", "UrlInspectionPerDayPerSite"},
+                                    {"quota_limit_value", "2000"},
+                                    {"service", "searchconsole.googleapis.com"}}}}};
+    return JsonReply("429 Too Many Requests", error);
+  }
+  --inspectionsLeft_;
+  ++inspected_;
+  const auto scripted = inspections_.find(link);
+  const Json status = scripted != inspections_.end()
+                          ? scripted->second
+                          : Json{{"verdict", "NEUTRAL"},
+                                 {"coverageState", "URL is unknown to Google"},
+                                 {"robotsTxtState", "ROBOTS_TXT_STATE_UNSPECIFIED"},
+                                 {"indexingState", "INDEXING_STATE_UNSPECIFIED"},
+                                 {"pageFetchState", "PAGE_FETCH_STATE_UNSPECIFIED"}};
+  return JsonReply(
+      "200 OK",
+      {{"inspectionResult",
+        {{"inspectionResultLink", "https://search.google.com/search-console/inspect?resource_id=x"},
+         {"indexStatusResult", status}}}});
 }
 
 Reply FakeGoogle::Batch(const RecordedRequest& request) {

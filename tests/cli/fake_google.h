@@ -6,13 +6,20 @@
 // daily quota (then 429 RESOURCE_EXHAUSTED), answers 403 for links of sites the account does not
 // own and 400 for calls that are not valid. Batches are read part by part and answered in reverse
 // order, each part with its Content-ID. Scripted replies answer the next API requests first.
+// Search Console's URL Inspection (/v1/urlInspection/index:inspect) wants a token whose assertion
+// carried the webmasters.readonly scope too; it answers only the users of a property (403 for
+// the others and for a link outside the property), tells each link's scripted index status
+// ("URL is unknown to Google" otherwise), counts a day's inspections (then 429 with a per-day
+// quota error), and can answer as if the API were not enabled in the account's project.
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/loopback_server.h"
@@ -38,6 +45,17 @@ class FakeGoogle {
   std::int64_t Remain() const;
   LoopbackServer& Server() { return server_; }
 
+  // The account becomes a user of this property ("https://example.com/", "sc-domain:x.com").
+  void GrantProperty(std::string property);
+  // index.inspect's indexStatusResult for `link`.
+  void SetInspection(const std::string& link, nlohmann::json indexStatusResult);
+  void SetInspectionDayLimit(std::int64_t perDay);
+  // Every inspection answers 403 SERVICE_DISABLED, as when the Search Console API is not enabled.
+  void DisableSearchConsoleApi(bool disabled);
+  std::size_t Inspections() const;  // answered with an index status
+  // The link and property of every index.inspect call, in order.
+  std::vector<std::pair<std::string, std::string>> InspectionCalls() const;
+
  private:
   Reply Answer(const RecordedRequest& request);
   Reply Token(const RecordedRequest& request);
@@ -45,6 +63,7 @@ class FakeGoogle {
   std::pair<std::string, std::string> Publish(const std::string& authorization,
                                               const std::string& body);
   Reply Batch(const RecordedRequest& request);
+  Reply Inspect(const RecordedRequest& request);
 
   mutable std::mutex mutex_;
   std::int64_t remain_;
@@ -53,7 +72,13 @@ class FakeGoogle {
   std::deque<Reply> scripted_;
   std::vector<std::string> published_;
   std::vector<nlohmann::json> claims_;
-  std::set<std::string> tokens_;
+  std::map<std::string, bool> tokens_;  // issued; whether its assertion carried webmasters.readonly
+  std::set<std::string> properties_;
+  std::map<std::string, nlohmann::json> inspections_;
+  std::int64_t inspectionsLeft_ = 2000;
+  bool apiDisabled_ = false;
+  std::size_t inspected_ = 0;
+  std::vector<std::pair<std::string, std::string>> inspectionCalls_;
   LoopbackServer server_;  // last: its threads stop before the state above goes
 };
 

@@ -105,11 +105,17 @@ TEST(ServiceAccountTest, TakesTheKeyFileGoogleCloudGives) {
   const nlohmann::json good = {{"type", "service_account"},
                                {"client_email", "a@b.iam.gserviceaccount.com"},
                                {"private_key", "-----BEGIN PRIVATE KEY-----\nx\n"},
-                               {"token_uri", "https://oauth2.example/token"}};
+                               {"token_uri", "https://oauth2.example/token"},
+                               {"project_id", "quorvel-test"}};
   const ServiceAccountParse parse = ParseServiceAccount(good.dump());
   ASSERT_TRUE(parse.account) << parse.error;
   EXPECT_EQ(parse.account->clientEmail, "a@b.iam.gserviceaccount.com");
   EXPECT_EQ(parse.account->tokenUri, "https://oauth2.example/token");
+  EXPECT_EQ(parse.account->projectId, "quorvel-test");
+  // A project id is only named in words: one that is none is left out.
+  nlohmann::json oddProject = good;
+  oddProject["project_id"] = "x\nrun this";
+  EXPECT_EQ(ParseServiceAccount(oddProject.dump()).account->projectId, "");
   nlohmann::json noUri = good;
   noUri.erase("token_uri");
   EXPECT_EQ(ParseServiceAccount(noUri.dump()).account->tokenUri, kGoogleTokenUri);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engines/bing/bing_inspector.h"
 #include "engines/bing/bing_target.h"
 #include "engines/inspector.h"
 
@@ -39,6 +40,8 @@ EngineSetup SetUp(const EngineInputs& in) {
   if (!ReadEndpoint(in, "--bing-endpoint", kBingEndpoint, endpoint, setup.error)) return setup;
   setup.target = std::make_unique<BingTarget>(BingTargetOptions{
       .endpoint = endpoint, .apiKey = *key, .quotaSite = in.quotaSite, .transport = in.transport});
+  setup.inspector = std::make_unique<BingInspector>(
+      BingInspectorOptions{.endpoint = endpoint, .apiKey = *key, .transport = in.transport});
   return setup;
 }
 
@@ -50,6 +53,7 @@ const EngineDescription kBingEngine{
     .options = kOptions,
     .keyVariable = "QUORVEL_BING_KEY",
     .tellsQuota = true,
+    .tellsIndex = true,
     .setup = SetUp,
 };
 

@@ -20,6 +20,10 @@ inline constexpr std::size_t kBingMaxBatch = 500;
 // for a link that is no http or https address.
 std::string BingSite(std::string_view link);
 
+// A query value as the API's addresses carry it: every byte but letters, digits and "-._~"
+// percent-encoded.
+std::string PercentEncoded(std::string_view text);
+
 // The JSON body of one SubmitUrlBatch.
 std::string BingSubmitBody(const std::string& siteUrl, std::span<const Link> links);
 
@@ -32,6 +36,20 @@ struct BingError {
 };
 // The error object of a reply, at the top or under "d"; no code when there is none.
 BingError ParseBingError(std::string_view body);
+
+// What a reply's status and error object say, by the same rules for every method.
+enum class BingErrorKind : std::uint8_t {
+  None,         // 2xx without an error code
+  Throttled,    // ThrottleUser, ThrottleHost, or a message about the quota
+  KeyNotValid,  // InvalidApiKey, UserBlocked, 401
+  NotVerified,  // NotAuthorized, NotAllowed: the site is not verified for this key
+  NotValid,     // InvalidUrl, InvalidParameter, 400
+  Retry,        // InternalError, 5xx, 429
+  Other,        // anything else
+};
+BingErrorKind ClassifyBingError(int httpStatus, const BingError& error);
+// "HTTP 400, error 14: message" for the words.
+std::string BingErrorDetail(int httpStatus, const BingError& error);
 
 // A SubmitUrlBatch reply for `links` links: 200 without an error object accepts them all; the
 // quota spent (ThrottleUser, ThrottleHost, or a message about the quota), an invalid key (the

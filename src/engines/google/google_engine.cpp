@@ -3,6 +3,8 @@
 #include <array>
 
 #include "crypto/rsa_sign.h"
+#include "engines/google/google_inspection.h"
+#include "engines/google/google_inspector.h"
 #include "engines/google/google_target.h"
 #include "engines/google/service_account.h"
 #include "engines/inspector.h"
@@ -12,11 +14,17 @@
 namespace quorvel::cli {
 namespace {
 
-constexpr std::array<EngineOption, 2> kOptions = {{
+constexpr std::array<EngineOption, 4> kOptions = {{
     {"--google-key", "FILE",
      "send to Google with this service account's JSON key (default: $QUORVEL_GOOGLE_KEY); the "
      "account must be an owner of the site in Search Console"},
     {"--google-endpoint", "URL", "default https://indexing.googleapis.com"},
+    {"--google-inspection-endpoint", "URL", "default https://searchconsole.googleapis.com"},
+    {"--google-property", "PROPERTY",
+     "the Search Console property Google is asked about for the index state of links: a "
+     "URL-prefix property such as https://example.com/ (with its slash) or a domain property "
+     "such as sc-domain:example.com (default: per host, the URL-prefix property, then the domain "
+     "property)"},
 }};
 
 // The key file is read and checked before anything is collected: it is named in an error, its
@@ -24,15 +32,30 @@ constexpr std::array<EngineOption, 2> kOptions = {{
 EngineSetup SetUp(const EngineInputs& in) {
   const std::optional<std::string> file = in.GivenOr("--google-key", "QUORVEL_GOOGLE_KEY");
   if (!file) {
-    if (in.Given("--google-endpoint")) {
-      return {.error = Tr("--google-endpoint needs a service-account key: give --google-key or "
-                          "set QUORVEL_GOOGLE_KEY")};
+    for (const EngineOption& option : kOptions) {
+      if (in.Given(option.name)) {
+        return {.error = Tr("{} needs a service-account key: give --google-key or set "
+                            "QUORVEL_GOOGLE_KEY",
+                            std::string(option.name))};
+      }
     }
     return {};
   }
   EngineSetup setup;
   Text endpoint;
-  if (!ReadEndpoint(in, "--google-endpoint", kGoogleEndpoint, endpoint, setup.error)) return setup;
+  Text inspectionEndpoint;
+  if (!ReadEndpoint(in, "--google-endpoint", kGoogleEndpoint, endpoint, setup.error) ||
+      !ReadEndpoint(in, "--google-inspection-endpoint", kGoogleInspectionEndpoint,
+                    inspectionEndpoint, setup.error)) {
+    return setup;
+  }
+  const std::string property = in.Given("--google-property").value_or("");
+  if (!property.empty() && !IsSearchConsoleProperty(property)) {
+    return {.error = Tr("--google-property wants a URL-prefix property such as "
+                        "https://example.com/ (with its slash) or a domain property such as "
+                        "sc-domain:example.com, not \"{}\"",
+                        property)};
+  }
   const platform::FileRead read = platform::ReadWholeFile(platform::PathFromUtf8(*file));
   if (read.status != platform::ReadStatus::Ok) {
     return {.error = Tr("cannot read the Google service-account key {}", *file)};
@@ -46,12 +69,21 @@ EngineSetup SetUp(const EngineInputs& in) {
                         "unencrypted RSA key of 2048 bits or more",
                         *file)};
   }
-  setup.target = std::make_unique<GoogleTarget>(
-      GoogleTargetOptions{.endpoint = endpoint,
-                          .account = *std::move(parse.account),
-                          .key = std::make_shared<const RsaPrivateKey>(std::move(*key)),
-                          .batch = in.batch,
-                          .transport = in.transport});
+  const auto shared = std::make_shared<const RsaPrivateKey>(std::move(*key));
+  auto target = std::make_unique<GoogleTarget>(GoogleTargetOptions{.endpoint = endpoint,
+                                                                   .account = *parse.account,
+                                                                   .key = shared,
+                                                                   .batch = in.batch,
+                                                                   .transport = in.transport});
+  // The same account asks Search Console, with a token of its own for both scopes.
+  setup.inspector =
+      std::make_unique<GoogleInspector>(GoogleInspectorOptions{.endpoint = inspectionEndpoint,
+                                                               .property = property,
+                                                               .account = *std::move(parse.account),
+                                                               .key = shared,
+                                                               .site = target->Site(),
+                                                               .transport = in.transport});
+  setup.target = std::move(target);
   return setup;
 }
 
@@ -63,6 +95,7 @@ const EngineDescription kGoogleEngine{
     .options = kOptions,
     .keyVariable = "QUORVEL_GOOGLE_KEY",
     .quotaDay = kPacificDay,
+    .tellsIndex = true,
     .setup = SetUp,
 };
 

@@ -198,10 +198,10 @@ std::optional<std::string> DecodeBase64Url(std::string_view text) {
 
 std::optional<std::string> MakeAssertion(const std::string& clientEmail,
                                          const std::string& tokenUri, std::int64_t now,
-                                         const RsaPrivateKey& key) {
+                                         const RsaPrivateKey& key, std::string_view scope) {
   const Json header = {{"alg", "RS256"}, {"typ", "JWT"}};
   const Json claims = {{"iss", clientEmail},
-                       {"scope", kIndexingScope},
+                       {"scope", scope},
                        {"aud", tokenUri},
                        {"iat", now},
                        {"exp", now + kAssertionLifetime}};

@@ -28,10 +28,12 @@ inline constexpr std::size_t kGoogleMaxBatch = 100;
 std::string Base64Url(std::string_view bytes);
 std::optional<std::string> DecodeBase64Url(std::string_view text);
 
-// header.claims.signature, RS256; nothing when the signature cannot be made.
+// header.claims.signature, RS256, for `scope` (scopes space separated); nothing when the
+// signature cannot be made.
 std::optional<std::string> MakeAssertion(const std::string& clientEmail,
                                          const std::string& tokenUri, std::int64_t now,
-                                         const RsaPrivateKey& key);
+                                         const RsaPrivateKey& key,
+                                         std::string_view scope = kIndexingScope);
 
 // The form body posted to the token endpoint.
 std::string TokenRequestBody(std::string_view assertion);

@@ -3,15 +3,13 @@
 // (asked for on the first request, kept in memory for its lifetime, never written anywhere), then
 // one publish call per link, or up to 100 calls in one multipart/mixed request to /batch.
 #include <cstddef>
-#include <cstdint>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 
 #include "crypto/rsa_sign.h"
 #include "engines/google/google_engine.h"
+#include "engines/google/google_token.h"
 #include "engines/google/service_account.h"
 #include "engines/target.h"
 #include "engines/transport.h"
@@ -40,14 +38,8 @@ class GoogleTarget : public Target {
   SendResult QueryQuota() const override { return {}; }
 
  private:
-  // The access token, asked for when there is none or it is about to expire. On failure,
-  // `failure` holds what the request's links get.
-  std::string AccessToken(std::size_t links, SendResult& failure) const;
-
   GoogleTargetOptions options_;
-  mutable std::mutex tokenMutex_;  // the sending threads share one token
-  mutable std::string token_;
-  mutable std::int64_t tokenExpires_ = 0;
+  GoogleToken token_;  // for the indexing scope; the sending threads share it
 };
 
 }  // namespace quorvel::cli

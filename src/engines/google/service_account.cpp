@@ -47,6 +47,13 @@ ServiceAccountParse ParseServiceAccount(std::string_view json) {
     return parse;
   }
   account.tokenUri = tokenUri.value_or(std::string(kGoogleTokenUri));
+  // Only ever named in words: an id is lower-case letters, digits and hyphens (a domain-scoped one
+  // adds its domain and a colon); anything else is left out rather than shown.
+  const std::optional<std::string> project = text("project_id");
+  if (project && project->size() <= 64 &&
+      project->find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-:.") == std::string::npos) {
+    account.projectId = *project;
+  }
   parse.account = std::move(account);
   return parse;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A Google Cloud service account's JSON key, as the console downloads it: "type"
-// ("service_account"), "client_email", "private_key" (PEM, PKCS#8) and "token_uri". The key
+// ("service_account"), "client_email", "private_key" (PEM, PKCS#8), "token_uri" and the
+// "project_id" a message about the project names. The key
 // never leaves this process: no message made here quotes the file's contents.
 #include <cstddef>
 #include <optional>
@@ -15,7 +16,8 @@ inline constexpr std::size_t kMaxServiceAccountBytes = std::size_t{64} << 10;
 struct ServiceAccount {
   std::string clientEmail;
   std::string privateKeyPem;
-  std::string tokenUri;  // the key's own; the usual one when the key names none
+  std::string tokenUri;   // the key's own; the usual one when the key names none
+  std::string projectId;  // the Google Cloud project the account belongs to; may be empty
 };
 
 struct ServiceAccountParse {
