@@ -11,6 +11,7 @@
 #include "cli/help_wrap.h"
 #include "cli/order_messages.h"
 #include "cli/run_stop.h"
+#include "cli/site_report.h"
 #include "engines/baidu/baidu_target.h"
 #include "engines/engine_table.h"
 #include "engines/failure_reason.h"
@@ -36,7 +37,7 @@ std::optional<int> ParseNumber(const std::string& text, Number range) {
   return value;
 }
 
-enum CommandMask : unsigned { kPush = 1, kHistory = 2, kKey = 4 };
+enum CommandMask : unsigned { kPush = 1, kHistory = 2, kKey = 4, kReport = 8 };
 
 using Apply = std::function<std::string(CliOptions&, const std::string&)>;  // error, or empty
 
@@ -104,7 +105,7 @@ const std::vector<OptionSpec>& Specs() {
   using V = const std::string&;
   using enum Section;
   static const std::vector<OptionSpec> specs = WithEngineOptions({
-      {"--config", "PATH", Settings, kPush | kHistory,
+      {"--config", "PATH", Settings, kPush | kHistory | kReport,
        "info.ini to read (default: the one beside this program)",
        [](O& o, V v) { return o.config = v, std::string(); }},
       {"--timeout", "SECONDS", Settings, kPush, "time-out of each wait for a server, in seconds {}",
@@ -179,10 +180,12 @@ const std::vector<OptionSpec>& Specs() {
       {"--max", "N", Order, kPush,
        "at most N links {} per engine in this run; the rest come first next run",
        WholeNumber{&O::max, {1, 100'000'000}}},
-      {"--db", "PATH", HistorySection, kPush | kHistory,
+      {"--db", "PATH", HistorySection, kPush | kHistory | kReport,
        "the history database (default: quorvel-history.db beside info.ini where it can be "
        "written, else in ~/.local/state/quorvel)",
        [](O& o, V v) { return o.db = v, std::string(); }},
+      {"--days", "N", HistorySection, kReport, "the last N days {}, today included",
+       WholeNumber{&O::reportDays, {1, 3650}}},
       {"--resubmit-after", "DAYS", HistorySection, kPush,
        "skip links the engine accepted within DAYS days {} unless their sitemap or feed date is "
        "newer than that acceptance; 0: never skip",
@@ -195,10 +198,17 @@ const std::vector<OptionSpec>& Specs() {
        "write the history as CSV with a header line (time, site, link, http_status, outcome, "
        "message, engine, reason)",
        [](O& o, V) { return o.csv = true, std::string(); }},
+      {"--html", "FILE", Output, kReport,
+       "write the report as one HTML page with its charts, which loads nothing from elsewhere",
+       [](O& o, V v) { return o.reportHtml = v, std::string(); }},
+      {"--csv", "DIR", Output, kReport,
+       "write days.csv, coverage.csv, stale.csv and runs.csv into this folder (made when "
+       "missing)",
+       [](O& o, V v) { return o.reportCsv = v, std::string(); }},
       {"--json", nullptr, Output, kPush | kKey,
        "one JSON object per link and a summary object on standard output",
        [](O& o, V) { return o.json = true, std::string(); }},
-      {"--help", nullptr, Output, kPush | kHistory | kKey, "this text",
+      {"--help", nullptr, Output, kPush | kHistory | kReport | kKey, "this text",
        [](O& o, V) { return o.command = Command::Help, std::string(); }},
       {"--version", nullptr, Output, kPush, "the version",
        [](O& o, V) { return o.command = Command::Version, std::string(); }},
@@ -207,7 +217,30 @@ const std::vector<OptionSpec>& Specs() {
 }
 
 unsigned MaskOf(Command command) {
-  return command == Command::History ? kHistory : command == Command::IndexNowKey ? kKey : kPush;
+  switch (command) {
+    case Command::History:
+      return kHistory;
+    case Command::Report:
+      return kReport;
+    case Command::IndexNowKey:
+      return kKey;
+    default:
+      return kPush;
+  }
+}
+
+// The word that names a command on the command line; empty for the push.
+const char* CommandWord(Command command) {
+  switch (command) {
+    case Command::History:
+      return "history";
+    case Command::Report:
+      return "report";
+    case Command::IndexNowKey:
+      return "indexnow-key";
+    default:
+      return "";
+  }
 }
 
 // "  --name ARG            help", its further lines in the same column; at least two spaces
@@ -237,8 +270,7 @@ std::string Paragraphs(const std::string& text) { return WrapHelp(text, 0, kHelp
 // in the table's order, but --help, which every command takes; the push takes too many.
 std::string UsageOf(Command command) {
   if (command == Command::Push) return "quorvel-push " + Tr("[options]");
-  std::string usage =
-      command == Command::History ? "quorvel-push history" : "quorvel-push indexnow-key";
+  std::string usage = std::string("quorvel-push ") + CommandWord(command);
   for (const OptionSpec& spec : Specs()) {
     if ((spec.commands & MaskOf(command)) == 0 || std::string_view(spec.name) == "--help") {
       continue;
@@ -316,10 +348,11 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> args) {
   ParsedCommandLine parsed;
   CliOptions& o = parsed.options;
   std::size_t i = 0;
-  const bool history = !args.empty() && args[0] == "history";
-  const bool key = !args.empty() && args[0] == "indexnow-key";
-  if (history || key) ++i;
-  const Command command = history ? Command::History : key ? Command::IndexNowKey : Command::Push;
+  Command command = Command::Push;
+  for (const Command named : {Command::History, Command::Report, Command::IndexNowKey}) {
+    if (!args.empty() && args[0] == CommandWord(named)) command = named;
+  }
+  if (command != Command::Push) ++i;
   bool perLinkGiven = false;
   for (; i < args.size(); ++i) {
     std::string name = args[i];
@@ -329,9 +362,10 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> args) {
       name.resize(eq);
     }
     if (name == "-h") name = "--help";
+    // Two commands may give one name different meanings (history's --csv, report's --csv DIR).
     const OptionSpec* spec = nullptr;
     for (const OptionSpec& s : Specs()) {
-      if (name == s.name) spec = &s;
+      if (name == s.name && (spec == nullptr || (s.commands & MaskOf(command)) != 0)) spec = &s;
     }
     if (spec == nullptr || (spec->commands & MaskOf(command)) == 0) {
       const bool option = name.starts_with("-");
@@ -339,6 +373,10 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> args) {
         case Command::History:
           parsed.error = option ? Tr("unknown option \"{}\" for history", args[i])
                                 : Tr("unexpected argument \"{}\" for history", args[i]);
+          break;
+        case Command::Report:
+          parsed.error = option ? Tr("unknown option \"{}\" for report", args[i])
+                                : Tr("unexpected argument \"{}\" for report", args[i]);
           break;
         case Command::IndexNowKey:
           parsed.error = option ? Tr("unknown option \"{}\" for indexnow-key", args[i])
@@ -366,8 +404,10 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> args) {
     if (!parsed.error.empty()) return parsed;
     if (o.command == Command::Help) return parsed;
   }
-  if (history && o.command != Command::Help) o.command = Command::History;
-  if (key && o.command != Command::Help) o.command = Command::IndexNowKey;
+  if (command != Command::Push && o.command != Command::Help) o.command = command;
+  if (o.command == Command::Report && !o.reportHtml && !o.reportCsv) {
+    parsed.error = Tr("report needs --html FILE, --csv DIR or both");
+  }
   if (perLinkGiven && o.batch != 0) parsed.error = Tr("--per-link and --batch exclude each other");
   return parsed;
 }
@@ -381,7 +421,8 @@ std::vector<std::string> OptionNames(Command command) {
 }
 
 std::string HelpText() {
-  return UsageLines({Command::Push, Command::History, Command::IndexNowKey}) + "\n" +
+  return UsageLines({Command::Push, Command::History, Command::Report, Command::IndexNowKey}) +
+         "\n" +
          Paragraphs(Tr("Collects links (from a page and a rule, sitemaps and feeds, or files of "
                        "links) and submits them to Baidu's link-submission API, IndexNow, "
                        "Google's Indexing API and Bing's URL Submission API. Without a source "
@@ -420,6 +461,19 @@ std::string HistoryHelpText() {
          ListLines(kFailureReasons,
                    [](const ReasonDescription& r) { return FailureReasonCode(r.reason); }) +
          "\n" + OptionsHelp(Command::History, false);
+}
+
+std::string ReportHelpText() {
+  return UsageLines({Command::Report}) + "\n" +
+         Paragraphs(Tr("Makes a report of the history for the site's owner: per site and engine, "
+                       "the links sent, accepted, refused and failed (by reason) on each of the "
+                       "last days, the quota left as the engine last told it that day, how many "
+                       "pages the engines said are indexed, the pages accepted more than {} days "
+                       "ago and still not indexed, and how each command last ended. Days are the "
+                       "machine's local days. The HTML page draws charts of the figures and holds "
+                       "them in tables too; the CSV files are for spreadsheets and scripts.",
+                       kStaleAfterSeconds / 86400)) +
+         "\n" + OptionsHelp(Command::Report, false);
 }
 
 }  // namespace quorvel::cli
