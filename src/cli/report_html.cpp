@@ -336,34 +336,6 @@ std::string Summary(const SiteReport& report) {
 
 }  // namespace
 
-std::string HtmlText(std::string_view text) {
-  const std::string visible = Visible(text);
-  std::string out;
-  out.reserve(visible.size());
-  for (const char c : visible) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 std::string ReportHtml(const SiteReport& report) {
   const std::int64_t now = report.period.now;
   const ZoneAt zone = report.period.zoneAt ? report.period.zoneAt(now) : ZoneAt{};

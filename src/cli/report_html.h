@@ -4,7 +4,6 @@
 // cell of a figure names its place in attributes (data-site, data-engine, data-figure, and
 // data-day for a day's), so the figures can be read back from the page.
 #include <string>
-#include <string_view>
 
 #include "cli/site_report.h"
 
@@ -12,9 +11,5 @@ namespace quorvel::cli {
 
 // The page in the language of the messages (its lang attribute says which).
 std::string ReportHtml(const SiteReport& report);
-
-// Text from the history as HTML text or an attribute's value: control characters shown as
-// escapes (Visible), then &, <, >, " and ' as character references.
-std::string HtmlText(std::string_view text);
 
 }  // namespace quorvel::cli
