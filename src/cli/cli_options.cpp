@@ -11,6 +11,7 @@
 #include "cli/help_wrap.h"
 #include "cli/order_messages.h"
 #include "cli/run_stop.h"
+#include "cli/site_report.h"
 #include "engines/baidu/baidu_target.h"
 #include "engines/engine_table.h"
 #include "engines/failure_reason.h"
@@ -36,7 +37,7 @@ std::optional<int> ParseNumber(const std::string& text, Number range) {
   return value;
 }
 
-enum CommandMask : unsigned { kPush = 1, kHistory = 2, kKey = 4, kStatus = 8 };
+enum CommandMask : unsigned { kPush = 1, kHistory = 2, kKey = 4, kStatus = 8, kReport = 16 };
 
 // The commands named by the first argument; without one, the push.
 struct SubCommand {
@@ -48,6 +49,7 @@ constexpr SubCommand kSubCommands[] = {
     {"history", Command::History, kHistory},
     {"indexnow-key", Command::IndexNowKey, kKey},
     {"status", Command::Status, kStatus},
+    {"report", Command::Report, kReport},
 };
 
 const SubCommand* SubCommandOf(std::span<const std::string> args) {
@@ -123,7 +125,7 @@ const std::vector<OptionSpec>& Specs() {
   using V = const std::string&;
   using enum Section;
   static const std::vector<OptionSpec> specs = WithEngineOptions({
-      {"--config", "PATH", Settings, kPush | kHistory | kStatus,
+      {"--config", "PATH", Settings, kPush | kHistory | kStatus | kReport,
        "info.ini to read (default: the one beside this program)",
        [](O& o, V v) { return o.config = v, std::string(); }},
       {"--timeout", "SECONDS", Settings, kPush | kStatus,
@@ -209,10 +211,12 @@ const std::vector<OptionSpec>& Specs() {
       {"--from-history", nullptr, Sources, kStatus,
        "inspect the links the history knows for the site instead of collecting them",
        [](O& o, V) { return o.fromHistory = true, std::string(); }},
-      {"--db", "PATH", HistorySection, kPush | kHistory | kStatus,
+      {"--db", "PATH", HistorySection, kPush | kHistory | kStatus | kReport,
        "the history database (default: quorvel-history.db beside info.ini where it can be "
        "written, else in ~/.local/state/quorvel)",
        [](O& o, V v) { return o.db = v, std::string(); }},
+      {"--days", "N", HistorySection, kReport, "the last N days {}, today included",
+       WholeNumber{&O::reportDays, {1, 3650}}},
       {"--resubmit-after", "DAYS", HistorySection, kPush,
        "skip links the engine accepted within DAYS days {} unless their sitemap or feed date is "
        "newer than that acceptance; 0: never skip",
@@ -225,10 +229,17 @@ const std::vector<OptionSpec>& Specs() {
        "write the history as CSV with a header line (time, site, link, http_status, outcome, "
        "message, engine, reason)",
        [](O& o, V) { return o.csv = true, std::string(); }},
+      {"--html", "FILE", Output, kReport,
+       "write the report as one HTML page with its charts, which loads nothing from elsewhere",
+       [](O& o, V v) { return o.reportHtml = v, std::string(); }},
+      {"--csv", "DIR", Output, kReport,
+       "write days.csv, coverage.csv, stale.csv and runs.csv into this folder (made when "
+       "missing)",
+       [](O& o, V v) { return o.reportCsv = v, std::string(); }},
       {"--json", nullptr, Output, kPush | kKey | kStatus,
        "one JSON object per link and a summary object on standard output",
        [](O& o, V) { return o.json = true, std::string(); }},
-      {"--help", nullptr, Output, kPush | kHistory | kKey | kStatus, "this text",
+      {"--help", nullptr, Output, kPush | kHistory | kStatus | kReport | kKey, "this text",
        [](O& o, V) { return o.command = Command::Help, std::string(); }},
       {"--version", nullptr, Output, kPush, "the version",
        [](O& o, V) { return o.command = Command::Version, std::string(); }},
@@ -367,9 +378,10 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> args) {
       name.resize(eq);
     }
     if (name == "-h") name = "--help";
+    // Two commands may give one name different meanings (history's --csv, report's --csv DIR).
     const OptionSpec* spec = nullptr;
     for (const OptionSpec& s : Specs()) {
-      if (name == s.name) spec = &s;
+      if (name == s.name && (spec == nullptr || (s.commands & MaskOf(command)) != 0)) spec = &s;
     }
     if (spec == nullptr || (spec->commands & MaskOf(command)) == 0) {
       const bool option = name.starts_with("-");
@@ -399,6 +411,9 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> args) {
     if (o.command == Command::Help) return parsed;
   }
   if (sub != nullptr && o.command != Command::Help) o.command = sub->command;
+  if (o.command == Command::Report && !o.reportHtml && !o.reportCsv) {
+    parsed.error = Tr("report needs --html FILE, --csv DIR or both");
+  }
   if (perLinkGiven && o.batch != 0) parsed.error = Tr("--per-link and --batch exclude each other");
   return parsed;
 }
@@ -412,7 +427,8 @@ std::vector<std::string> OptionNames(Command command) {
 }
 
 std::string HelpText() {
-  return UsageLines({Command::Push, Command::Status, Command::History, Command::IndexNowKey}) +
+  return UsageLines({Command::Push, Command::Status, Command::History, Command::Report,
+                     Command::IndexNowKey}) +
          "\n" +
          Paragraphs(Tr("Collects links (from a page and a rule, sitemaps and feeds, or files of "
                        "links) and submits them to Baidu's link-submission API, IndexNow, "
@@ -466,6 +482,19 @@ std::string HistoryHelpText() {
          ListLines(kFailureReasons,
                    [](const ReasonDescription& r) { return FailureReasonCode(r.reason); }) +
          "\n" + OptionsHelp(Command::History, false);
+}
+
+std::string ReportHelpText() {
+  return UsageLines({Command::Report}) + "\n" +
+         Paragraphs(Tr("Makes a report of the history for the site's owner: per site and engine, "
+                       "the links sent, accepted, refused and failed (by reason) on each of the "
+                       "last days, the quota left as the engine last told it that day, how many "
+                       "pages the engines said are indexed, the pages accepted more than {} days "
+                       "ago and still not indexed, and how each command last ended. Days are the "
+                       "machine's local days. The HTML page draws charts of the figures and holds "
+                       "them in tables too; the CSV files are for spreadsheets and scripts.",
+                       kStaleAfterSeconds / 86400)) +
+         "\n" + OptionsHelp(Command::Report, false);
 }
 
 }  // namespace quorvel::cli

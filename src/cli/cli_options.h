@@ -11,7 +11,7 @@
 
 namespace quorvel::cli {
 
-enum class Command { Push, Status, History, IndexNowKey, Help, Version };
+enum class Command { Push, Status, History, Report, IndexNowKey, Help, Version };
 
 // The help's groups of options, in their order; the engines' sections follow Settings.
 enum class Section { Settings, Sources, Submission, Order, HistorySection, Output };
@@ -44,6 +44,11 @@ struct CliOptions {
   std::optional<std::string> caFile;  // certificates trusted besides the system's (tests)
   std::optional<std::string> proxy;   // every request of the run goes through it
   bool csv = false;                   // history
+
+  // report
+  std::optional<std::string> reportHtml;  // the page to write
+  std::optional<std::string> reportCsv;   // the folder of its CSV files
+  int reportDays = 30;                    // local days, today included
 };
 
 struct ParsedCommandLine {
@@ -58,8 +63,9 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> args);
 std::string HelpText();
 std::string HistoryHelpText();
 std::string StatusHelpText();
+std::string ReportHelpText();
 std::string IndexNowKeyHelpText();
-// Every option the parser takes for `command` (Push, Status, History or IndexNowKey).
+// Every option the parser takes for `command` (Push, Status, History, Report or IndexNowKey).
 std::vector<std::string> OptionNames(Command command);
 
 }  // namespace quorvel::cli

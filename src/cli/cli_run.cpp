@@ -12,6 +12,7 @@
 #include "cli/history_command.h"
 #include "cli/quota_command.h"
 #include "cli/report.h"
+#include "cli/report_command.h"
 #include "cli/status_report.h"
 #include "cli/status_run.h"
 #include "cli/submitter.h"
@@ -341,6 +342,7 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
   switch (s.options.command) {
     case Command::Help:
       ctx.out << (command == "history"        ? HistoryHelpText()
+                  : command == "report"       ? ReportHelpText()
                   : command == "indexnow-key" ? IndexNowKeyHelpText()
                   : command == "status"       ? StatusHelpText()
                                               : HelpText());
@@ -353,6 +355,7 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
     case Command::Push:
     case Command::Status:
     case Command::History:
+    case Command::Report:
       break;
   }
   std::string error;
@@ -366,6 +369,7 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
     s.dbPath = location.path;
   }
   if (s.options.command == Command::History) return RunHistory(s, ctx);
+  if (s.options.command == Command::Report) return RunReport(s.dbPath, s.options, ctx);
 
   const EngineEnvironment environment = [&ctx](const char* name) -> std::optional<std::string> {
     std::optional<std::string> value = ctx.environment ? ctx.environment(name) : std::nullopt;

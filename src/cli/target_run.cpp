@@ -219,7 +219,7 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
   for (const PlannedLink& p : plan.skipped) {
     if (p.placement == Placement::Indexed) {
       reporter.Result(p.link, {.outcome = Outcome::Skipped,
-                               .message = ReasonWords(FailureReason::Indexed, "", ""),
+                               .message = Tr("the engine reports the page indexed"),
                                .reason = FailureReason::Indexed});
     } else {
       reporter.Result(p.link, {.outcome = Outcome::Skipped});

@@ -10,4 +10,8 @@ namespace quorvel::cli {
 
 std::string Visible(std::string_view text);
 
+// The same text on its way into an HTML page, as text or as an attribute's value: shown as
+// Visible shows it, then &, <, >, " and ' as character references, so it never becomes markup.
+std::string HtmlText(std::string_view text);
+
 }  // namespace quorvel::cli

@@ -44,7 +44,8 @@ struct ReasonDescription {
   bool detailAfter;    // the transport's own words follow ": " when it has any
 };
 
-// Every reason but None, in the order history's help lists them.
+// Every reason a sent link may fail for, in the order history's help lists them (not None, nor
+// Indexed: such a page is skipped, never sent).
 inline constexpr ReasonDescription kFailureReasons[] = {
     {FailureReason::Dns, "host not found", "host not found: {}", true},
     {FailureReason::Connect, "refused or unreachable",
@@ -62,8 +63,6 @@ inline constexpr ReasonDescription kFailureReasons[] = {
      "the reply of {} was larger than 1 MiB and cut; what was kept is no reply", false},
     {FailureReason::Proxy, "the proxy did not carry the request",
      "the proxy did not carry the request to {}", true},
-    {FailureReason::Indexed, "the engine reports the page indexed; it is not sent",
-     "the engine reports the page indexed", false},
 };
 
 struct RequestVerdict;

@@ -242,6 +242,68 @@ inline constexpr Message kMessages[] = {
     {"this text", "显示本说明"},
     {"the version", "显示版本"},
 
+    // The report command: its options, its help, the page and the CSV files.
+    {"report needs --html FILE, --csv DIR or both",
+     "report 需要 --html FILE 或 --csv DIR，也可以两个都给"},
+    {"write the report as one HTML page with its charts, which loads nothing from elsewhere",
+     "把报告写成一个带图表的 HTML 页面，它不从别处加载任何东西"},
+    {"write days.csv, coverage.csv, stale.csv and runs.csv into this folder (made when missing)",
+     "把 days.csv、coverage.csv、stale.csv 和 runs.csv 写进这个文件夹（不存在时创建）"},
+    {"the last N days {}, today included", "最近 N 天{}，包括今天"},
+    {"Makes a report of the history for the site's owner: per site and engine, the links sent, "
+     "accepted, refused and failed (by reason) on each of the last days, the quota left as the "
+     "engine last told it that day, how many pages the engines said are indexed, the pages "
+     "accepted more than {} days ago and still not indexed, and how each command last ended. "
+     "Days are the machine's local days. The HTML page draws charts of the figures and holds "
+     "them in tables too; the CSV files are for spreadsheets and scripts.",
+     "为网站主生成一份历史记录报告：按站点和搜索引擎列出最近每天发送、被接受、被拒绝和失败（按原因"
+     "）"
+     "的链接数，搜索引擎当天最后告知的剩余配额，搜索引擎说已收录的页面数，接受超过 {} 天仍未收录的"
+     "页面，以及每个命令最近一次的结束情况。日期按本机的时区计算。HTML 页面把这些数字画成图表，"
+     "同时也列在表格里；CSV 文件供电子表格和脚本使用。"},
+    {"cannot write {}", "无法写入 {}"},
+    {"cannot make the folder {}: {}", "无法创建文件夹 {}：{}"},
+    {"wrote {}", "已写入 {}"},
+    {"Site report of quorvel-push", "quorvel-push 网站报告"},
+    {"The last {} days, {} to {}, in the machine's local time (UTC{}).",
+     "最近 {} 天，{} 至 {}，按本机时间（UTC{}）。"},
+    {"Made {}.", "生成于 {}。"},
+    {"The history holds nothing to report.", "历史记录里还没有可以报告的内容。"},
+    {"Summary", "概览"},
+    {"Charts", "图表"},
+    {"Links sent, accepted, refused and failed are of the period; the quota left is the last the "
+     "engine told in it; the index figures are each page's latest answer.",
+     "发送、被接受、被拒绝和失败的链接数都是这段时间内的；剩余配额是搜索引擎在这段时间里最后一次"
+     "告知的；收录数字按每个页面最近一次的答复计算。"},
+    {"Site", "站点"},
+    {"Engine", "搜索引擎"},
+    {"Day", "日期"},
+    {"sent", "已发送"},
+    {"failed: {}", "失败：{}"},
+    {"indexed", "已收录"},
+    {"not indexed", "未收录"},
+    {"not indexed after {} days", "{} 天后仍未收录"},
+    {"Last run", "最近一次运行"},
+    {"Exit code", "退出码"},
+    {"Links per day", "每天的链接"},
+    {"Links per day: accepted, refused and failed", "每天的链接：已接受、被拒绝和失败"},
+    {"No link was sent in the period.", "这段时间内没有发送链接。"},
+    {"Days without a link sent or a quota told are left out of the table.",
+     "没有发送链接、也没有告知配额的日子不列在表里。"},
+    {"Index coverage", "收录情况"},
+    {"No index answer of this engine is kept.", "没有保存这个搜索引擎的收录答复。"},
+    {"{} indexed of {} pages the engine answered about",
+     "已收录 {} 个，搜索引擎答复过的页面共 {} 个"},
+    {"Accepted more than {} days ago and still not indexed", "接受已超过 {} 天仍未收录"},
+    {"None.", "没有。"},
+    {"Link", "链接"},
+    {"Accepted on", "接受日期"},
+    {"State", "状态"},
+    {"Coverage", "覆盖状态"},
+    {"Last runs", "最近的运行"},
+    {"Command", "命令"},
+    {"No run end is kept.", "没有保存运行结束的记录。"},
+
     // Settings, history and IndexNow keys.
     {"cannot read the settings file {}", "无法读取设置文件 {}"},
     {"the settings file {} is larger than 1 MiB", "设置文件 {} 超过 1 MiB"},
@@ -454,8 +516,6 @@ inline constexpr Message kMessages[] = {
     {"{}: these engines tell no page's state; nothing is asked of them (no search results are "
      "read)",
      "{}：这些搜索引擎不提供单个页面的状态，不向它们查询（也不读取搜索结果）"},
-    {"indexed", "已收录"},
-    {"not indexed", "未收录"},
     {"crawled", "已抓取"},
     {"not crawled", "未抓取"},
     {"not inspected", "未检查"},
@@ -466,7 +526,6 @@ inline constexpr Message kMessages[] = {
     {"accepted {} and still not indexed", "{} 已接受，但仍未收录"},
     {"skipped, indexed", "跳过，已收录"},
     {"; {} on {}", "；{}（{}）"},
-    {"the engine reports the page indexed; it is not sent", "搜索引擎报告该页面已收录；不再提交"},
     {"the engine reports the page indexed", "搜索引擎报告该页面已收录"},
 };
 

@@ -214,6 +214,7 @@ TEST(CliOptionsTest, HelpAndParserKnowTheSameOptions) {
   } commands[] = {
       {Command::Push, HelpText(), {}},
       {Command::History, HistoryHelpText(), {"history"}},
+      {Command::Report, ReportHelpText(), {"report"}},
       {Command::IndexNowKey, IndexNowKeyHelpText(), {"indexnow-key"}},
   };
   for (const auto& c : commands) {
@@ -243,8 +244,10 @@ TEST(CliOptionsTest, HelpAndParserKnowTheSameOptions) {
 const struct {
   const char* command;
   std::string (*text)();
-} kHelps[] = {
-    {"push", HelpText}, {"history", HistoryHelpText}, {"indexnow-key", IndexNowKeyHelpText}};
+} kHelps[] = {{"push", HelpText},
+              {"history", HistoryHelpText},
+              {"report", ReportHelpText},
+              {"indexnow-key", IndexNowKeyHelpText}};
 
 // Every line of every help fits an 80-column terminal in both languages, and none ends in a space.
 TEST(CliOptionsTest, EveryHelpLineFitsTheWidth) {
@@ -270,6 +273,7 @@ TEST(CliOptionsTest, TheUsageLinesAgree) {
     const std::string main = HelpText();
     const std::string block = main.substr(0, main.find("\n\n") + 1);
     for (const auto& [command, text] : {std::pair(Command::History, HistoryHelpText()),
+                                        std::pair(Command::Report, ReportHelpText()),
                                         std::pair(Command::IndexNowKey, IndexNowKeyHelpText())}) {
       ASSERT_TRUE(text.starts_with(label)) << text;
       const std::string usage = text.substr(label.size(), text.find("\n\n") + 1 - label.size());
