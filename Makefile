@@ -68,20 +68,23 @@ windows-test: deps
 # the clone). scripts/test-cli-linux checks the archive.
 ARCH ?= x86_64
 CLI_PRESET = $(if $(filter arm64,$(ARCH)),cli-linux-arm64,cli-linux)
+# One build directory per architecture serves the archive and the test suites, so the program and
+# its libraries are compiled once: cli-linux builds only quorvel-push (the build preset's target;
+# CPack under Ninja packs what is built and builds nothing), cli-linux-test the rest.
+CLI_CONFIGURE = prefix=$$(scripts/build-static-deps $(ARCH)) && \
+  QUORVEL_STATIC_PREFIX=$$prefix cmake --preset $(CLI_PRESET) >/dev/null
 cli-linux: deps
-	@prefix=$$(scripts/build-static-deps $(ARCH)) && \
-	  QUORVEL_STATIC_PREFIX=$$prefix cmake --preset $(CLI_PRESET) >/dev/null
+	@$(CLI_CONFIGURE)
 	@cmake --build --preset $(CLI_PRESET) -j $(JOBS)
 	@rm -f build/$(CLI_PRESET)/dist/quorvel-push-*.tar.gz
 	@cd build/$(CLI_PRESET) && cpack --config CPackConfig.cmake >/dev/null
 	@ls build/$(CLI_PRESET)/dist/quorvel-push-*.tar.gz
 
-# quorvel-push's test suites (tests/cli) built with the same static libraries, toolchain and
-# options as the archive's program, in build/cli-linux[-arm64]-test; with ARCH=arm64 CTest runs
-# them, and they start quorvel-push, under qemu-aarch64-static.
+# quorvel-push's test suites (tests/cli), built in the archive's own directory with the same
+# static libraries, toolchain and options as its program; with ARCH=arm64 CTest runs them, and
+# they start quorvel-push, under qemu-aarch64-static.
 cli-linux-test: deps
-	@prefix=$$(scripts/build-static-deps $(ARCH)) && \
-	  QUORVEL_STATIC_PREFIX=$$prefix cmake --preset $(CLI_PRESET)-test >/dev/null
+	@$(CLI_CONFIGURE)
 	@cmake --build --preset $(CLI_PRESET)-test -j $(JOBS)
 	@ctest --preset $(CLI_PRESET)-test
 
