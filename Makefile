@@ -30,6 +30,8 @@ asan: deps
 	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan
 
+# Only the tests labelled threads run under TSan, so its build preset builds only them and what
+# they start (the target threads_tests, gathered from those labels in tests/CMakeLists.txt).
 tsan: deps
 	@cmake --preset tsan >/dev/null
 	@cmake --build --preset tsan -j $(JOBS)
