@@ -38,7 +38,8 @@ tsan: deps
 	@ctest --preset tsan
 
 # The release archive build/release/dist/quorvel-<version>-linux-<arch>.tar.gz (scripts/test-package
-# checks it).
+# checks it). The release build preset builds the two programs only; the benchmarks measure them in
+# the same directory (bench, bench-short), so their libraries are compiled once.
 package: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS)
@@ -93,7 +94,7 @@ cli-linux-test: deps
 # Every benchmark, ending with one table of the figures beside their targets; bench-short is the
 # few-minute form CI runs (a missed target fails neither, a crashing benchmark both).
 bench: deps
-	@cmake --preset bench >/dev/null
+	@cmake --preset release >/dev/null
 	@cmake --build --preset bench -j $(JOBS)
 	@bench/run-all
 
@@ -101,7 +102,7 @@ bench: deps
 BENCH_SHORT_TARGETS = startup_probe regex_bench web_request_bench push_bench wan_bench cli_bench \
   quorvel-push
 bench-short: deps
-	@cmake --preset bench >/dev/null
+	@cmake --preset release >/dev/null
 	@cmake --build --preset bench -j $(JOBS) --target $(BENCH_SHORT_TARGETS)
 	@bench/run-all --short
 
