@@ -38,7 +38,8 @@ tsan: deps
 	@ctest --preset tsan
 
 # The release archive build/release/dist/quorvel-<version>-linux-<arch>.tar.gz (scripts/test-package
-# checks it). The release build preset builds the two programs only; the benchmarks measure them in
+# checks it). The release build preset builds the two installed programs only (CPack under Ninja
+# builds nothing, so a target the archive gains joins that list); the benchmarks measure them in
 # the same directory (bench, bench-short), so their libraries are compiled once.
 package: deps
 	@cmake --preset release >/dev/null
