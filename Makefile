@@ -30,13 +30,17 @@ asan: deps
 	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan
 
+# Only the tests labelled threads run under TSan, so its build preset builds only them and what
+# they start (the target threads_tests, gathered from those labels in tests/CMakeLists.txt).
 tsan: deps
 	@cmake --preset tsan >/dev/null
 	@cmake --build --preset tsan -j $(JOBS)
 	@ctest --preset tsan
 
 # The release archive build/release/dist/quorvel-<version>-linux-<arch>.tar.gz (scripts/test-package
-# checks it).
+# checks it). The release build preset builds the two installed programs only (CPack under Ninja
+# builds nothing, so a target the archive gains joins that list); the benchmarks measure them in
+# the same directory (bench, bench-short), so their libraries are compiled once.
 package: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS)
@@ -68,27 +72,30 @@ windows-test: deps
 # the clone). scripts/test-cli-linux checks the archive.
 ARCH ?= x86_64
 CLI_PRESET = $(if $(filter arm64,$(ARCH)),cli-linux-arm64,cli-linux)
+# One build directory per architecture serves the archive and the test suites, so the program and
+# its libraries are compiled once: cli-linux builds only quorvel-push (the build preset's target;
+# CPack under Ninja packs what is built and builds nothing), cli-linux-test the rest.
+CLI_CONFIGURE = prefix=$$(scripts/build-static-deps $(ARCH)) && \
+  QUORVEL_STATIC_PREFIX=$$prefix cmake --preset $(CLI_PRESET) >/dev/null
 cli-linux: deps
-	@prefix=$$(scripts/build-static-deps $(ARCH)) && \
-	  QUORVEL_STATIC_PREFIX=$$prefix cmake --preset $(CLI_PRESET) >/dev/null
+	@$(CLI_CONFIGURE)
 	@cmake --build --preset $(CLI_PRESET) -j $(JOBS)
 	@rm -f build/$(CLI_PRESET)/dist/quorvel-push-*.tar.gz
 	@cd build/$(CLI_PRESET) && cpack --config CPackConfig.cmake >/dev/null
 	@ls build/$(CLI_PRESET)/dist/quorvel-push-*.tar.gz
 
-# quorvel-push's test suites (tests/cli) built with the same static libraries, toolchain and
-# options as the archive's program, in build/cli-linux[-arm64]-test; with ARCH=arm64 CTest runs
-# them, and they start quorvel-push, under qemu-aarch64-static.
+# quorvel-push's test suites (tests/cli), built in the archive's own directory with the same
+# static libraries, toolchain and options as its program; with ARCH=arm64 CTest runs them, and
+# they start quorvel-push, under qemu-aarch64-static.
 cli-linux-test: deps
-	@prefix=$$(scripts/build-static-deps $(ARCH)) && \
-	  QUORVEL_STATIC_PREFIX=$$prefix cmake --preset $(CLI_PRESET)-test >/dev/null
+	@$(CLI_CONFIGURE)
 	@cmake --build --preset $(CLI_PRESET)-test -j $(JOBS)
 	@ctest --preset $(CLI_PRESET)-test
 
 # Every benchmark, ending with one table of the figures beside their targets; bench-short is the
 # few-minute form CI runs (a missed target fails neither, a crashing benchmark both).
 bench: deps
-	@cmake --preset bench >/dev/null
+	@cmake --preset release >/dev/null
 	@cmake --build --preset bench -j $(JOBS)
 	@bench/run-all
 
@@ -96,7 +103,7 @@ bench: deps
 BENCH_SHORT_TARGETS = startup_probe regex_bench web_request_bench push_bench wan_bench cli_bench \
   quorvel-push
 bench-short: deps
-	@cmake --preset bench >/dev/null
+	@cmake --preset release >/dev/null
 	@cmake --build --preset bench -j $(JOBS) --target $(BENCH_SHORT_TARGETS)
 	@bench/run-all --short
 

@@ -128,7 +128,7 @@ def main():
         i = args.index("--keep-page")
         keep = args[i + 1]
         del args[i:i + 2]
-    build = args[0] if args else "build/bench"
+    build = args[0] if args else "build/release"
     binary = os.path.join(build, "bench", "regex_bench")
     pairs = 5 if figures.short_form() else 15
 
