@@ -114,4 +114,22 @@ std::string LinkHost(std::string_view link) {
   return Utf8AsciiLower(host);
 }
 
+std::string LinkOrigin(std::string_view link) {
+  const std::string host = LinkHost(link);
+  if (host.empty()) return {};
+  const std::string scheme =
+      AsciiLower(link.substr(0, 8)).starts_with("https://") ? "https://" : "http://";
+  std::string_view rest = link.substr(scheme.size());
+  rest = rest.substr(0, rest.find_first_of("/?#"));
+  if (const std::size_t at = rest.rfind('@'); at != std::string_view::npos) {
+    rest.remove_prefix(at + 1);
+  }
+  std::string port;
+  if (const std::size_t colon = rest.rfind(':');
+      colon != std::string_view::npos && rest.find(']', colon) == std::string_view::npos) {
+    port = std::string(rest.substr(colon));
+  }
+  return scheme + host + port;
+}
+
 }  // namespace quorvel::cli

@@ -17,4 +17,8 @@ std::string ApiSite(const Text& api);
 // anything else.
 std::string LinkHost(std::string_view link);
 
+// "scheme://host[:port]" of an http or https link, scheme and host lower-cased (another port is
+// another site to the engines); empty for anything else.
+std::string LinkOrigin(std::string_view link);
+
 }  // namespace quorvel::cli

@@ -36,6 +36,19 @@ std::string IndexAnswer::Field(std::string_view name) const {
   return {};
 }
 
+InspectResult Unknown(std::string why, FailureReason reason) {
+  InspectResult result;
+  result.answer.why = std::move(why);
+  result.answer.reason = reason;
+  return result;
+}
+
+InspectResult Unreadable(const ReplyContext& context, const std::string& problem) {
+  std::string why = UnreadableWords(context);
+  if (!context.report.bodyCut && context.report.fault == NetFault::None) why += ": " + problem;
+  return Unknown(std::move(why), UnreadableReason(context));
+}
+
 bool IndexAnswer::CountsAsIndexed() const {
   return state == IndexState::Indexed || (state == IndexState::Crawled && pageStatus == 200);
 }

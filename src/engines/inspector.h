@@ -68,6 +68,12 @@ struct InspectionLimits {
   int perDay = 0;     // 0: no daily budget
 };
 
+// An inspection that could not tell the page's state, with why.
+InspectResult Unknown(std::string why, FailureReason reason = FailureReason::None);
+// A reply that could not be read: cut at the size kept, dropped in the middle, or not what the
+// engine describes (`problem` says how).
+InspectResult Unreadable(const ReplyContext& context, const std::string& problem);
+
 class Inspector {
  public:
   explicit Inspector(const EngineDescription& engine) : engine_(&engine) {}

@@ -36,19 +36,6 @@ std::string WithoutKey(std::string text, std::string_view key) {
   return text;
 }
 
-InspectResult Unknown(std::string why, FailureReason reason = FailureReason::None) {
-  InspectResult result;
-  result.answer.why = std::move(why);
-  result.answer.reason = reason;
-  return result;
-}
-
-InspectResult Unreadable(const ReplyContext& context, const std::string& problem) {
-  std::string why = UnreadableWords(context);
-  if (!context.report.bodyCut && context.report.fault == NetFault::None) why += ": " + problem;
-  return Unknown(std::move(why), UnreadableReason(context));
-}
-
 InspectResult ReadUrlInfo(std::string_view body, const ReplyContext& context) {
   const Json json = body.size() > kMaxReplyBytes
                         ? Json()

@@ -38,23 +38,7 @@ std::optional<std::int64_t> Integer(const Json& object, const char* key) {
 
 }  // namespace
 
-std::string BingSite(std::string_view link) {
-  const std::string host = LinkHost(link);
-  if (host.empty()) return {};
-  const std::string lower = AsciiLower(link.substr(0, 8));
-  const std::string scheme = lower.starts_with("https://") ? "https://" : "http://";
-  // The port stays: another port is another site to Bing.
-  std::string_view rest = link.substr(scheme.size());
-  rest = rest.substr(0, rest.find_first_of("/?#"));
-  if (const std::size_t at = rest.rfind('@'); at != std::string_view::npos)
-    rest.remove_prefix(at + 1);
-  std::string port;
-  if (const std::size_t colon = rest.rfind(':');
-      colon != std::string_view::npos && rest.find(']', colon) == std::string_view::npos) {
-    port = std::string(rest.substr(colon));
-  }
-  return scheme + host + port;
-}
+std::string BingSite(std::string_view link) { return LinkOrigin(link); }
 
 std::string PercentEncoded(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";

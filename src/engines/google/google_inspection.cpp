@@ -119,19 +119,6 @@ std::string Detail(int httpStatus, const ApiError& error) {
   return detail;
 }
 
-InspectResult Unknown(std::string why, FailureReason reason = FailureReason::None) {
-  InspectResult result;
-  result.answer.why = std::move(why);
-  result.answer.reason = reason;
-  return result;
-}
-
-InspectResult Unreadable(const ReplyContext& context, const std::string& problem) {
-  std::string why = UnreadableWords(context);
-  if (!context.report.bodyCut && context.report.fault == NetFault::None) why += ": " + problem;
-  return Unknown(std::move(why), UnreadableReason(context));
-}
-
 InspectResult ReadIndexStatus(std::string_view body, const ReplyContext& context) {
   const Json json = body.size() > kMaxReplyBytes
                         ? Json()
@@ -188,20 +175,9 @@ bool IsSearchConsoleProperty(std::string_view property) {
 }
 
 std::string UrlPrefixProperty(std::string_view link) {
-  const std::string host = LinkHost(link);
-  if (host.empty()) return {};
-  const bool https = AsciiLower(link.substr(0, 8)) == "https://";
-  std::string_view rest = link.substr(https ? 8 : 7);
-  rest = rest.substr(0, rest.find_first_of("/?#"));
-  if (const std::size_t at = rest.rfind('@'); at != std::string_view::npos)
-    rest.remove_prefix(at + 1);
   // Another port is another property.
-  std::string port;
-  if (const std::size_t colon = rest.rfind(':');
-      colon != std::string_view::npos && rest.find(']', colon) == std::string_view::npos) {
-    port = std::string(rest.substr(colon));
-  }
-  return (https ? "https://" : "http://") + host + port + "/";
+  const std::string origin = LinkOrigin(link);
+  return origin.empty() ? origin : origin + "/";
 }
 
 std::string DomainProperty(std::string_view link) {
