@@ -28,7 +28,9 @@ int main(int argc, char** argv) {
   const std::string exe = argv[1];
   const int links = argc > 2 ? std::atoi(argv[2]) : 2000;
   const int rttMs = argc > 3 ? std::atoi(argv[3]) : 40;
-  const std::string connections = argc > 4 ? argv[4] : "2";
+  // Enough connections that 600 inspections at the round trip fit well within a minute: with 2,
+  // the last minute's 200 alone take 4 s at 40 ms.
+  const std::string connections = argc > 4 ? argv[4] : "8";
   constexpr int kPerMinute = 600;  // Google's URL Inspection, per property
 
   const fs::path dir =
