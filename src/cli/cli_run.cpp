@@ -220,7 +220,7 @@ bool HistoryLinks(History& history, const Inspector& inspector, std::vector<Link
   return true;
 }
 
-ExitCode RunStatus(Setup& s, CliContext& ctx, const RunStop& stop, RunEngines run) {
+ExitCode RunStatus(Setup& s, CliContext& ctx, const RunStop& stop, const RunEngines& run) {
   const CliOptions& o = s.options;
   std::string without;
   for (const std::unique_ptr<Target>& target : run.targets) {
@@ -390,7 +390,7 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
   RunStop ownStop;
   RunStop& stop = ctx.stop != nullptr ? *ctx.stop : ownStop;
   if (s.options.deadline) stop.SetDeadline(*s.options.deadline);
-  if (s.options.command == Command::Status) return RunStatus(s, ctx, stop, std::move(engines));
+  if (s.options.command == Command::Status) return RunStatus(s, ctx, stop, engines);
   return RunPush(s, ctx, stop, std::move(engines));
 }
 
