@@ -487,11 +487,14 @@ inline constexpr Message kMessages[] = {
      "kept in the history, and a push skips the pages an engine reports indexed. Google allows "
      "2,000 inspections a day per property and 600 a minute: the command keeps to the minute's "
      "pace and stops at the day's limit until midnight Pacific time.",
-     "向每个能回答的搜索引擎查询来源中的每个页面（或用 --from-history 时，历史记录中该站点的每个页面）"
-     "是否已被收录：Google 的网址检查 API（使用 --google-key 的服务账号，它须是该站点 Search Console "
+     "向每个能回答的搜索引擎查询来源中的每个页面（或用 --from-history "
+     "时，历史记录中该站点的每个页面）"
+     "是否已被收录：Google 的网址检查 API（使用 --google-key 的服务账号，它须是该站点 Search "
+     "Console "
      "资源的用户）和必应的 GetUrlInfo（使用必应 API 密钥）。百度和 IndexNow 不提供单个页面的状态。"
      "每个回答都记入历史记录，推送时会跳过搜索引擎报告已收录的页面。Google 每个资源每天允许检查 "
-     "2,000 次、每分钟 600 次：本命令按每分钟的限额放慢速度，达到每日限额后停止，直到太平洋时间午夜。"},
+     "2,000 次、每分钟 600 "
+     "次：本命令按每分钟的限额放慢速度，达到每日限额后停止，直到太平洋时间午夜。"},
     {"newest (default): first the links an engine never accepted, newest date first (undated "
      "ones after the dated), then the pages changed since accepted, then the pages accepted long "
      "ago (--recheck-after) and still not indexed, then re-sends, longest ago accepted first; a "
