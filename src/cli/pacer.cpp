@@ -8,8 +8,8 @@ namespace quorvel::cli {
 Pacer::Pacer(int perMinute, Clock clock, Sleep sleep)
     : perMinute_(perMinute), clock_(std::move(clock)), sleep_(std::move(sleep)) {}
 
-bool Pacer::Acquire(const RunStop* stop) const {
-  if (perMinute_ < 1) return true;
+std::optional<std::chrono::steady_clock::time_point> Pacer::Acquire(const RunStop* stop) const {
+  if (perMinute_ < 1) return clock_();
   std::chrono::steady_clock::time_point slot;
   {
     std::lock_guard lock(mutex_);
@@ -22,9 +22,9 @@ bool Pacer::Acquire(const RunStop* stop) const {
     starts_.push_back(slot);
   }
   for (;;) {
-    if (stop != nullptr && stop->Stopped()) return false;
+    if (stop != nullptr && stop->Stopped()) return std::nullopt;
     const auto now = clock_();
-    if (now >= slot) return true;
+    if (now >= slot) return slot;
     sleep_(std::chrono::ceil<std::chrono::milliseconds>(slot - now));
   }
 }

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 #include "cli/run_stop.h"
 
@@ -19,8 +20,9 @@ class Pacer {
   // perMinute < 1: no pace. `sleep` may end early (a stop); the wait is then cut short.
   Pacer(int perMinute, Clock clock, Sleep sleep);
 
-  // Waits for this call's slot. False when `stop` said stop before it came.
-  bool Acquire(const RunStop* stop) const;
+  // Waits for this call's slot and returns it (the clock's time when there is no pace); nothing
+  // when `stop` said stop before it came.
+  std::optional<std::chrono::steady_clock::time_point> Acquire(const RunStop* stop) const;
 
  private:
   int perMinute_;

@@ -227,10 +227,13 @@ TEST(PacerTest, NoMoreThanTheMinutesLimitStartsInAnySixtySeconds) {
     for (int t = 0; t < 4; ++t) {
       threads.emplace_back([&] {
         for (int i = 0; i < 8; ++i) {
-          ASSERT_TRUE(pacer.Acquire(nullptr));
-          const auto at = now().time_since_epoch();
+          // The slot each call was given, and no return before it: other threads move the
+          // shared clock too, so the time a thread sees on return may be later than its slot.
+          const auto slot = pacer.Acquire(nullptr);
+          ASSERT_TRUE(slot);
+          ASSERT_GE(now(), *slot);
           std::lock_guard lock(mutex);
-          starts.push_back(at);
+          starts.push_back(slot->time_since_epoch());
         }
       });
     }
@@ -246,8 +249,8 @@ TEST(PacerTest, NoMoreThanTheMinutesLimitStartsInAnySixtySeconds) {
   // A stop ends the wait for a slot.
   RunStop stop;
   const Pacer full(1, now, [&](std::chrono::milliseconds) { stop.Request(StopCause::Interrupt); });
-  EXPECT_TRUE(full.Acquire(&stop));
-  EXPECT_FALSE(full.Acquire(&stop));
+  EXPECT_TRUE(full.Acquire(&stop).has_value());
+  EXPECT_FALSE(full.Acquire(&stop).has_value());
 }
 
 }  // namespace

@@ -9,12 +9,6 @@
 
 #include "engines/google/coverage_words.h"
 
-// GCC 12 at -O3 (the Windows build) takes the ReplyContext copies inlined into the judges for
-// uninitialised strings; they are not.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
 namespace quorvel::cli {
 namespace {
 

@@ -30,48 +30,12 @@ constexpr std::array<std::pair<const char*, const char*>, 7> kFields = {{
     {"googleCanonical", "google_canonical"},
 }};
 
-// Google's error object: {"error": {"code", "message", "status", "details": [{"@type",
-// "reason", "metadata": {…}}], "errors": [{"reason", "message"}]}}; the older "errors" list still
-// comes from some front ends.
-struct ApiError {
-  std::string message;
-  std::string status;
-  std::vector<std::string> reasons;
-  std::string metadata;  // every metadata value, blank separated
-};
-
 std::string StringOf(const Json& object, const char* key) {
   const auto it = object.find(key);
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-ApiError ReadError(std::string_view body) {
-  ApiError error;
-  if (body.size() > kMaxReplyBytes) return error;
-  const Json json = Json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (!json.is_object()) return error;
-  const auto it = json.find("error");
-  if (it == json.end() || !it->is_object()) return error;
-  error.message = StringOf(*it, "message");
-  error.status = StringOf(*it, "status");
-  for (const char* list : {"details", "errors"}) {
-    const auto items = it->find(list);
-    if (items == it->end() || !items->is_array()) continue;
-    for (const Json& item : *items) {
-      if (!item.is_object()) continue;
-      if (std::string reason = StringOf(item, "reason"); !reason.empty())
-        error.reasons.push_back(std::move(reason));
-      const auto metadata = item.find("metadata");
-      if (metadata == item.end() || !metadata->is_object()) continue;
-      for (const auto& [name, value] : metadata->items()) {
-        if (value.is_string()) error.metadata += name + "=" + value.get<std::string>() + " ";
-      }
-    }
-  }
-  return error;
-}
-
-bool HasReason(const ApiError& error, std::string_view reason) {
+bool HasReason(const GoogleApiError& error, std::string_view reason) {
   for (const std::string& r : error.reasons) {
     if (r == reason) return true;
   }
@@ -82,21 +46,21 @@ bool Contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
-bool ServiceDisabled(const ApiError& error) {
+bool ServiceDisabled(const GoogleApiError& error) {
   const std::string message = AsciiLower(error.message);
   return HasReason(error, "SERVICE_DISABLED") || HasReason(error, "accessNotConfigured") ||
          Contains(message, "has not been used in project") || Contains(message, "it is disabled");
 }
 
 // A limit of the day: "Queries per day", "defaultPerDayPerProject", a daily quota.
-bool NamesADay(const ApiError& error) {
+bool NamesADay(const GoogleApiError& error) {
   const std::string text = AsciiLower(error.message + " " + error.metadata);
   return Contains(text, "per day") || Contains(text, "perday") || Contains(text, "per-day") ||
          Contains(text, "daily");
 }
 
 // The project's number, from "… in project 123456 …" or "consumer=projects/123456".
-std::string ProjectNumber(const ApiError& error) {
+std::string ProjectNumber(const GoogleApiError& error) {
   for (const std::string_view marker : {"projects/", "project "}) {
     for (const std::string* text : {&error.metadata, &error.message}) {
       std::size_t at = text->find(marker);
@@ -111,12 +75,6 @@ std::string ProjectNumber(const ApiError& error) {
     }
   }
   return {};
-}
-
-std::string Detail(int httpStatus, const ApiError& error) {
-  std::string detail = "HTTP " + std::to_string(httpStatus);
-  if (!error.message.empty()) detail += ": " + error.message;
-  return detail;
 }
 
 InspectResult ReadIndexStatus(std::string_view body, const ReplyContext& context) {
@@ -237,8 +195,8 @@ InspectionJudgement JudgeInspection(int httpStatus, const Text& transportStatus,
     result = ReadIndexStatus(body, context);
     return judgement;
   }
-  const ApiError error = ReadError(body);
-  const std::string detail = Detail(httpStatus, error);
+  const GoogleApiError error = ReadGoogleError(body);
+  const std::string detail = GoogleStatusWords(httpStatus, error);
   if (httpStatus == 401) {
     result = Unknown(
         Tr("the Google service-account key is not valid: the Search Console API refused its "

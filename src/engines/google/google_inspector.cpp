@@ -4,6 +4,7 @@
 
 #include "engines/engine_address.h"
 #include "engines/google/google_engine.h"
+#include "engines/google/google_protocol.h"
 #include "messages/messages.h"
 
 namespace quorvel::cli {
@@ -23,21 +24,15 @@ GoogleInspector::GoogleInspector(GoogleInspectorOptions options)
               .transport = options_.transport}) {
   while (options_.endpoint.ends_with('/')) options_.endpoint.pop_back();
   if (options_.site.empty())
-    options_.site = ApiSite(options_.endpoint) + "?account=" + options_.account.clientEmail;
+    options_.site = GoogleSite(options_.endpoint, options_.account.clientEmail);
 }
 
 InspectResult GoogleInspector::Inspect(const Link& link, KeptConnection* connection) const {
   const std::string host = LinkHost(link.shown);
-  if (host.empty()) {
-    InspectResult none;
-    none.answer.why = Tr("no http or https address");
-    return none;
-  }
+  if (host.empty()) return Unknown(Tr("no http or https address"));
   if (!options_.property.empty() && !PropertyCovers(options_.property, link.shown)) {
     // Google would refuse it as if the account were no user of the property.
-    InspectResult outside;
-    outside.answer.why = Tr("the link is not in the Search Console property {}", options_.property);
-    return outside;
+    return Unknown(Tr("the link is not in the Search Console property {}", options_.property));
   }
   const AccessToken token = token_.Get();
   if (token.token.empty()) {

@@ -7,6 +7,7 @@
 
 #include "crypto/rsa_sign.h"
 #include "crypto/sodium.h"
+#include "engines/engine_address.h"
 #include "messages/messages.h"
 #include "text/text_search.h"
 
@@ -28,39 +29,14 @@ std::string Dump(const Json& json) {
   return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-// "error": {"code", "message", "status"} of a Google API reply.
-struct ApiError {
-  std::string message;
-  std::string status;
-};
-ApiError ReadError(std::string_view body) {
-  ApiError error;
-  if (body.size() > kMaxReplyBytes) return error;
-  const Json json = Json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (!json.is_object()) return error;
-  const auto it = json.find("error");
-  if (it == json.end() || !it->is_object()) return error;
-  if (const auto m = it->find("message"); m != it->end() && m->is_string())
-    error.message = m->get<std::string>();
-  if (const auto s = it->find("status"); s != it->end() && s->is_string())
-    error.status = s->get<std::string>();
-  return error;
-}
-
-std::string StatusMessage(int httpStatus, const ApiError& error) {
-  std::string message = "HTTP " + std::to_string(httpStatus);
-  if (!error.message.empty()) message += ": " + error.message;
-  return message;
-}
-
 CallVerdict JudgeCall(int httpStatus, std::string_view body, const std::string& clientEmail) {
   CallVerdict v;
   if (httpStatus >= 200 && httpStatus < 300) {
     v.link.outcome = Outcome::Accepted;
     return v;
   }
-  const ApiError error = ReadError(body);
-  v.link.message = StatusMessage(httpStatus, error);
+  const GoogleApiError error = ReadGoogleError(body);
+  v.link.message = GoogleStatusWords(httpStatus, error);
   if (httpStatus == 429 || error.status == "RESOURCE_EXHAUSTED") {
     v.link.outcome = Outcome::QuotaExhausted;
     v.quota = true;
@@ -163,7 +139,48 @@ BatchPart ReadPart(std::string_view part) {
   return out;
 }
 
+std::string StringOf(const Json& object, const char* key) {
+  const auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 }  // namespace
+
+GoogleApiError ReadGoogleError(std::string_view body) {
+  GoogleApiError error;
+  if (body.size() > kMaxReplyBytes) return error;
+  const Json json = Json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (!json.is_object()) return error;
+  const auto it = json.find("error");
+  if (it == json.end() || !it->is_object()) return error;
+  error.message = StringOf(*it, "message");
+  error.status = StringOf(*it, "status");
+  for (const char* list : {"details", "errors"}) {
+    const auto items = it->find(list);
+    if (items == it->end() || !items->is_array()) continue;
+    for (const Json& item : *items) {
+      if (!item.is_object()) continue;
+      if (std::string reason = StringOf(item, "reason"); !reason.empty())
+        error.reasons.push_back(std::move(reason));
+      const auto metadata = item.find("metadata");
+      if (metadata == item.end() || !metadata->is_object()) continue;
+      for (const auto& [name, value] : metadata->items()) {
+        if (value.is_string()) error.metadata += name + "=" + value.get<std::string>() + " ";
+      }
+    }
+  }
+  return error;
+}
+
+std::string GoogleStatusWords(int httpStatus, const GoogleApiError& error) {
+  std::string words = "HTTP " + std::to_string(httpStatus);
+  if (!error.message.empty()) words += ": " + error.message;
+  return words;
+}
+
+std::string GoogleSite(std::string_view endpoint, const std::string& clientEmail) {
+  return ApiSite(std::string(endpoint)) + "?account=" + clientEmail;
+}
 
 std::string Base64Url(std::string_view bytes) {
   if (!SodiumReady()) return {};

@@ -24,6 +24,24 @@ inline constexpr std::string_view kJwtBearerGrant = "urn:ietf:params:oauth:grant
 inline constexpr std::int64_t kAssertionLifetime = 3600;  // the longest Google takes
 inline constexpr std::size_t kGoogleMaxBatch = 100;
 
+// Google's error object: {"error": {"code", "message", "status", "details": [{"@type",
+// "reason", "metadata": {…}}], "errors": [{"reason", "message"}]}}; the older "errors" list still
+// comes from some front ends. Empty when the body holds none.
+struct GoogleApiError {
+  std::string message;
+  std::string status;
+  std::vector<std::string> reasons;
+  std::string metadata;  // every metadata value, "name=value " each
+};
+GoogleApiError ReadGoogleError(std::string_view body);
+
+// "HTTP 403: <the error's message>", for a message.
+std::string GoogleStatusWords(int httpStatus, const GoogleApiError& error);
+
+// The key under which the history keeps what an account did through an endpoint: the endpoint's
+// host and the account (another account is another owner).
+std::string GoogleSite(std::string_view endpoint, const std::string& clientEmail);
+
 // base64url without padding (RFC 7515).
 std::string Base64Url(std::string_view bytes);
 std::optional<std::string> DecodeBase64Url(std::string_view text);

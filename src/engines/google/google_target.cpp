@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engines/engine_address.h"
 #include "engines/google/google_protocol.h"
 #include "engines/retry_after.h"
 #include "messages/messages.h"
@@ -39,7 +38,7 @@ GoogleTarget::GoogleTarget(GoogleTargetOptions options)
 }
 
 std::string GoogleTarget::Site() const {
-  return ApiSite(options_.endpoint) + "?account=" + options_.account.clientEmail;
+  return GoogleSite(options_.endpoint, options_.account.clientEmail);
 }
 
 std::size_t GoogleTarget::MaxLinksPerRequest() const {
