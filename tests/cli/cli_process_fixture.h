@@ -222,6 +222,8 @@ class CliProcessTest : public CliTest {
     DbState state;
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open_v2(Db().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    // The child may be writing at this moment: wait for its lock rather than read nothing.
+    sqlite3_busy_timeout(db, 10000);
     sqlite3_exec(
         db, "PRAGMA integrity_check",
         [](void* out, int, char** values, char**) {
@@ -229,13 +231,16 @@ class CliProcessTest : public CliTest {
           return 0;
         },
         &state.integrity, nullptr);
-    sqlite3_exec(
-        db, "SELECT outcome, count(*) FROM attempts GROUP BY outcome",
-        [](void* out, int, char** values, char**) {
-          (*static_cast<std::map<std::string, int>*>(out))[values[0]] = std::atoi(values[1]);
-          return 0;
-        },
-        &state.outcomes, nullptr);
+    EXPECT_EQ(sqlite3_exec(
+                  db, "SELECT outcome, count(*) FROM attempts GROUP BY outcome",
+                  [](void* out, int, char** values, char**) {
+                    (*static_cast<std::map<std::string, int>*>(out))[values[0]] =
+                        std::atoi(values[1]);
+                    return 0;
+                  },
+                  &state.outcomes, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
     sqlite3_close(db);
     return state;
   }
