@@ -1,7 +1,6 @@
 #include "net/charset.h"
 
 #include <algorithm>
-#include <array>
 
 #include "regex/regex_object.h"
 #include "text/encoding.h"
@@ -12,27 +11,12 @@ namespace {
 
 constexpr std::size_t kCharsetWindow = 1024;
 
-// Names that resolve to GB2312 or EUC-CN in the IANA registry and in ICU, whose strict tables
-// would turn every GBK-only character of such a page into "?".
-constexpr std::array<std::string_view, 17> kGbkFamily = {
-    "gb2312", "gb_2312-80", "gb231280", "gb2312-80",   "csgb2312",  "csgb231280",      "gbk",
-    "x-gbk",  "cp936",      "ms936",    "windows-936", "iso-ir-58", "csiso58gb231280", "chinese",
-    "cn-gb",  "euc-cn",     "x-euc-cn"};
-
 // A byte search that ignores ASCII case and character boundaries: it finds at least every place
 // the pattern can match.
 bool ContainsBytesIgnoringCase(std::string_view text, std::string_view lowerMarker) {
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
   return std::search(text.begin(), text.end(), lowerMarker.begin(), lowerMarker.end(),
                      [&](char a, char b) { return lower(a) == b; }) != text.end();
-}
-
-bool IsGbkFamily(std::string_view charset) {
-  const Text lower = AsciiLower(charset);
-  for (const std::string_view name : kGbkFamily) {
-    if (lower == name) return true;
-  }
-  return false;
 }
 
 }  // namespace

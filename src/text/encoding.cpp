@@ -1,6 +1,7 @@
 #include "text/encoding.h"
 
 #include <algorithm>
+#include <array>
 
 #include "text/encoding_backend.h"
 #include "text/text_search.h"
@@ -31,6 +32,27 @@ bool IsUtf8Name(std::string_view charset) {
   return lower == "utf-8" || lower == "utf8";
 }
 
+// Names that resolve to GB2312 or EUC-CN in the IANA registry and in ICU, whose strict tables
+// would turn every GBK-only character of such a page into "?".
+constexpr std::array<std::string_view, 18> kGbkFamily = {
+    "gb2312",    "gb_2312-80", "gb231280", "gb2312-80",       "csgb2312", "csgb231280",
+    "gbk",       "x-gbk",      "cp936",    "ms936",           "gb_2312",  "windows-936",
+    "iso-ir-58", "chinese",    "cn-gb",    "csiso58gb231280", "euc-cn",   "x-euc-cn"};
+
+// UTF-16 is read here rather than by the system's converter: Windows' converter knows other
+// names for it.
+std::string Utf16BytesToUtf8(std::string_view bytes, bool bigEndian) {
+  std::u16string units(bytes.size() / 2, u'\0');
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const auto first = static_cast<unsigned char>(bytes[2 * i]);
+    const auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
+    units[i] = static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+  }
+  std::string utf8 = Utf16ToUtf8(units);
+  if (bytes.size() % 2 != 0) utf8 += "\xEF\xBF\xBD";  // half a unit at the end
+  return utf8;
+}
+
 }  // namespace
 
 // Pure ASCII is the same in every one of these charsets; most texts (addresses, replies) are.
@@ -59,6 +81,25 @@ std::optional<Text> DecodeToCp936(std::string_view bytes, std::string_view chars
   std::optional<std::u16string> wide = encoding_backend::DecodeNamed(bytes, charset);
   if (!wide) return std::nullopt;
   return Utf16ToCp936(*wide);
+}
+
+bool IsGbkFamily(std::string_view charset) {
+  const Text lower = AsciiLower(charset);
+  return std::find(kGbkFamily.begin(), kGbkFamily.end(), lower) != kGbkFamily.end();
+}
+
+std::optional<std::string> DecodeToUtf8(std::string_view bytes, std::string_view charset) {
+  if (IsUtf8Name(charset)) {
+    if (IsUtf8(bytes)) return std::string(bytes);
+    return Utf16ToUtf8(Utf8ToUtf16(bytes));
+  }
+  if (IsGbkFamily(charset)) return Cp936ToUtf8(bytes);
+  const Text lower = AsciiLower(charset);
+  if (lower == "utf-16le") return Utf16BytesToUtf8(bytes, false);
+  if (lower == "utf-16be") return Utf16BytesToUtf8(bytes, true);
+  std::optional<std::u16string> wide = encoding_backend::DecodeNamed(bytes, charset);
+  if (!wide) return std::nullopt;
+  return Utf16ToUtf8(*wide);
 }
 
 Text Cp936FromArgument(std::string_view argument) {

@@ -25,4 +25,16 @@ inline Text Gbk(std::string_view utf8) { return Utf8ToCp936(utf8); }
 // charset is unknown or the bytes cannot be converted at all.
 std::optional<Text> DecodeToCp936(std::string_view bytes, std::string_view charset);
 
+// Whether `charset` (letter case ignored) names GBK or the GB2312 family (GB2312, GB_2312-80,
+// x-gbk, EUC-CN, CP936 ...). Pages that declare any of them are written in GBK, so they are read
+// as code page 936, as browsers read them: a strict GB2312 table would turn every GBK-only
+// character into "?".
+bool IsGbkFamily(std::string_view charset);
+
+// Decodes `bytes` from the named charset (IANA names and aliases, the GBK family read as code page
+// 936) into well-formed UTF-8. Malformed UTF-8 or UTF-16 becomes U+FFFD; other charsets' bad bytes
+// become what the system's converter makes of them. Empty when the charset is unknown or the
+// bytes cannot be converted at all.
+std::optional<std::string> DecodeToUtf8(std::string_view bytes, std::string_view charset);
+
 }  // namespace quorvel

@@ -29,6 +29,46 @@ TEST(Encoding, DecodeCharsets) {
   EXPECT_EQ(DecodeToCp936("abc", "no-such-charset"), std::nullopt);
 }
 
+TEST(Encoding, DecodeToUtf8) {
+  const struct {
+    std::string name;
+    std::string bytes;
+    std::string charset;
+    std::optional<std::string> utf8;
+  } cases[] = {
+      {"UTF-8 as it is", "a\xE4\xBF\x9D", "UTF8", "a保"},
+      {"malformed UTF-8",
+       "a\xE4\xBF"
+       "b\xFF",
+       "utf-8",
+       "a\uFFFD"
+       "b\uFFFD"},
+      // 喆 is in GBK, not in GB2312.
+      {"GB2312 read as GBK", "\x86\xB4\xD6\xD0", "GB2312", "喆中"},
+      {"x-gbk", "\x86\xB4", "x-gbk", "喆"},
+      {"GBK's euro sign", "\x80", "gbk", "€"},
+      {"UTF-16 LE, half a unit at the end", std::string("a\0\x2D\x4E\x3D", 5), "UTF-16LE",
+       "a中\uFFFD"},
+      {"UTF-16 BE, a pair and an unpaired surrogate", std::string("\xD8\x3D\xDE\x00\xD8\x00\0b", 8),
+       "utf-16be", "\U0001F600?b"},
+      {"the system's converter", "\xA4\xA4", "big5", "中"},
+      {"ASCII in any charset", "<a>", "shift_jis", "<a>"},
+      {"unknown", "abc", "no-such-charset", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DecodeToUtf8(c.bytes, c.charset), c.utf8);
+  }
+}
+
+TEST(Encoding, GbkFamily) {
+  for (const char* name : {"gbk", "GB2312", "gb_2312-80", "X-GBK", "cp936", "EUC-CN", "chinese"}) {
+    EXPECT_TRUE(IsGbkFamily(name)) << name;
+  }
+  for (const char* name : {"gb18030", "big5", "utf-8", "gb", ""})
+    EXPECT_FALSE(IsGbkFamily(name)) << name;
+}
+
 // The converter itself, opened afresh for one text.
 std::u16string ByConverter(std::string_view text) {
   return encoding_backend::DecodeNamed(text, "windows-936").value_or(u"(failed)");
