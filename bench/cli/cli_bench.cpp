@@ -20,6 +20,8 @@ using quorvel::test::Reply;
 using Measured = quorvel::bench::Measured;
 
 Measured RunPush(const std::string& exe, std::vector<std::string> args) {
+  // The sitemaps' pages are not served: this measures collecting and submitting alone.
+  args.emplace_back("--no-page-check");
   return quorvel::bench::RunProgram(exe, std::move(args));
 }
 

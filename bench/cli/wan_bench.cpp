@@ -133,10 +133,10 @@ int main(int argc, char** argv) {
   int runNumber = 0;
   const auto push = [&](std::vector<std::string> extra) {
     std::vector<std::string> args = {
-        "--links",  linkFile.string(),
-        "--api",    address,
-        "--cacert", cert,
-        "--db",     (dir / ("h" + std::to_string(runNumber++) + ".db")).string()};
+        "--links", linkFile.string(), "--api", address, "--cacert", cert, "--db",
+        (dir / ("h" + std::to_string(runNumber++) + ".db")).string(),
+        // The links' site is not served: this measures the submission alone.
+        "--no-page-check"};
     args.insert(args.end(), extra.begin(), extra.end());
     const quorvel::bench::Measured m = quorvel::bench::RunProgram(exe, args);
     if (m.exitCode != 0) std::printf("  (quorvel-push: exit code %d)\n", m.exitCode);

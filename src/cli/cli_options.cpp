@@ -208,6 +208,23 @@ const std::vector<OptionSpec>& Specs() {
        "a page the engine accepted more than DAYS days ago {} and still reports not indexed "
        "(Google, Bing: see status) is sent again before other re-sends",
        WholeNumber{&O::recheckAfterDays, {1, 36500}}},
+      {"--no-page-check", nullptr, Order, kPush,
+       "send without looking at each page first (by default every page is fetched once, with its "
+       "site's robots.txt, and a page that answers other than 200, redirects, is on another form "
+       "of the site, is disallowed, says noindex or names another canonical address is not sent)",
+       [](O& o, V) { return o.pageCheck = false, std::string(); }},
+      {"--recheck-pages", "DURATION", Order, kPush,
+       "a page checked less than this long ago (default 1d; e.g. 12h, 7d, 0) keeps its verdict "
+       "without a request; an older one is asked again conditionally (ETag, Last-Modified)",
+       [](O& o, V v) -> std::string {
+         const std::optional<std::chrono::seconds> age = ParseDuration(
+             v, {.least = std::chrono::seconds(0), .most = std::chrono::hours(24 * 365)});
+         if (age) return o.recheckPages = *age, std::string();
+         return Tr(
+             "--recheck-pages wants a duration such as 0, 12h or 7d (at most 365 days), not "
+             "\"{}\"",
+             v);
+       }},
       {"--from-history", nullptr, Sources, kStatus,
        "inspect the links the history knows for the site instead of collecting them",
        [](O& o, V) { return o.fromHistory = true, std::string(); }},

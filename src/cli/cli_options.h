@@ -32,6 +32,10 @@ struct CliOptions {
   int max = 0;                // links per engine and run; 0: no limit
   int recheckAfterDays = 14;  // accepted this long ago and still not indexed: sent before re-sends
   bool fromHistory = false;   // status: the history's links instead of the sources'
+  // Each page is fetched before an engine gets it, and one no engine can index is not sent.
+  bool pageCheck = true;
+  // A page's verdict younger than this is taken from the history without asking the server.
+  std::chrono::seconds recheckPages{86400};
 
   bool dryRun = false;
   bool json = false;

@@ -10,6 +10,7 @@
 #include "cli/cli_options.h"
 #include "cli/engine_messages.h"
 #include "cli/history_command.h"
+#include "cli/page_check.h"
 #include "cli/quota_command.h"
 #include "cli/report.h"
 #include "cli/report_command.h"
@@ -269,6 +270,57 @@ ExitCode RunStatus(Setup& s, CliContext& ctx, const RunStop& stop, const RunEngi
   return exitCode;
 }
 
+// Every page an engine would get in this run is checked before any engine's request: each
+// engine's links in its order, until --max of them passed for it. Null (said) when the history
+// cannot be read or written.
+std::unique_ptr<PageCheck> CheckPages(const Setup& s, CliContext& ctx, const RunStop& stop,
+                                      const std::vector<std::unique_ptr<Target>>& targets,
+                                      const std::vector<Link>& links, History* history,
+                                      Reporter& reporter) {
+  const CliOptions& o = s.options;
+  auto check = std::make_unique<PageCheck>(
+      history, PageCheckOptions{.timeoutSeconds = o.timeoutSeconds,
+                                .caFile = s.caFile,
+                                .proxy = s.proxy,
+                                .connections = o.connections,
+                                .recheckSeconds = o.recheckPages.count(),
+                                .now = ctx.now,
+                                .stop = &stop});
+  std::string error;
+  if (!check->Load(error)) {
+    reporter.Error(error + OtherDatabase());
+    return nullptr;
+  }
+  for (const std::unique_ptr<Target>& target : targets) {
+    std::vector<Link> candidates;
+    if (!TargetCandidates(*target, links, history, o, ctx, candidates, error)) {
+      reporter.Error(error + OtherDatabase());
+      return nullptr;
+    }
+    std::size_t passed = 0;
+    const std::size_t enough = o.max > 0 ? static_cast<std::size_t>(o.max) : candidates.size();
+    // Pages checked for an engine before count too: their verdicts come from this run.
+    for (const Link& link : candidates) {
+      if (passed >= enough) break;
+      if (const CheckedPage* page = check->Find(link.shown)) {
+        if (!JudgeFor(*target, *page).Skips()) ++passed;
+      }
+    }
+    if (passed >= enough) continue;
+    check->Check(candidates, [&](const Link& link) {
+      if (!JudgeFor(*target, *check->Find(link.shown)).Skips()) ++passed;
+      return passed < enough;
+    });
+  }
+  const PageCheckCounts& counts = check->Counts();
+  reporter.PageCheckDone(counts.fetched, counts.notModified, counts.reused);
+  if (!o.dryRun && !check->Save(error)) {
+    reporter.Error(Tr("the history could not be written: {}{}", error, OtherDatabase()));
+    return nullptr;
+  }
+  return check;
+}
+
 ExitCode RunPush(Setup& s, CliContext& ctx, const RunStop& stop, RunEngines run) {
   const CliOptions& o = s.options;
   std::vector<std::unique_ptr<Target>>& targets = run.targets;
@@ -294,7 +346,8 @@ ExitCode RunPush(Setup& s, CliContext& ctx, const RunStop& stop, RunEngines run)
                      .json = o.json,
                      .terminal = ctx.errIsTerminal,
                      .dryRun = o.dryRun,
-                     .severalTargets = targets.size() > 1});
+                     .severalTargets = targets.size() > 1,
+                     .pageCheck = o.pageCheck});
   const std::int64_t started = ctx.now();
   const Collection collection = Collect(s, ctx, specs);
   if (!ctx.errIsTerminal) {
@@ -315,12 +368,18 @@ ExitCode RunPush(Setup& s, CliContext& ctx, const RunStop& stop, RunEngines run)
     return kExitNoLinks;
   }
 
+  std::unique_ptr<PageCheck> check;
+  if (o.pageCheck) {
+    check = CheckPages(s, ctx, stop, targets, collection.links, history.get(), reporter);
+    if (!check) return kExitUsage;
+  }
+
   // Each engine in turn; one whose quota runs out or that refuses the run leaves the next one
   // its turn. Only a history that cannot be written ends the run.
   ExitCode exitCode = kExitOk;
   for (const std::unique_ptr<Target>& target : targets) {
-    const TargetRun part =
-        RunTarget(*target, collection.links, history.get(), reporter, s.options, ctx, stop);
+    const TargetRun part = RunTarget(*target, collection.links, history.get(), reporter, s.options,
+                                     ctx, stop, check.get());
     exitCode = std::max(exitCode, part.exitCode);
     if (part.aborted) break;
   }

@@ -38,6 +38,19 @@ constexpr Row kRows[] = {
     {"refused", Outcome::Refused},    {"failed", Outcome::Failed},
 };
 
+// The summary's words for each of the page check's reasons, in kPageCheckReasons' order.
+constexpr MessageKey kCheckLabels[] = {"page not 200",       "page redirects",
+                                       "other form of site", "robots.txt disallows",
+                                       "page says noindex",  "other canonical"};
+static_assert(std::size(kCheckLabels) == std::size(kPageCheckReasons));
+
+std::size_t CheckIndex(FailureReason reason) {
+  for (std::size_t i = 0; i < std::size(kPageCheckReasons); ++i) {
+    if (kPageCheckReasons[i] == reason) return i;
+  }
+  return 0;
+}
+
 // How many columns a terminal gives `text`: a CJK character takes two.
 std::size_t Columns(const std::string& text) {
   std::size_t columns = 0;
@@ -77,6 +90,13 @@ void Reporter::Sources(const Collection& collection) {
   }
 }
 
+void Reporter::PageCheckDone(std::size_t fetched, std::size_t notModified, std::size_t reused) {
+  pageRequests_ = {fetched, notModified, reused};
+  if (o_.json || (fetched == 0 && notModified == 0 && reused == 0)) return;
+  Error(Tr("page check: {} pages fetched, {} unchanged since the last check, {} checked recently",
+           fetched, notModified, reused));
+}
+
 void Reporter::HistoryError(std::string error, std::size_t acceptedNotRecorded) {
   historyError_ = std::move(error);
   unrecordedAccepted_ = acceptedNotRecorded;
@@ -86,6 +106,8 @@ void Reporter::Begin(std::size_t toSend, std::string engine, std::string site) {
   total_ = toSend;
   done_ = 0;
   counts_ = {};
+  checkCounts_ = {};
+  unchecked_ = 0;
   progressShown_ = false;
   engine_ = std::move(engine);
   site_ = std::move(site);
@@ -99,7 +121,12 @@ std::string Reporter::Label() const {
 }
 
 void Reporter::Result(const Link& link, const LinkResult& result) {
-  ++counts_[static_cast<std::size_t>(result.outcome)];
+  const bool checked = IsPageCheckReason(result.reason);
+  if (checked) {
+    ++checkCounts_[CheckIndex(result.reason)];
+  } else {
+    ++counts_[static_cast<std::size_t>(result.outcome)];
+  }
   if (result.outcome != Outcome::Skipped) ++done_;
   if (o_.json) {
     Json line = {{"link", link.shown},
@@ -113,7 +140,9 @@ void Reporter::Result(const Link& link, const LinkResult& result) {
     o_.out << Dump(line) << "\n";
   } else if (result.outcome == Outcome::WouldSend) {
     o_.out << Label() << Visible(link.shown) << "\n";
-  } else if (!o_.terminal) {
+  } else if (!o_.terminal || checked) {
+    // Why a page is not sent shows on a terminal too: it is the owner's to mend.
+    if (o_.terminal && progressShown_) o_.err << "\r\033[K";
     o_.err << Label() << OutcomeName(result.outcome) << " " << Visible(link.shown);
     if (!result.message.empty()) o_.err << " (" << Visible(result.message) << ")";
     o_.err << "\n";
@@ -195,6 +224,17 @@ void Reporter::Finish(std::optional<std::int64_t> remain, const std::string& sto
       summary["engine"] = engine_;
       summary["site"] = site_;
     }
+    if (o_.pageCheck) {
+      Json check = Json::object();
+      for (std::size_t i = 0; i < std::size(kPageCheckReasons); ++i) {
+        check[std::string(FailureReasonCode(kPageCheckReasons[i]))] = checkCounts_[i];
+      }
+      check["unchecked"] = unchecked_;
+      check["fetched"] = pageRequests_[0];
+      check["not_modified"] = pageRequests_[1];
+      check["reused"] = pageRequests_[2];
+      summary["page_check"] = check;
+    }
     o_.out << Dump({{"summary", summary}}) << "\n";
     return;
   }
@@ -203,6 +243,9 @@ void Reporter::Finish(std::optional<std::int64_t> remain, const std::string& sto
            << Tr("{} to send, {} skipped (already sent)", Count(Outcome::WouldSend),
                  Count(Outcome::Skipped));
     if (Count(Outcome::NotSent) > 0) o_.err << Tr(", {} not sent", Count(Outcome::NotSent));
+    for (std::size_t i = 0; i < std::size(kPageCheckReasons); ++i) {
+      if (checkCounts_[i] > 0) o_.err << ", " << Tr(kCheckLabels[i]) << " " << checkCounts_[i];
+    }
     o_.err << "\n";
     return;
   }
@@ -211,6 +254,11 @@ void Reporter::Finish(std::optional<std::int64_t> remain, const std::string& sto
   }
   for (const Row& row : kRows)
     o_.out << TableLine(Tr(row.label), std::to_string(Count(row.outcome)));
+  for (std::size_t i = 0; i < std::size(kPageCheckReasons); ++i) {
+    if (checkCounts_[i] > 0)
+      o_.out << TableLine(Tr(kCheckLabels[i]), std::to_string(checkCounts_[i]));
+  }
+  if (unchecked_ > 0) o_.out << TableLine(Tr("sent unchecked"), std::to_string(unchecked_));
   o_.out << TableLine(Tr("remaining quota"), remain ? std::to_string(*remain) : Tr("unknown"));
   if (!historyError_.empty()) {
     o_.out << Tr("history not written: {} ({} accepted links missing from it)",

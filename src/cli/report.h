@@ -27,6 +27,7 @@ struct ReportOptions {
   bool terminal = false;  // stderr is a terminal
   bool dryRun = false;
   bool severalTargets = false;  // lines, progress and summaries name their engine
+  bool pageCheck = false;       // each summary tells the page check's counts
   std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
@@ -43,6 +44,10 @@ class Reporter {
   // Links not sent because the engine is paused: each one's object in --json, no line else.
   void Held(std::span<const PlannedLink> links, const std::string& message);
   void Error(const std::string& message);
+  // What the page check asked of the sites, for the whole run: told once, and in each summary.
+  void PageCheckDone(std::size_t fetched, std::size_t notModified, std::size_t reused);
+  // Pages the check could not fetch, sent unchecked: counted in the engine's summary.
+  void PageCheckUnchecked(std::size_t pages) { unchecked_ = pages; }
   // The history could not be written: the summary says so, and how many accepted links it lacks.
   void HistoryError(std::string error, std::size_t acceptedNotRecorded);
   // The summary table or object; `remain` is the quota the API last told.
@@ -57,6 +62,10 @@ class Reporter {
 
   ReportOptions o_;
   std::array<std::size_t, kOutcomeCount> counts_{};
+  // Links the page check skipped (or sent in another address's form), by reason; not in counts_.
+  std::array<std::size_t, std::size(kPageCheckReasons)> checkCounts_{};
+  std::size_t unchecked_ = 0;
+  std::array<std::size_t, 3> pageRequests_{};  // fetched, not modified, reused
   std::vector<std::string> sourceErrors_;
   std::size_t total_ = 0;
   std::size_t done_ = 0;

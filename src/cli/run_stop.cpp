@@ -4,7 +4,10 @@
 
 namespace quorvel::cli {
 
-std::optional<std::chrono::seconds> ParseDuration(std::string_view text) {
+std::optional<std::chrono::seconds> ParseDuration(std::string_view text, DurationRange range) {
+  if (text == "0") {
+    return range.least.count() == 0 ? std::optional(std::chrono::seconds(0)) : std::nullopt;
+  }
   if (text.size() < 2) return std::nullopt;
   std::int64_t unit = 0;
   switch (text.back()) {
@@ -17,15 +20,17 @@ std::optional<std::chrono::seconds> ParseDuration(std::string_view text) {
     case 'h':
       unit = 3600;
       break;
+    case 'd':
+      unit = 86400;
+      break;
     default:
       return std::nullopt;
   }
   const std::string_view digits = text.substr(0, text.size() - 1);
   std::int64_t count = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
-  constexpr std::int64_t kMaxSeconds = std::int64_t{7} * 24 * 3600;
-  if (ec != std::errc() || end != digits.data() + digits.size() || count < 1 ||
-      count > kMaxSeconds / unit) {
+  if (ec != std::errc() || end != digits.data() + digits.size() || count < 0 ||
+      count > range.most.count() / unit || count * unit < range.least.count()) {
     return std::nullopt;
   }
   return std::chrono::seconds(count * unit);

@@ -15,9 +15,14 @@ namespace quorvel::cli {
 
 enum class StopCause : std::uint8_t { None, Deadline, Interrupt, Terminate };
 
-// The duration of --deadline: a whole number followed by s, m or h ("90s", "30m", "2h"), from one
-// second to 7 days.
-std::optional<std::chrono::seconds> ParseDuration(std::string_view text);
+struct DurationRange {
+  std::chrono::seconds least{1};
+  std::chrono::seconds most{std::int64_t{7} * 24 * 3600};
+};
+
+// A duration on the command line (--deadline, --recheck-pages): a whole number followed by s, m,
+// h or d ("90s", "30m", "2h", "1d"), within `range`; a bare "0" where the range takes 0.
+std::optional<std::chrono::seconds> ParseDuration(std::string_view text, DurationRange range = {});
 
 class RunStop {
  public:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "cli/order_messages.h"
 #include "cli/send_order.h"
@@ -158,6 +159,92 @@ bool RecordRunEnd(History& history, const Target& target, std::int64_t time, Exi
   return false;
 }
 
+// What the history and the plan say of one engine's part before anything is sent.
+struct TargetPlan {
+  std::unordered_map<std::string, std::int64_t> accepted;
+  EngineState state;
+  SendPlan plan;
+  Pause pause;
+  std::int64_t now = 0;
+};
+
+bool PlanTarget(const Target& target, const std::vector<Link>& links, History* history,
+                const CliOptions& o, CliContext& ctx, TargetPlan& out, std::string& error) {
+  const std::string engine = target.Engine();
+  const std::string site = target.Site();
+  std::unordered_map<std::string, IndexKnown> index;
+  if (history != nullptr && !site.empty() &&
+      (!history->LastAccepted(engine, site, out.accepted, error) ||
+       !history->ReadEngineState(engine, site, out.state, error) ||
+       (target.Description().tellsIndex && !KnownIndex(*history, target, index, error)))) {
+    return false;
+  }
+  out.now = ctx.now();
+  out.plan = PlanSends(links, out.accepted,
+                       {.order = o.order,
+                        .now = out.now,
+                        .resubmitAfterSeconds = std::int64_t{o.resubmitAfterDays} * kSecondsPerDay,
+                        .force = o.force,
+                        .recheckAfterSeconds = std::int64_t{o.recheckAfterDays} * kSecondsPerDay},
+                       index);
+  // An engine an earlier run found over quota or failing is left alone until then.
+  out.pause = PauseOf(out.state, out.now, target, o);
+  return true;
+}
+
+// One engine's links after the page check.
+struct Gated {
+  std::vector<PlannedLink> send;                     // passed, or in a page's place
+  std::vector<std::pair<Link, LinkResult>> refused;  // skipped, with why
+  std::vector<PlannedLink> unchecked;                // not checked in this run: the next one's
+  std::vector<PageVerdictRecord> rows;               // every verdict, for the history
+  std::size_t unanswered = 0;                        // no answer came: sent unchecked
+};
+
+Gated Gate(const TargetPlan& planned, const PageCheck& check, const Target& target,
+           const CliOptions& o) {
+  const SendPlan& plan = planned.plan;
+  const std::int64_t now = planned.now;
+  Gated out;
+  // A redirect's or canonical target that is in the plan already, or was accepted within
+  // --resubmit-after, is not sent a second time.
+  std::unordered_set<std::string> taken;
+  for (const PlannedLink& p : plan.send) taken.insert(p.link.shown);
+  for (const PlannedLink& p : plan.skipped) taken.insert(p.link.shown);
+  const std::int64_t recent = std::int64_t{o.resubmitAfterDays} * kSecondsPerDay;
+  for (const auto& [link, time] : planned.accepted) {
+    if (!o.force && recent > 0 && now - time < recent) taken.insert(link);
+  }
+  for (const PlannedLink& p : plan.send) {
+    const CheckedPage* checked = check.Find(p.link.shown);
+    if (checked == nullptr) {
+      out.unchecked.push_back(p);
+      continue;
+    }
+    const PageJudgement j = JudgeFor(target, *checked);
+    out.rows.push_back({.time = now,
+                        .engine = target.Engine(),
+                        .site = target.Site(),
+                        .link = p.link.shown,
+                        .reason = std::string(FailureReasonCode(j.reason)),
+                        .message = j.message,
+                        .sentAs = j.sendAs});
+    if (j.unchecked) ++out.unanswered;
+    if (j.reason == FailureReason::None) {
+      out.send.push_back(p);
+      continue;
+    }
+    out.refused.emplace_back(
+        p.link, LinkResult{.outcome = Outcome::Skipped, .message = j.message, .reason = j.reason});
+    if (!j.sendAs.empty() && taken.insert(j.sendAs).second) {
+      PlannedLink instead = p;
+      instead.link = {.sent = j.sendAs, .shown = j.sendAs, .date = p.link.date};
+      out.send.push_back(std::move(instead));
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string OtherDatabase() { return Tr(" (another file: --db PATH)"); }
@@ -181,39 +268,52 @@ std::vector<AttemptRecord> AttemptRows(std::span<const Link> sent, const SendRes
   return rows;
 }
 
+bool TargetCandidates(const Target& target, const std::vector<Link>& links, History* history,
+                      const CliOptions& o, CliContext& ctx, std::vector<Link>& candidates,
+                      std::string& error) {
+  TargetPlan planned;
+  if (!PlanTarget(target, links, history, o, ctx, planned, error)) return false;
+  if (!planned.pause.why.empty() && !o.dryRun) return true;
+  candidates = LinksOf(planned.plan.send);
+  return true;
+}
+
+PageJudgement JudgeFor(const Target& target, const CheckedPage& checked) {
+  static const RobotsTxt kNone = RobotsTxt::AllowAll();
+  return JudgePage(checked.page, checked.robots ? *checked.robots : kNone,
+                   {.crawler = target.Description().crawler, .siteOrigin = target.SiteOrigin()});
+}
+
 TargetRun RunTarget(const Target& target, const std::vector<Link>& links, History* history,
-                    Reporter& reporter, const CliOptions& o, CliContext& ctx, const RunStop& stop) {
+                    Reporter& reporter, const CliOptions& o, CliContext& ctx, const RunStop& stop,
+                    const PageCheck* check) {
   const std::string engine = target.Engine();
   const std::string site = target.Site();
   const ExitCode sourceExit = reporter.SourceErrors() > 0 ? kExitRefused : kExitOk;
-  const bool remembered = history != nullptr && !site.empty();
-  std::unordered_map<std::string, std::int64_t> accepted;
-  std::unordered_map<std::string, IndexKnown> index;
-  EngineState state;
+  TargetPlan planned;
   std::string error;
-  if (remembered &&
-      (!history->LastAccepted(engine, site, accepted, error) ||
-       !history->ReadEngineState(engine, site, state, error) ||
-       (target.Description().tellsIndex && !KnownIndex(*history, target, index, error)))) {
+  if (!PlanTarget(target, links, history, o, ctx, planned, error)) {
     reporter.Error(error + OtherDatabase());
     return {.exitCode = kExitUsage, .aborted = true};
   }
-  const std::int64_t now = ctx.now();
-  const SendPlan plan =
-      PlanSends(links, accepted,
-                {.order = o.order,
-                 .now = now,
-                 .resubmitAfterSeconds = std::int64_t{o.resubmitAfterDays} * kSecondsPerDay,
-                 .force = o.force,
-                 .recheckAfterSeconds = std::int64_t{o.recheckAfterDays} * kSecondsPerDay},
-                index);
+  const EngineState& state = planned.state;
+  const Pause& pause = planned.pause;
+  const bool remembered = history != nullptr && !site.empty();
+  // The page check: only what passed (or goes in a page's place) is ordered into the budget.
+  Gated gated;
+  if (check != nullptr && (pause.why.empty() || o.dryRun)) {
+    gated = Gate(planned, *check, target, o);
+  } else {
+    gated.send = planned.plan.send;
+  }
+  const SendPlan& plan = planned.plan;
   const std::size_t budget =
-      o.max > 0 ? std::min(plan.send.size(), static_cast<std::size_t>(o.max)) : plan.send.size();
-  const std::span<const PlannedLink> thisRun(plan.send.data(), budget);
-  const std::span<const PlannedLink> left(plan.send.data() + budget, plan.send.size() - budget);
-
-  // An engine an earlier run found over quota or failing is left alone until then.
-  const Pause pause = PauseOf(state, now, target, o);
+      o.max > 0 ? std::min(gated.send.size(), static_cast<std::size_t>(o.max)) : gated.send.size();
+  const std::span<const PlannedLink> thisRun(gated.send.data(), budget);
+  std::vector<PlannedLink> leftOver(gated.send.begin() + static_cast<std::ptrdiff_t>(budget),
+                                    gated.send.end());
+  leftOver.insert(leftOver.end(), gated.unchecked.begin(), gated.unchecked.end());
+  const std::span<const PlannedLink> left(leftOver);
 
   reporter.Begin(pause.why.empty() || o.dryRun ? thisRun.size() : 0, engine, site);
   for (const PlannedLink& p : plan.skipped) {
@@ -224,6 +324,12 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
     } else {
       reporter.Result(p.link, {.outcome = Outcome::Skipped});
     }
+  }
+  for (const auto& [link, result] : gated.refused) reporter.Result(link, result);
+  reporter.PageCheckUnchecked(gated.unanswered);
+  if (remembered && !o.dryRun && !history->RecordPageVerdicts(gated.rows, error)) {
+    reporter.Error(Tr("the history could not be written: {}{}", error, OtherDatabase()));
+    return {.exitCode = kExitUsage, .aborted = true};
   }
   const auto reportLeft = [&] {
     for (const PlannedLink& p : left) {

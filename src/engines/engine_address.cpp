@@ -132,4 +132,22 @@ std::string LinkOrigin(std::string_view link) {
   return scheme + host + port;
 }
 
+std::string SiteParameterOrigin(const Text& api) {
+  const std::size_t question = api.find('?');
+  if (question == Text::npos) return {};
+  const std::string_view query = std::string_view(api).substr(question + 1);
+  const std::optional<std::string> value = Parameter(query.substr(0, query.find('#')), "site");
+  if (!value || !IsPlainValue(*value)) return {};
+  std::string site;
+  for (std::size_t i = 0; i < value->size(); ++i) {
+    if ((*value)[i] == '%') {
+      site += static_cast<char>(HexValue((*value)[i + 1]) * 16 + HexValue((*value)[i + 2]));
+      i += 2;
+    } else {
+      site += (*value)[i];
+    }
+  }
+  return LinkOrigin(IsHttpUrl(site) ? site : "http://" + site);
+}
+
 }  // namespace quorvel::cli

@@ -21,4 +21,9 @@ std::string LinkHost(std::string_view link);
 // another site to the engines); empty for anything else.
 std::string LinkOrigin(std::string_view link);
 
+// The origin of the site an API address names in its "site" parameter, as the engine reads it: a
+// bare host is the http form ("site=www.a.com" gives "http://www.a.com", "site=https://a.com"
+// "https://a.com"); empty when it names none.
+std::string SiteParameterOrigin(const Text& api);
+
 }  // namespace quorvel::cli

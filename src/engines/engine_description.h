@@ -69,6 +69,7 @@ struct EngineDescription {
   bool tellsQuota = false;                // --quota asks it
   DayZone quotaDay;                       // the zone whose midnight ends its quota day
   bool tellsIndex = false;                // its setup gives an Inspector with its target
+  std::string_view crawler = "*";         // its crawler's robots.txt name: "Baiduspider"
   EngineSetup (*setup)(const EngineInputs& inputs) = nullptr;
 
   std::string_view KeyOption() const { return options.empty() ? "" : options.front().name; }

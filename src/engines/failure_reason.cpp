@@ -32,8 +32,24 @@ std::string_view FailureReasonCode(FailureReason reason) {
       return "proxy";
     case FailureReason::Indexed:
       return "indexed";
+    case FailureReason::PageStatus:
+      return "http_status";
+    case FailureReason::Redirect:
+      return "redirect";
+    case FailureReason::OtherSite:
+      return "other_site";
+    case FailureReason::Robots:
+      return "robots";
+    case FailureReason::NoIndex:
+      return "noindex";
+    case FailureReason::Canonical:
+      return "canonical";
   }
   return "";
+}
+
+bool IsPageCheckReason(FailureReason reason) {
+  return reason >= FailureReason::PageStatus && reason <= FailureReason::Canonical;
 }
 
 FailureReason ReasonOf(NetFault fault) {

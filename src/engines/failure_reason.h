@@ -1,8 +1,10 @@
 #pragma once
 // Why a link failed: an enum while the run decides, a code for scripts and the history ("dns",
 // "connect", "timeout", "certificate", "tls", "reset", "redirected", "http", "too_large",
-// "proxy", and "indexed" for a page not sent because it is indexed) and words for people, naming
-// the host, where it is written. Every user-facing text of these reasons is here.
+// "proxy", "indexed" for a page not sent because it is indexed, and the page check's "http_status",
+// "redirect", "other_site", "robots", "noindex" and "canonical" for a page no engine can index) and
+// words for people, naming the host, where it is written. Every user-facing text of these reasons
+// is here.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,7 +30,22 @@ enum class FailureReason : std::uint8_t {
   TooLarge,     // the reply was larger than kept
   Proxy,        // the proxy could not be reached or would not carry the request
   Indexed,      // not sent: the engine reports the page indexed, and it has not changed since
+  // The page check's: not sent, since the engine could not index the page as it is.
+  PageStatus,  // the page answers other than 200
+  Redirect,    // the page redirects (elsewhere, or its address is sent in its place)
+  OtherSite,   // the address's scheme or host form is not the one the engine was given
+  Robots,      // robots.txt keeps the engine's crawler away
+  NoIndex,     // the page or its headers say noindex
+  Canonical,   // the page names another address as canonical
 };
+
+// A reason the page check gives (not sent: the engine cannot index the page as it is).
+bool IsPageCheckReason(FailureReason reason);
+
+// The page check's reasons, in the order the summary lists them.
+inline constexpr FailureReason kPageCheckReasons[] = {
+    FailureReason::PageStatus, FailureReason::Redirect, FailureReason::OtherSite,
+    FailureReason::Robots,     FailureReason::NoIndex,  FailureReason::Canonical};
 
 // The code in output and the history: "dns", "connect", ... ("" for None). The history keeps
 // these strings, so they never change.

@@ -32,6 +32,9 @@ class Target {
   std::string Engine() const { return std::string(engine_->name); }
   // The key under which the history keeps what this target accepted. Never holds a secret.
   virtual std::string Site() const = 0;
+  // The one form of the site the engine takes links of ("https://www.a.com"); empty when it
+  // takes any site's.
+  virtual std::string SiteOrigin() const { return {}; }
   virtual std::size_t MaxLinksPerRequest() const = 0;
   // Links of different groups never share a request (IndexNow takes one host per request). The
   // submitter cuts its requests where the group changes; callers put each group's links together.

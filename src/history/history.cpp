@@ -37,8 +37,9 @@ CREATE INDEX IF NOT EXISTS attempts_accepted ON attempts (site, link, time)
 // rows are Baidu's, the default, and tell no reason). Version 3 adds what is remembered of each
 // engine and site between runs, in a table of its own that earlier versions never look at.
 // Version 4 adds the engines' answers about pages, the end of each engine's part of a run, what
-// an engine learnt of a site, and when the day's inspections are spent.
-constexpr int kSchemaVersion = 4;
+// an engine learnt of a site, and when the day's inspections are spent. Version 5 adds what the
+// page check found of each page and robots.txt, and its verdicts per engine.
+constexpr int kSchemaVersion = 5;
 constexpr const char* kAddEngine =
     "ALTER TABLE attempts ADD COLUMN engine TEXT NOT NULL DEFAULT 'baidu'";
 constexpr const char* kAddReason =
@@ -84,6 +85,36 @@ CREATE TABLE IF NOT EXISTS learnt (
   name TEXT NOT NULL,
   value TEXT NOT NULL,
   PRIMARY KEY (engine, site, name)
+);
+)sql";
+constexpr const char* kAddVersion5 = R"sql(
+CREATE TABLE IF NOT EXISTS page_checks (
+  link TEXT PRIMARY KEY,
+  time INTEGER NOT NULL,
+  status INTEGER NOT NULL,
+  reason TEXT NOT NULL,
+  detail TEXT NOT NULL,
+  final TEXT NOT NULL,
+  canonical TEXT NOT NULL,
+  noindex TEXT NOT NULL,
+  etag TEXT NOT NULL,
+  last_modified TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS robots_files (
+  origin TEXT PRIMARY KEY,
+  time INTEGER NOT NULL,
+  status INTEGER NOT NULL,
+  body BLOB NOT NULL
+);
+CREATE TABLE IF NOT EXISTS page_verdicts (
+  engine TEXT NOT NULL,
+  site TEXT NOT NULL,
+  link TEXT NOT NULL,
+  time INTEGER NOT NULL,
+  reason TEXT NOT NULL,
+  message TEXT NOT NULL,
+  sent_as TEXT NOT NULL,
+  PRIMARY KEY (engine, site, link)
 );
 )sql";
 constexpr const char* kAddInspectUntil =
@@ -155,6 +186,7 @@ bool Migrate(sqlite3* db, std::string& error) {
   if (!HasColumn(db, "engine_state", "inspect_until", hasInspectUntil, error)) return false;
   if (!hasInspectUntil && !Exec(db, kAddInspectUntil, error)) return false;
   if (!Exec(db, kAddVersion4, error)) return false;
+  if (!Exec(db, kAddVersion5, error)) return false;
   const Statement query = Prepare(db, "PRAGMA user_version", error);
   if (!query) return false;
   // A later version's number stays: its file is only written the way this version writes.
@@ -580,6 +612,150 @@ bool History::WriteLearnt(const std::string& engine, const std::string& site,
           if (!StepDone(db_.get(), upsert.get(), error)) return false;
         }
         return true;
+      },
+      error);
+}
+
+bool History::ReadPages(std::unordered_map<std::string, PageRecord>& pages, std::string& error) {
+  const Statement query = Prepare(db_.get(),
+                                  "SELECT link, time, status, reason, detail, final, canonical, "
+                                  "noindex, etag, last_modified FROM page_checks",
+                                  error);
+  if (!query) return false;
+  return EachRow(
+      db_.get(), query.get(),
+      [&](sqlite3_stmt* q) {
+        PageRecord page{.link = Column(q, 0),
+                        .time = sqlite3_column_int64(q, 1),
+                        .status = sqlite3_column_int(q, 2),
+                        .reason = Column(q, 3),
+                        .detail = Column(q, 4),
+                        .final = Column(q, 5),
+                        .canonical = Column(q, 6),
+                        .noindex = Column(q, 7),
+                        .etag = Column(q, 8),
+                        .lastModified = Column(q, 9)};
+        std::string link = page.link;
+        pages.insert_or_assign(std::move(link), std::move(page));
+        return true;
+      },
+      error);
+}
+
+bool History::WritePages(std::span<const PageRecord> pages, std::string& error) {
+  if (pages.empty()) return true;
+  return InTransaction(
+      db_.get(),
+      [&] {
+        const Statement upsert = Prepare(
+            db_.get(),
+            "INSERT OR REPLACE INTO page_checks (link, time, status, reason, detail, final, "
+            "canonical, noindex, etag, last_modified) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
+            "?10)",
+            error);
+        if (!upsert) return false;
+        for (const PageRecord& page : pages) {
+          BindText(upsert.get(), 1, page.link);
+          sqlite3_bind_int64(upsert.get(), 2, page.time);
+          sqlite3_bind_int(upsert.get(), 3, page.status);
+          BindText(upsert.get(), 4, page.reason);
+          BindText(upsert.get(), 5, page.detail);
+          BindText(upsert.get(), 6, page.final);
+          BindText(upsert.get(), 7, page.canonical);
+          BindText(upsert.get(), 8, page.noindex);
+          BindText(upsert.get(), 9, page.etag);
+          BindText(upsert.get(), 10, page.lastModified);
+          if (!StepDone(db_.get(), upsert.get(), error)) return false;
+        }
+        return true;
+      },
+      error);
+}
+
+bool History::ReadRobots(std::unordered_map<std::string, RobotsRecord>& files, std::string& error) {
+  const Statement query =
+      Prepare(db_.get(), "SELECT origin, time, status, body FROM robots_files", error);
+  if (!query) return false;
+  return EachRow(
+      db_.get(), query.get(),
+      [&](sqlite3_stmt* q) {
+        RobotsRecord file{.origin = Column(q, 0),
+                          .time = sqlite3_column_int64(q, 1),
+                          .status = sqlite3_column_int(q, 2),
+                          .body = Column(q, 3)};
+        std::string origin = file.origin;
+        files.insert_or_assign(std::move(origin), std::move(file));
+        return true;
+      },
+      error);
+}
+
+bool History::WriteRobots(std::span<const RobotsRecord> files, std::string& error) {
+  if (files.empty()) return true;
+  return InTransaction(
+      db_.get(),
+      [&] {
+        const Statement upsert = Prepare(db_.get(),
+                                         "INSERT OR REPLACE INTO robots_files (origin, time, "
+                                         "status, body) VALUES (?1, ?2, ?3, ?4)",
+                                         error);
+        if (!upsert) return false;
+        for (const RobotsRecord& file : files) {
+          BindText(upsert.get(), 1, file.origin);
+          sqlite3_bind_int64(upsert.get(), 2, file.time);
+          sqlite3_bind_int(upsert.get(), 3, file.status);
+          sqlite3_bind_blob(upsert.get(), 4, file.body.data(), static_cast<int>(file.body.size()),
+                            SQLITE_TRANSIENT);
+          if (!StepDone(db_.get(), upsert.get(), error)) return false;
+        }
+        return true;
+      },
+      error);
+}
+
+bool History::RecordPageVerdicts(std::span<const PageVerdictRecord> verdicts, std::string& error) {
+  if (verdicts.empty()) return true;
+  return InTransaction(
+      db_.get(),
+      [&] {
+        const Statement upsert = Prepare(db_.get(),
+                                         "INSERT OR REPLACE INTO page_verdicts (engine, site, "
+                                         "link, time, reason, message, sent_as) VALUES (?1, ?2, "
+                                         "?3, ?4, ?5, ?6, ?7)",
+                                         error);
+        if (!upsert) return false;
+        for (const PageVerdictRecord& v : verdicts) {
+          BindText(upsert.get(), 1, v.engine);
+          BindText(upsert.get(), 2, v.site);
+          BindText(upsert.get(), 3, v.link);
+          sqlite3_bind_int64(upsert.get(), 4, v.time);
+          BindText(upsert.get(), 5, v.reason);
+          BindText(upsert.get(), 6, v.message);
+          BindText(upsert.get(), 7, v.sentAs);
+          if (!StepDone(db_.get(), upsert.get(), error)) return false;
+        }
+        return true;
+      },
+      error);
+}
+
+bool History::ForEachPageVerdict(const std::function<bool(const PageVerdictRecord&)>& visit,
+                                 std::string& error) {
+  const Statement query = Prepare(db_.get(),
+                                  "SELECT time, engine, site, link, reason, message, sent_as FROM "
+                                  "page_verdicts ORDER BY engine, site, link",
+                                  error);
+  if (!query) return false;
+  return EachRow(
+      db_.get(), query.get(),
+      [&](sqlite3_stmt* q) {
+        return visit({.time = sqlite3_column_int64(q, 0),
+                      .engine = Column(q, 1),
+                      .site = Column(q, 2),
+                      .link = Column(q, 3),
+                      .reason = Column(q, 4),
+                      .message = Column(q, 5),
+                      .sentAs = Column(q, 6)});
       },
       error);
 }

@@ -59,6 +59,43 @@ struct RunRecord {
   bool operator==(const RunRecord&) const = default;
 };
 
+// What the page check last found of a page, kept so that a later run reuses a fresh verdict and
+// asks again conditionally.
+struct PageRecord {
+  std::string link;       // as collected, UTF-8
+  std::int64_t time = 0;  // when it was fetched, or last confirmed unchanged (a 304)
+  int status = 0;         // the final answer's status; 0: none came
+  std::string reason;     // why no final answer came (a FailureReasonCode, or the redirects')
+  std::string detail;     // that failure in words (the transport's, or the redirect's target)
+  std::string final;      // where the redirects led; empty: the page did not redirect
+  std::string canonical;  // the canonical address it names, absolute; empty: none
+  std::string noindex;    // the crawlers it says noindex to, lower-case, space-separated; "*": all
+  std::string etag;
+  std::string lastModified;
+  bool operator==(const PageRecord&) const = default;
+};
+
+// A site's robots.txt as the page check last fetched it.
+struct RobotsRecord {
+  std::string origin;     // "https://www.example.com"
+  std::int64_t time = 0;  // when fetched
+  int status = 0;         // 0: unreachable
+  std::string body;       // a 200's, at most the size read
+  bool operator==(const RobotsRecord&) const = default;
+};
+
+// The page check's latest verdict on one link for one engine's site.
+struct PageVerdictRecord {
+  std::int64_t time = 0;
+  std::string engine;
+  std::string site;
+  std::string link;
+  std::string reason;   // FailureReasonCode; empty: the page passed
+  std::string message;  // in the user's language
+  std::string sentAs;   // the address sent in its place (a redirect's or canonical target)
+  bool operator==(const PageVerdictRecord&) const = default;
+};
+
 class History {
  public:
   // Opens or creates the database, bringing one of an earlier version up to date; on failure
@@ -113,6 +150,18 @@ class History {
   // What an engine learnt of a site that later runs should know (name/value pairs).
   bool ReadLearnt(const std::string& engine, const std::string& site,
                   std::map<std::string, std::string>& learnt, std::string& error);
+  // Every page the check remembers, by link.
+  bool ReadPages(std::unordered_map<std::string, PageRecord>& pages, std::string& error);
+  // Adds or replaces each page's record, all in one transaction.
+  bool WritePages(std::span<const PageRecord> pages, std::string& error);
+  // Every robots.txt the check remembers, by origin.
+  bool ReadRobots(std::unordered_map<std::string, RobotsRecord>& files, std::string& error);
+  bool WriteRobots(std::span<const RobotsRecord> files, std::string& error);
+  // Adds or replaces each link's verdict for its engine and site, all in one transaction.
+  bool RecordPageVerdicts(std::span<const PageVerdictRecord> verdicts, std::string& error);
+  // Every verdict kept, by engine, site and link.
+  bool ForEachPageVerdict(const std::function<bool(const PageVerdictRecord&)>& visit,
+                          std::string& error);
   // Adds or replaces the pairs given; others stay.
   bool WriteLearnt(const std::string& engine, const std::string& site,
                    const std::map<std::string, std::string>& learnt, std::string& error);

@@ -530,6 +530,42 @@ inline constexpr Message kMessages[] = {
     {"skipped, indexed", "跳过，已收录"},
     {"; {} on {}", "；{}（{}）"},
     {"the engine reports the page indexed", "搜索引擎报告该页面已收录"},
+    // The page check.
+    {"--recheck-pages wants a duration such as 0, 12h or 7d (at most 365 days), not \"{}\"",
+     "--recheck-pages 需要一个时长，例如 0、12h 或 7d（最多 365 天），而不是“{}”"},
+    {"send without looking at each page first (by default every page is fetched once, with its "
+     "site's robots.txt, and a page that answers other than 200, redirects, is on another form "
+     "of the site, is disallowed, says noindex or names another canonical address is not sent)",
+     "提交前不检查页面（默认每个页面先抓取一次，并读取其网站的 robots.txt；返回非 200、跳转、"
+     "不是该网站的地址形式、被禁止抓取、声明 noindex 或规范地址是其他地址的页面不提交）"},
+    {"a page checked less than this long ago (default 1d; e.g. 12h, 7d, 0) keeps its verdict "
+     "without a request; an older one is asked again conditionally (ETag, Last-Modified)",
+     "检查时间不超过这个时长的页面（默认 1d，例如 12h、7d、0）沿用上次的结论，不再请求；"
+     "更早的按条件再请求一次（ETag、Last-Modified）"},
+    {"the page's redirects go round in a loop", "页面的跳转形成了循环"},
+    {"the page redirects more than {} times", "页面跳转超过 {} 次"},
+    {"the page redirects to no http or https address ({})",
+     "页面跳转到的不是 http 或 https 地址（{}）"},
+    {"the page could not be fetched: {}", "无法获取页面：{}"},
+    {"the page redirects to another site: {}", "页面跳转到其他网站：{}"},
+    {"the page answers {}, not 200", "页面返回 {}，不是 200"},
+    {"the page names an address on another site as canonical: {}",
+     "页面的规范地址（canonical）在其他网站：{}"},
+    {"the engine takes addresses of {} only", "该搜索引擎只接受 {} 的地址"},
+    {"robots.txt disallows it for {}", "robots.txt 禁止 {} 抓取该页面"},
+    {"the page says noindex", "页面声明了 noindex（禁止收录）"},
+    {"the page redirects to {}; that address is sent instead", "页面跳转到 {}，改为提交该地址"},
+    {"the page names {} as canonical; that address is sent instead",
+     "页面的规范地址（canonical）是 {}，改为提交该地址"},
+    {"page not 200", "页面非 200"},
+    {"page redirects", "页面跳转"},
+    {"other form of site", "非该网站的地址形式"},
+    {"robots.txt disallows", "robots.txt 禁止"},
+    {"page says noindex", "页面禁止收录"},
+    {"other canonical", "规范地址不同"},
+    {"sent unchecked", "未检查即提交"},
+    {"page check: {} pages fetched, {} unchanged since the last check, {} checked recently",
+     "页面检查：抓取 {} 个页面，{} 个自上次检查后未变，{} 个近期已检查"},
 };
 
 }  // namespace quorvel::cli

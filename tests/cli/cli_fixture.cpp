@@ -4,6 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "cli/push_args.h"
 #include "support/temp_dir.h"
 
 namespace quorvel::cli {
@@ -54,6 +55,10 @@ CliTest::CliTest()
         std::lock_guard lock(mutex_);
         const bool keyFile = r.target.starts_with("/key-files/");
         if (keyFile) keyFilesAsked_.push_back(r.target.substr(11));
+        if (const auto tag = etags_.find(r.target);
+            tag != etags_.end() && r.Header("If-None-Match") == tag->second) {
+          return test::Reply::Http("304 Not Modified", "", "ETag: " + tag->second + "\r\n");
+        }
         const auto it = pages_.find(r.target);
         if (it != pages_.end()) return it->second;
         if (keyFile) return test::Reply::Ok(siteKey_ + "\r\n");
@@ -98,7 +103,7 @@ CliResult CliTest::Run(const std::vector<std::string>& args, const std::string& 
   if (keyFilesOnSite_) {
     context.keyFileAddress = [this](const std::string& url) { return site_.Url(KeyFilePath(url)); };
   }
-  result.code = RunCli(args, context);
+  result.code = RunCli(pageCheck_ ? args : WithoutPageCheck(args), context);
   result.out = out.str();
   result.err = err.str();
   return result;
@@ -108,6 +113,18 @@ void CliTest::Serve(const std::string& path, const std::string& body, int status
   std::lock_guard lock(mutex_);
   pages_[path] =
       test::Reply::Http(std::to_string(status) + (status == 200 ? " OK" : " Error"), body);
+}
+
+void CliTest::ServeReply(const std::string& path, test::Reply reply) {
+  std::lock_guard lock(mutex_);
+  pages_[path] = std::move(reply);
+}
+
+void CliTest::ServeWithETag(const std::string& path, const std::string& body,
+                            const std::string& etag) {
+  std::lock_guard lock(mutex_);
+  pages_[path] = test::Reply::Ok(body, "ETag: " + etag + "\r\n");
+  etags_[path] = etag;
 }
 
 std::string CliTest::File(const std::string& name, const std::string& content) const {

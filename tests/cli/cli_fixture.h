@@ -41,6 +41,11 @@ class CliTest : public ::testing::Test {
   CliResult Run(const std::vector<std::string>& args, const std::string& input = "");
   // Serves `body` at `path` of the site server.
   void Serve(const std::string& path, const std::string& body, int status = 200);
+  void ServeReply(const std::string& path, test::Reply reply);
+  // Serves `body` at `path` with this ETag; a request that names it gets 304.
+  void ServeWithETag(const std::string& path, const std::string& body, const std::string& etag);
+  // The site server's requests so far.
+  std::vector<test::RecordedRequest> SiteRequests() const { return site_.Requests(); }
   std::string SiteUrl(const std::string& path) const { return site_.Url(path); }
   std::string Db() const { return (dir_ / "history.db").string(); }
   // A file in the test's folder.
@@ -63,6 +68,7 @@ class CliTest : public ::testing::Test {
   void ClearKeyFilesAsked();
   bool terminal_ = false;  // stderr is a terminal
   RunStop* stop_ = nullptr;
+  bool pageCheck_ = false;  // a push checks its pages first (the links must be on the site server)
   Language language_ = Language::English;
   // The machine's zone as the runs see it: China's, whatever the test machine's is.
   std::function<ZoneAt(std::int64_t)> zoneAt_ = [](std::int64_t) {
@@ -72,6 +78,7 @@ class CliTest : public ::testing::Test {
  private:
   mutable std::mutex mutex_;
   std::map<std::string, test::Reply> pages_;
+  std::map<std::string, std::string> etags_;  // by path
   std::vector<std::string> keyFilesAsked_;
   test::LoopbackServer site_;
 };

@@ -62,7 +62,10 @@ TEST(CliOptionsTest, UnderstandsEveryOption) {
                                      "source",
                                      "--max=25",
                                      "--deadline",
-                                     "90m"});
+                                     "90m",
+                                     "--no-page-check",
+                                     "--recheck-pages",
+                                     "12h"});
   ASSERT_EQ(p.error, "");
   const CliOptions& o = p.options;
   EXPECT_EQ(o.command, Command::Push);
@@ -91,6 +94,8 @@ TEST(CliOptionsTest, UnderstandsEveryOption) {
   EXPECT_EQ(o.order, SendOrder::Source);
   EXPECT_EQ(o.max, 25);
   EXPECT_EQ(o.deadline, std::chrono::minutes(90));
+  EXPECT_FALSE(o.pageCheck);
+  EXPECT_EQ(o.recheckPages, std::chrono::hours(12));
 
   const CliOptions defaults = Parse({}).options;
   EXPECT_EQ(defaults.batch, 0);
@@ -102,6 +107,9 @@ TEST(CliOptionsTest, UnderstandsEveryOption) {
   EXPECT_EQ(defaults.max, 0);
   EXPECT_EQ(Parse({"--order", "source", "--order", "newest"}).options.order, SendOrder::Newest);
   EXPECT_FALSE(defaults.force || defaults.dryRun || defaults.json || defaults.quota);
+  EXPECT_TRUE(defaults.pageCheck);
+  EXPECT_EQ(defaults.recheckPages, std::chrono::hours(24));
+  EXPECT_EQ(Parse({"--recheck-pages", "0"}).options.recheckPages, std::chrono::seconds(0));
 
   const ParsedCommandLine history = Parse({"history", "--db", "h.db", "--csv"});
   EXPECT_EQ(history.error, "");
@@ -154,6 +162,9 @@ TEST(CliOptionsTest, RefusesWhatItCannotUse) {
        "--deadline wants a duration such as 90s, 30m or 2h (at most 7 days), not \"0s\""},
       {{"--google-key"}, "--google-key needs a value"},
       {{"history", "--bing-key", "b"}, "unknown option \"--bing-key\" for history"},
+      {{"--recheck-pages", "1y"},
+       "--recheck-pages wants a duration such as 0, 12h or 7d (at most 365 days), not \"1y\""},
+      {{"status", "--no-page-check"}, "unknown option \"--no-page-check\" for status"},
   };
   for (const auto& c : cases) EXPECT_EQ(Parse(c.args).error, c.error) << c.args.front();
 }
@@ -398,6 +409,23 @@ TEST(CliOptionsTest, HistoryKeyOfAnApiAddressNeverHoldsTheToken) {
 }
 
 // The help in Chinese keeps every option's name, and no line of it is left in English.
+// The one form of the site Baidu's address names: the page check holds links to it.
+TEST(CliOptionsTest, TheSiteAnAddressNamesIsAnOrigin) {
+  const struct {
+    std::string api;
+    std::string origin;
+  } cases[] = {
+      {"http://data.zz.baidu.com/urls?site=www.a.com&token=t", "http://www.a.com"},
+      {"http://data.zz.baidu.com/urls?token=t&site=https://WWW.A.com", "https://www.a.com"},
+      {"http://data.zz.baidu.com/urls?site=https%3A%2F%2Fa.com%2F&token=t", "https://a.com"},
+      {"http://h/urls?site=a.com:8080&token=t", "http://a.com:8080"},
+      {"http://data.zz.baidu.com/urls?appid=16&token=t", ""},
+      {"http://h/urls?site=x%26token%3DSECRET", ""},
+      {"http://h/urls", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SiteParameterOrigin(c.api), c.origin) << c.api;
+}
+
 TEST(MessagesTest, TheChineseHelpNamesEveryOption) {
   SetMessageLanguage(Language::Chinese);
   const std::string help = HelpText();

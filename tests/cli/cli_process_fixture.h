@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "cli/cli_fixture.h"
+#include "cli/push_args.h"
 #include "engines/link_outcome.h"
 #include "job/settings_file.h"
 #include "platform/path_text.h"
@@ -87,7 +88,7 @@ class CliProcessTest : public CliTest {
 #ifdef _WIN32
     (void)setup;  // the runs that need one are POSIX-only
     std::wstring commandLine = Quoted(QUORVEL_PUSH_EXE);
-    for (const std::string& a : args) commandLine += L" " + Quoted(a);
+    for (const std::string& a : WithoutPageCheck(args)) commandLine += L" " + Quoted(a);
     HANDLE in = OpenForChild(L"NUL", false);
     HANDLE outFile = OpenForChild(out, true);
     HANDLE errFile = OpenForChild(err, true);
@@ -125,7 +126,8 @@ class CliProcessTest : public CliTest {
       all.push_back(emulator);
     }
     all.push_back(QUORVEL_PUSH_EXE);
-    all.insert(all.end(), args.begin(), args.end());
+    const std::vector<std::string> given = WithoutPageCheck(args);
+    all.insert(all.end(), given.begin(), given.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -27,7 +27,9 @@ TEST(RunStopTest, ReadsDurations) {
       {"5", {}},
       {"m", {}},
       {"", {}},
-      {"5d", {}},
+      {"5d", 120h},
+      {"8d", {}},
+      {"0", {}},
       {"5 m", {}},
       {"+5m", {}},
       {"5M", {}},
@@ -35,6 +37,12 @@ TEST(RunStopTest, ReadsDurations) {
       {"1.5h", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseDuration(c.text), c.value) << c.text;
+  // --recheck-pages: from nothing to a year.
+  const DurationRange year{.least = 0s, .most = 365 * 24h};
+  EXPECT_EQ(ParseDuration("0", year), 0s);
+  EXPECT_EQ(ParseDuration("0d", year), 0s);
+  EXPECT_EQ(ParseDuration("365d", year), 365 * 24h);
+  EXPECT_EQ(ParseDuration("366d", year), std::nullopt);
 }
 
 TEST(RunStopTest, TheDeadlineAndTheFirstRequestStopTheRun) {

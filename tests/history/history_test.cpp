@@ -167,7 +167,7 @@ TEST_F(HistoryTest, EarlierDatabasesGainTheEngineStateAndKeepTheirRows) {
     ASSERT_EQ(sqlite3_prepare_v2(db.get(), "PRAGMA user_version", -1, &statement, nullptr),
               SQLITE_OK);
     ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(statement, 0), 4);
+    EXPECT_EQ(sqlite3_column_int(statement, 0), 5);
     sqlite3_finalize(statement);
   }
 }
@@ -257,6 +257,61 @@ TEST_F(HistoryTest, IndexAnswersRunsAndWhatAnEngineLearntAreKeptPerEngineAndSite
   std::vector<std::string> known;
   ASSERT_TRUE(history->KnownLinks("google", "g", known, error)) << error;
   EXPECT_EQ(known, (std::vector<std::string>{"http://a/2", "http://a/1"}));
+}
+
+TEST_F(HistoryTest, PageChecksRobotsFilesAndVerdictsAreReplacedNotAdded) {
+  std::string error;
+  const std::string path = (dir_ / "h.db").string();
+  const PageRecord first{.link = "https://a.com/1",
+                         .time = 100,
+                         .status = 301,
+                         .final = "https://a.com/2",
+                         .canonical = "https://a.com/2",
+                         .noindex = "* baiduspider",
+                         .etag = "\"x\"",
+                         .lastModified = "Mon, 01 Jan 2024 00:00:00 GMT"};
+  PageRecord again = first;
+  again.time = 200;
+  again.status = 200;
+  again.final.clear();
+  const PageRecord other{.link = "https://a.com/3", .time = 150, .reason = "dns", .detail = "x"};
+  const RobotsRecord robots{
+      .origin = "https://a.com", .time = 100, .status = 200, .body = std::string("a\0b", 3)};
+  const PageVerdictRecord verdict{.time = 100,
+                                  .engine = "baidu",
+                                  .site = "s",
+                                  .link = "https://a.com/1",
+                                  .reason = "redirect",
+                                  .message = "m",
+                                  .sentAs = "https://a.com/2"};
+  PageVerdictRecord passed = verdict;
+  passed.time = 200;
+  passed.reason.clear();
+  passed.sentAs.clear();
+  {
+    auto history = History::Open(path, error);
+    ASSERT_TRUE(history) << error;
+    ASSERT_TRUE(history->WritePages(std::vector{first, other}, error)) << error;
+    ASSERT_TRUE(history->WritePages(std::vector{again}, error)) << error;
+    ASSERT_TRUE(history->WriteRobots(std::vector{robots}, error)) << error;
+    ASSERT_TRUE(history->RecordPageVerdicts(std::vector{verdict}, error)) << error;
+    ASSERT_TRUE(history->RecordPageVerdicts(std::vector{passed}, error)) << error;
+  }
+  // Read back from the file by another opening.
+  auto history = History::Open(path, error);
+  ASSERT_TRUE(history) << error;
+  std::unordered_map<std::string, PageRecord> pages;
+  ASSERT_TRUE(history->ReadPages(pages, error)) << error;
+  EXPECT_EQ(pages, (std::unordered_map<std::string, PageRecord>{{again.link, again},
+                                                                {other.link, other}}));
+  std::unordered_map<std::string, RobotsRecord> files;
+  ASSERT_TRUE(history->ReadRobots(files, error)) << error;
+  EXPECT_EQ(files, (std::unordered_map<std::string, RobotsRecord>{{robots.origin, robots}}));
+  std::vector<PageVerdictRecord> verdicts;
+  ASSERT_TRUE(history->ForEachPageVerdict(
+      [&](const PageVerdictRecord& v) { return verdicts.push_back(v), true; }, error))
+      << error;
+  EXPECT_EQ(verdicts, std::vector{passed});
 }
 
 TEST_F(HistoryTest, LastAcceptedIsEachLinksLatestAcceptance) {

@@ -44,6 +44,7 @@ const EngineDescription kBaiduEngine{
     .tellsQuota = true,
     // The quota's day ends at midnight China Standard Time, whatever the machine's zone.
     .quotaDay = kBeijingDay,
+    .crawler = "Baiduspider",
     .setup = SetUp,
 };
 

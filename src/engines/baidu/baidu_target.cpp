@@ -30,6 +30,8 @@ std::size_t BaiduTarget::MaxLinksPerRequest() const {
 
 std::string BaiduTarget::Site() const { return ApiSite(options_.api); }
 
+std::string BaiduTarget::SiteOrigin() const { return SiteParameterOrigin(options_.api); }
+
 SendResult BaiduTarget::Send(std::span<const Link> links, KeptConnection* connection) const {
   std::vector<std::string> shown;
   shown.reserve(links.size());

@@ -27,6 +27,7 @@ class BaiduTarget : public Target {
  public:
   explicit BaiduTarget(BaiduTargetOptions options);
   std::string Site() const override;
+  std::string SiteOrigin() const override;
   std::size_t MaxLinksPerRequest() const override;
   SendResult Send(std::span<const Link> links, KeptConnection* connection) const override;
   SendResult QueryQuota() const override;

@@ -54,6 +54,7 @@ const EngineDescription kBingEngine{
     .keyVariable = "QUORVEL_BING_KEY",
     .tellsQuota = true,
     .tellsIndex = true,
+    .crawler = "bingbot",
     .setup = SetUp,
 };
 

@@ -96,6 +96,7 @@ const EngineDescription kGoogleEngine{
     .keyVariable = "QUORVEL_GOOGLE_KEY",
     .quotaDay = kPacificDay,
     .tellsIndex = true,
+    .crawler = "Googlebot",
     .setup = SetUp,
 };
 

@@ -62,6 +62,7 @@ const EngineDescription kIndexNowEngine{
     .section = "IndexNow (Bing, Yandex, Seznam, Naver and others)",
     .options = kOptions,
     .keyVariable = "QUORVEL_INDEXNOW_KEY",
+    .crawler = "bingbot",
     .setup = SetUp,
 };
 
