@@ -28,8 +28,9 @@ using quorvel::bench::RunProgram;
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: page_check_bench <quorvel-push> [pages] [round trip ms] "
-                         "[connections] [pairs]\n");
+    std::fprintf(stderr,
+                 "usage: page_check_bench <quorvel-push> [pages] [round trip ms] "
+                 "[connections] [pairs]\n");
     return 2;
   }
   const std::string exe = argv[1];
@@ -67,14 +68,14 @@ int main(int argc, char** argv) {
   const std::string apiUrl = api.Api();
   const int apiPort = std::atoi(apiUrl.substr(apiUrl.rfind(':') + 1).c_str());
   LatencyProxy apiProxy(apiPort, oneWay);
-  const std::string address = "http://127.0.0.1:" + std::to_string(apiProxy.Port()) +
-                              apiUrl.substr(apiUrl.find('/', 7));
+  const std::string address =
+      "http://127.0.0.1:" + std::to_string(apiProxy.Port()) + apiUrl.substr(apiUrl.find('/', 7));
 
   int runNumber = 0;
   bool failed = false;
   const auto push = [&](const fs::path& db, std::vector<std::string> extra) {
-    std::vector<std::string> args = {"--links", linkFile.string(), "--api", address, "--db",
-                                     db.string(), "--connections", connections};
+    std::vector<std::string> args = {"--links", linkFile.string(), "--api",         address,
+                                     "--db",    db.string(),       "--connections", connections};
     args.insert(args.end(), extra.begin(), extra.end());
     const Measured m = RunProgram(exe, args);
     if (m.exitCode != 0) {
@@ -87,7 +88,8 @@ int main(int argc, char** argv) {
   std::vector<double> again;
   fs::path checked;
   for (int pair = 0; pair < pairs; ++pair) {
-    const double alone = push(dir / ("a" + std::to_string(runNumber++) + ".db"), {"--no-page-check"});
+    const double alone =
+        push(dir / ("a" + std::to_string(runNumber++) + ".db"), {"--no-page-check"});
     checked = dir / ("b" + std::to_string(runNumber++) + ".db");
     const double with = push(checked, {});
     std::printf("  %d pages: push %.2f s, with the check %.2f s\n", pages, alone, with);

@@ -73,8 +73,7 @@ class PageCheck {
 
  private:
   CheckedPage CheckOne(const Link& link, KeptConnection& connection, PageCheckCounts& counts);
-  std::shared_ptr<const RobotsTxt> RobotsOf(const std::string& origin,
-                                            KeptConnection& connection);
+  std::shared_ptr<const RobotsTxt> RobotsOf(const std::string& origin, KeptConnection& connection);
 
   History* history_;
   PageCheckOptions o_;

@@ -77,8 +77,7 @@ PageJudgement JudgePage(const PageRecord& page, const RobotsTxt& robots, const P
   if (!page.canonical.empty() && page.canonical != read) {
     if (!SameSite(read, page.canonical)) {
       return Skip(FailureReason::Canonical,
-                  Tr("the page names an address on another site as canonical: {}",
-                     page.canonical));
+                  Tr("the page names an address on another site as canonical: {}", page.canonical));
     }
     send = page.canonical;
     instead = FailureReason::Canonical;
@@ -94,12 +93,12 @@ PageJudgement JudgePage(const PageRecord& page, const RobotsTxt& robots, const P
     return Skip(FailureReason::NoIndex, Tr("the page says noindex"));
   }
   if (instead == FailureReason::None) return {};
-  return {.reason = instead,
-          .sendAs = send,
-          .message = instead == FailureReason::Redirect
-                         ? Tr("the page redirects to {}; that address is sent instead", send)
-                         : Tr("the page names {} as canonical; that address is sent instead",
-                              send)};
+  return {
+      .reason = instead,
+      .sendAs = send,
+      .message = instead == FailureReason::Redirect
+                     ? Tr("the page redirects to {}; that address is sent instead", send)
+                     : Tr("the page names {} as canonical; that address is sent instead", send)};
 }
 
 }  // namespace quorvel::cli

@@ -28,8 +28,8 @@ struct PageJudgement {
   // None: the engine gets the page; a page-check reason: it does not (or, with `sendAs`, gets
   // that address instead).
   FailureReason reason = FailureReason::None;
-  std::string sendAs;   // sent in the link's place: where it redirects, or its canonical
-  std::string message;  // why, in the user's language
+  std::string sendAs;      // sent in the link's place: where it redirects, or its canonical
+  std::string message;     // why, in the user's language
   bool unchecked = false;  // no answer came: the link goes out as it is
   bool Skips() const { return reason != FailureReason::None && sendAs.empty(); }
 };

@@ -125,8 +125,25 @@ void EncodeRun(std::u16string_view run, std::string& out) {
 // MLang's code page for a charset name; 0 when it does not know the name.
 UINT CodePageOf(std::string_view charset) {
   if (charset.empty() || charset.size() >= MAX_MIMECSET_NAME) return 0;
-  // The GBK family reaches here as "windows-936".
-  if (AsciiLower(charset) == "windows-936") return kCp936;
+  // The GBK family reaches here as "windows-936". The others are names MLang does not know on
+  // every system (Wine's lacks them), each with the code pages that read it, best first: where
+  // GB18030's or EUC-KR's own is missing, its older subset reads the common characters.
+  static constexpr struct {
+    std::string_view name;
+    UINT codePages[2];
+  } kKnown[] = {{"windows-936", {kCp936, 0}}, {"gb18030", {54936, kCp936}},
+                {"euc-jp", {20932, 51932}},   {"iso-2022-jp", {50220, 0}},
+                {"euc-kr", {51949, 949}},     {"windows-874", {874, 0}},
+                {"big5", {950, 0}},           {"shift_jis", {932, 0}},
+                {"koi8-r", {20866, 0}},       {"koi8-u", {21866, 0}}};
+  const std::string lower = AsciiLower(charset);
+  for (const auto& known : kKnown) {
+    if (lower != known.name) continue;
+    for (const UINT codePage : known.codePages) {
+      if (codePage != 0 && IsValidCodePage(codePage)) return codePage;
+    }
+    return 0;
+  }
   const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   UINT codePage = 0;
   IMultiLanguage2* mlang = nullptr;

@@ -53,8 +53,8 @@ TEST_F(CliPageCheckTest, OnlyIndexablePagesAreSentAndEverySkippedOneSaysWhy) {
   }
   ServeReply("/old", Reply::Http("301 Moved Permanently", "", "Location: /b\r\n"));
   ServeReply("/old2", Reply::Http("302 Found", "", "Location: " + At("/b") + "\r\n"));
-  ServeReply("/away", Reply::Http("301 Moved Permanently", "",
-                                  "Location: " + elsewhere_ + "/a\r\n"));
+  ServeReply("/away",
+             Reply::Http("301 Moved Permanently", "", "Location: " + elsewhere_ + "/a\r\n"));
   Serve("/c", "<p>on the site, under another host name</p>");
   ServeWithETag("/private/d", "<p>kept from Baidu</p>", "\"d1\"");
   ServeReply("/hidden", Reply::Ok("<p>x</p>", "X-Robots-Tag: noindex\r\n"));
@@ -64,17 +64,16 @@ TEST_F(CliPageCheckTest, OnlyIndexablePagesAreSentAndEverySkippedOneSaysWhy) {
   ServeWithETag("/copy", "<html><head><link rel=\"canonical\" href=\"/a\"></head></html>",
                 "\"c1\"");
   const std::vector<std::string> links = {
-      At("/a"),     At("/gone"),   At("/old"),  At("/old2"), elsewhere_ + "/c",
-      At("/private/d"), At("/hidden"), At("/gbk"), At("/copy"), At("/e"),
-      At("/away"),  At("/f"),      At("/g"),    At("/h"),    At("/i"),
-      At("/j"),     At("/k"),      At("/l")};
+      At("/a"),      At("/gone"), At("/old"),  At("/old2"), elsewhere_ + "/c", At("/private/d"),
+      At("/hidden"), At("/gbk"),  At("/copy"), At("/e"),    At("/away"),       At("/f"),
+      At("/g"),      At("/h"),    At("/i"),    At("/j"),    At("/k"),          At("/l")};
   std::string lines;
   for (const std::string& link : links) lines += link + "\n";
   const std::string file = File("links.txt", lines);
   // Room for the ten indexable pages and one more: nine others would have taken it.
   FakeBaiduApi api(11, host_);
-  const std::vector<std::string> push = {"--links", file, "--api", api.Api(), "--db", Db(),
-                                         "--connections", "3"};
+  const std::vector<std::string> push = {"--links", file, "--api",         api.Api(),
+                                         "--db",    Db(), "--connections", "3"};
 
   // A dry run shows the verdicts and keeps nothing.
   std::vector<std::string> dry = push;
@@ -100,9 +99,9 @@ TEST_F(CliPageCheckTest, OnlyIndexablePagesAreSentAndEverySkippedOneSaysWhy) {
   for (const test::RecordedRequest& r : api.Server().Requests()) received.insert(r.body);
   EXPECT_EQ(received, std::multiset<std::string>(sent.begin(), sent.end()));
   const std::map<std::string, std::string> skipped = {
-      {At("/gone"), "http_status"},     {At("/old"), "redirect"},   {At("/old2"), "redirect"},
+      {At("/gone"), "http_status"},      {At("/old"), "redirect"},     {At("/old2"), "redirect"},
       {elsewhere_ + "/c", "other_site"}, {At("/private/d"), "robots"}, {At("/hidden"), "noindex"},
-      {At("/gbk"), "noindex"},          {At("/copy"), "canonical"}, {At("/away"), "redirect"}};
+      {At("/gbk"), "noindex"},           {At("/copy"), "canonical"},   {At("/away"), "redirect"}};
   std::map<std::string, std::string> told;
   for (const nlohmann::json& line : first.Links()) {
     if (line["outcome"] == "skipped") told[line["link"]] = line["reason"];
@@ -160,21 +159,20 @@ TEST_F(CliPageCheckTest, ASkippedPageNeverCountsAgainstMax) {
   const std::string file =
       File("links.txt", At("/1") + "\n" + At("/2") + "\n" + At("/3") + "\n" + At("/4") + "\n");
   FakeBaiduApi api(100, host_);
-  const CliResult r =
-      Run({"--links", file, "--api", api.Api(), "--db", Db(), "--json", "--max", "2",
-           "--connections", "1"});
+  const CliResult r = Run({"--links", file, "--api", api.Api(), "--db", Db(), "--json", "--max",
+                           "2", "--connections", "1"});
   EXPECT_EQ(r.code, 0) << r.err;
   std::map<std::string, std::string> outcomes;
   for (const nlohmann::json& line : r.Links()) outcomes[line["link"]] = line["outcome"];
   EXPECT_EQ(outcomes, (std::map<std::string, std::string>{{At("/1"), "accepted"},
-                                                           {At("/2"), "skipped"},
-                                                           {At("/3"), "accepted"},
-                                                           {At("/4"), "not_sent"}}));
+                                                          {At("/2"), "skipped"},
+                                                          {At("/3"), "accepted"},
+                                                          {At("/4"), "not_sent"}}));
   // /4 was not needed to fill the run: it was not fetched either.
   for (const test::RecordedRequest& request : SiteRequests()) EXPECT_NE(request.target, "/4");
   // Without the check, the missing page goes out like any other.
-  const CliResult unchecked = Run({"--links", file, "--api", api.Api(), "--db", Db(), "--json",
-                                   "--no-page-check", "--force"});
+  const CliResult unchecked = Run(
+      {"--links", file, "--api", api.Api(), "--db", Db(), "--json", "--no-page-check", "--force"});
   EXPECT_EQ(unchecked.Summary()["accepted"], 4);
   EXPECT_FALSE(unchecked.Summary().contains("page_check"));
 }

@@ -76,7 +76,8 @@ TEST_F(PageCheckTest, FollowsRedirectsByHandAndReadsWhatEachPageSays) {
   Redirect("/moved", "/ok");
   Redirect("/loop-a", "/loop-b", 302);
   Redirect("/loop-b", "/loop-a", 307);
-  for (int i = 0; i < 6; ++i) Redirect("/chain" + std::to_string(i), "/chain" + std::to_string(i + 1));
+  for (int i = 0; i < 6; ++i)
+    Redirect("/chain" + std::to_string(i), "/chain" + std::to_string(i + 1));
   Serve("/chain6", Reply::Ok("end"));
   Redirect("/nowhere", "ftp://example.com/x");
   Serve("/header-noindex", Reply::Ok("<p>x</p>", "X-Robots-Tag: noindex, nofollow\r\n"));
@@ -94,9 +95,9 @@ TEST_F(PageCheckTest, FollowsRedirectsByHandAndReadsWhatEachPageSays) {
                "\r\nConnection: close\r\n\r\n" + head;
   huge.fill = size - head.size();
   Serve("/huge", huge);
-  const std::vector<Link> links = {At("/ok"),      At("/moved"),          At("/loop-a"),
-                                   At("/chain0"),  At("/nowhere"),        At("/header-noindex"),
-                                   At("/gbk"),     At("/link-header"),    At("/huge"),
+  const std::vector<Link> links = {At("/ok"),      At("/moved"),       At("/loop-a"),
+                                   At("/chain0"),  At("/nowhere"),     At("/header-noindex"),
+                                   At("/gbk"),     At("/link-header"), At("/huge"),
                                    At("/missing"), At("/private/a")};
   PageCheck check = Check(nullptr, 1000);
   CheckAll(check, links);

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "text/encoding.h"
 #include "text/utf8.h"
 
 namespace quorvel::cli {
@@ -95,6 +96,10 @@ TEST(PageFactsTest, ReadsTheBodyInTheCharsetOfTheFirstSourceThatNamesAKnownOne) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+#ifdef _WIN32
+    // Wine's converter lacks ISO-2022-JP (code page 50220); Windows has it.
+    if (c.charset == "iso-2022-jp" && !DecodeToUtf8("a", c.charset)) continue;
+#endif
     const PageFacts facts = ReadPage(c.headers, c.body);
     EXPECT_EQ(facts.charset, c.charset);
     EXPECT_EQ(facts.htmlCanonicals, Strings{c.canonical});
