@@ -135,11 +135,21 @@ const std::vector<OptionSpec>& Specs() {
        "for every request of the run, also trust the certificates in this PEM file (for tests "
        "and benchmarks against an https server of one's own)",
        [](O& o, V v) { return o.caFile = v, std::string(); }},
-      {"--proxy", "URL", Settings, kPush | kStatus,
+      {"--proxy", "[ENGINE=]URL", Settings, kPush | kStatus,
        "send every request of the run through this proxy (http://, https://, socks5:// or "
-       "socks5h://HOST:PORT); without it, https_proxy, http_proxy, all_proxy and no_proxy apply "
-       "as curl reads them",
-       [](O& o, V v) { return o.proxy = v, std::string(); }},
+       "socks5h://HOST:PORT; direct: none at all); ENGINE=URL (repeatable) sets one engine's, "
+       "e.g. google=http://127.0.0.1:7890 baidu=direct; without it, https_proxy, http_proxy, "
+       "all_proxy and no_proxy apply as curl reads them",
+       [](O& o, V v) -> std::string {
+         const std::size_t equals = v.find('=');
+         if (equals == std::string::npos || v.find("://") < equals) return o.proxy = v, "";
+         const std::string engine = v.substr(0, equals);
+         if (FindEngine(engine) == nullptr) {
+           return Tr("--proxy names no engine \"{}\" (one of {})", engine, EngineNames());
+         }
+         o.engineProxies[engine] = v.substr(equals + 1);
+         return {};
+       }},
       {"--page", "URL", Sources, kPush | kStatus,
        "a page whose links the rule picks (default: info.ini's collection URL)",
        [](O& o, V v) { return o.page = v, std::string(); }},

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of quorvel-push.
 #include <chrono>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -46,8 +47,9 @@ struct CliOptions {
   std::optional<std::chrono::seconds> deadline;  // no request starts after this long
   GivenEngineOptions engineOptions;   // the engines' own options (engine_table.h), as given
   std::optional<std::string> caFile;  // certificates trusted besides the system's (tests)
-  std::optional<std::string> proxy;   // every request of the run goes through it
-  bool csv = false;                   // history
+  std::optional<std::string> proxy;   // every request of the run goes through it ("direct": none)
+  std::map<std::string, std::string> engineProxies;  // --proxy ENGINE=URL: that engine's requests
+  bool csv = false;                                  // history
 
   // report
   std::optional<std::string> reportHtml;  // the page to write

@@ -28,6 +28,7 @@
 #include "history/history_location.h"
 #include "job/build_info.h"
 #include "job/settings_file.h"
+#include "net/curl_proxy.h"
 #include "net/url.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
@@ -139,11 +140,34 @@ std::string BingQuotaSite(const Setup& s) {
   return {};
 }
 
-// How every engine's requests travel in this run.
-Transport RunTransport(const Setup& s, const CliContext& ctx) {
+// A proxy the run can use: an address libcurl takes, or none at all.
+bool IsRunProxy(const std::string& proxy) { return proxy == kDirectProxy || IsProxyUrl(proxy); }
+
+std::string BadProxy(const std::string& proxy) {
+  return Tr("--proxy wants http://, https://, socks5:// or socks5h:// and a host, not \"{}\"",
+            ShownAddress(proxy));
+}
+
+// The proxy of one engine's requests: its own (--proxy ENGINE=URL), else the run's.
+Text EngineProxy(const Setup& s, std::string_view engine) {
+  const auto own = s.options.engineProxies.find(std::string(engine));
+  return own != s.options.engineProxies.end() ? own->second : s.proxy;
+}
+
+// The engine as the run's first line names it, with its proxy when it has one of its own or the
+// run's.
+std::string EngineWithProxy(const Setup& s, const std::string& engine) {
+  const Text proxy = EngineProxy(s, engine);
+  if (proxy.empty()) return engine;
+  if (proxy == kDirectProxy) return Tr("{} (no proxy)", engine);
+  return Tr("{} (through {})", engine, ShownAddress(proxy));
+}
+
+// How an engine's requests travel in this run.
+Transport RunTransport(const Setup& s, const CliContext& ctx, std::string_view engine = {}) {
   return {.timeoutSeconds = s.options.timeoutSeconds,
           .caFile = s.caFile,
-          .proxy = s.proxy,
+          .proxy = EngineProxy(s, engine),
           .now = ctx.now};
 }
 
@@ -164,7 +188,9 @@ bool MakeEngines(const Setup& s, const CliContext& ctx, const EngineEnvironment&
                             .quotaSite = BingQuotaSite(s),
                             .keyFileAddress = ctx.keyFileAddress};
   for (const EngineDescription* engine : Engines()) {
-    EngineSetup setup = engine->setup(inputs);
+    EngineInputs own = inputs;
+    own.transport = RunTransport(s, ctx, engine->name);
+    EngineSetup setup = engine->setup(own);
     if (!setup.error.empty()) {
       error = std::move(setup.error);
       return false;
@@ -355,7 +381,7 @@ ExitCode RunPush(Setup& s, CliContext& ctx, const RunStop& stop, RunEngines run)
     const std::function<ZoneAt(std::int64_t)> zoneAt = ctx.zoneAt ? ctx.zoneAt : SystemZoneAt;
     std::string engines;
     for (const std::unique_ptr<Target>& target : targets) {
-      engines += (engines.empty() ? "" : ", ") + target->Engine();
+      engines += (engines.empty() ? "" : ", ") + EngineWithProxy(s, target->Engine());
     }
     ctx.err << Tr("quorvel-push {}: {}; {} links", LocalTimeText(started, zoneAt(started)),
                   o.dryRun ? Tr("dry run") : engines, collection.links.size())
@@ -378,6 +404,8 @@ ExitCode RunPush(Setup& s, CliContext& ctx, const RunStop& stop, RunEngines run)
   // its turn. Only a history that cannot be written ends the run.
   ExitCode exitCode = kExitOk;
   for (const std::unique_ptr<Target>& target : targets) {
+    const Text proxy = EngineProxy(s, target->Engine());
+    reporter.EngineProxy(proxy.empty() ? std::string() : ShownAddress(proxy));
     const TargetRun part = RunTarget(*target, collection.links, history.get(), reporter, s.options,
                                      ctx, stop, check.get());
     exitCode = std::max(exitCode, part.exitCode);
@@ -436,12 +464,11 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
   };
   if (s.options.caFile) s.caFile = *s.options.caFile;
   if (s.options.proxy) {
-    if (!IsProxyUrl(*s.options.proxy)) {
-      return Fail(ctx, Tr("--proxy wants http://, https://, socks5:// or socks5h:// and a host, "
-                          "not \"{}\"",
-                          *s.options.proxy));
-    }
+    if (!IsRunProxy(*s.options.proxy)) return Fail(ctx, BadProxy(*s.options.proxy));
     s.proxy = *s.options.proxy;
+  }
+  for (const auto& [engine, proxy] : s.options.engineProxies) {
+    if (!IsRunProxy(proxy)) return Fail(ctx, BadProxy(proxy));
   }
   RunEngines engines;
   if (!MakeEngines(s, ctx, environment, engines, error)) return Fail(ctx, error);

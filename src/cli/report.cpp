@@ -223,6 +223,7 @@ void Reporter::Finish(std::optional<std::int64_t> remain, const std::string& sto
     if (!engine_.empty()) {
       summary["engine"] = engine_;
       summary["site"] = site_;
+      summary["proxy"] = proxy_.empty() ? Json(nullptr) : Json(proxy_);
     }
     if (o_.pageCheck) {
       Json check = Json::object();

@@ -44,6 +44,9 @@ class Reporter {
   // Links not sent because the engine is paused: each one's object in --json, no line else.
   void Held(std::span<const PlannedLink> links, const std::string& message);
   void Error(const std::string& message);
+  // The proxy the next engine's requests go through, as it may be shown ("direct" for none at
+  // all); empty: the environment's, or none. Its summary names it.
+  void EngineProxy(std::string shown) { proxy_ = std::move(shown); }
   // What the page check asked of the sites, for the whole run: told once, and in each summary.
   void PageCheckDone(std::size_t fetched, std::size_t notModified, std::size_t reused);
   // Pages the check could not fetch, sent unchecked: counted in the engine's summary.
@@ -75,6 +78,7 @@ class Reporter {
   std::string engine_;
   std::string site_;
   std::string historyError_;
+  std::string proxy_;
   std::size_t unrecordedAccepted_ = 0;
 };
 

@@ -19,4 +19,19 @@ std::span<const EngineDescription* const> Engines() {
   return kEngines;
 }
 
+const EngineDescription* FindEngine(std::string_view name) {
+  for (const EngineDescription* engine : Engines()) {
+    if (engine->name == name) return engine;
+  }
+  return nullptr;
+}
+
+std::string EngineNames() {
+  std::string names;
+  for (const EngineDescription* engine : Engines()) {
+    names += (names.empty() ? "" : ", ") + std::string(engine->name);
+  }
+  return names;
+}
+
 }  // namespace quorvel::cli

@@ -184,10 +184,13 @@ inline constexpr Message kMessages[] = {
      "以带标题行的 CSV 输出历史记录（time, site, link, http_status, outcome, message, engine, "
      "reason）"},
     {"send every request of the run through this proxy (http://, https://, socks5:// or "
-     "socks5h://HOST:PORT); without it, https_proxy, http_proxy, all_proxy and no_proxy apply "
-     "as curl reads them",
-     "本次运行的每个请求都经过这个代理（http://、https://、socks5:// 或 socks5h://主机:端口）；"
-     "不给时按 curl 的方式使用 https_proxy、http_proxy、all_proxy 和 no_proxy"},
+     "socks5h://HOST:PORT; direct: none at all); ENGINE=URL (repeatable) sets one engine's, "
+     "e.g. google=http://127.0.0.1:7890 baidu=direct; without it, https_proxy, http_proxy, "
+     "all_proxy and no_proxy apply as curl reads them",
+     "本次运行的每个请求都经过这个代理（http://、https://、socks5:// 或 socks5h://主机:端口；"
+     "direct 表示不用代理）；写成 搜索引擎=地址（可重复）只对这个搜索引擎生效，例如 "
+     "google=http://127.0.0.1:7890 baidu=direct；不给时按 curl 的方式使用 https_proxy、"
+     "http_proxy、all_proxy 和 no_proxy"},
     {"newest (default): first the links an engine never accepted, newest date first (undated "
      "ones after the dated), then the pages changed since accepted, then re-sends, longest ago "
      "accepted first; source: in the order the sources give them",
@@ -566,6 +569,10 @@ inline constexpr Message kMessages[] = {
     {"sent unchecked", "未检查即提交"},
     {"page check: {} pages fetched, {} unchanged since the last check, {} checked recently",
      "页面检查：抓取 {} 个页面，{} 个自上次检查后未变，{} 个近期已检查"},
+    // A proxy per engine.
+    {"--proxy names no engine \"{}\" (one of {})", "--proxy 中没有名为“{}”的搜索引擎（可用：{}）"},
+    {"{} (no proxy)", "{}（不用代理）"},
+    {"{} (through {})", "{}（经过 {}）"},
 };
 
 }  // namespace quorvel::cli

@@ -1,5 +1,7 @@
 #include "net/curl_proxy.h"
 
+#include <string_view>
+
 #include "net/curl_handles.h"
 
 namespace quorvel {
@@ -16,7 +18,13 @@ CURLcode SetGivenProxy(CURL* handle, const char* proxy) {
 }
 
 CURLcode SetProxyUrlOrEnvironment(CURL* handle, const char* proxyUrl) {
+  // An empty text is libcurl's own "no proxy, whatever the environment says".
+  if (proxyUrl != nullptr && std::string_view(proxyUrl) == kDirectProxy) proxyUrl = "";
   const bool given = proxyUrl != nullptr && *proxyUrl != '\0';
+  if (proxyUrl != nullptr && !given) {
+    const CURLcode code = curl_easy_setopt(handle, CURLOPT_PROXY, "");
+    return code != CURLE_OK ? code : curl_easy_setopt(handle, CURLOPT_NOPROXY, "");
+  }
   // nullptr restores libcurl's default, which reads the environment.
   CURLcode code = curl_easy_setopt(handle, CURLOPT_PROXY, given ? proxyUrl : nullptr);
   if (code == CURLE_OK) {

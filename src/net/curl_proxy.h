@@ -12,9 +12,12 @@ namespace quorvel {
 // libcurl refused, or CURLE_OK.
 CURLcode SetGivenProxy(CURL* handle, const char* proxy);
 
+// quorvel-push's "no proxy at all": neither one named nor the environment's.
+inline constexpr const char* kDirectProxy = "direct";
+
 // quorvel-push's proxy: `proxyUrl` ("http://", "https://", "socks5://" or "socks5h://" and a
-// host) for every request, no_proxy included; empty: the environment's https_proxy, http_proxy,
-// all_proxy and no_proxy as libcurl reads them.
+// host) for every request, no_proxy included; kDirectProxy: none; empty: the environment's
+// https_proxy, http_proxy, all_proxy and no_proxy as libcurl reads them.
 CURLcode SetProxyUrlOrEnvironment(CURL* handle, const char* proxyUrl);
 
 // The environment names a proxy that a request to a `secure` (https) or plain address may go

@@ -79,4 +79,17 @@ bool IsProxyUrl(std::string_view url) {
   return false;
 }
 
+Text ShownAddress(std::string_view url) {
+  const std::size_t scheme = url.find("://");
+  const std::size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
+  std::string_view authority = url.substr(start);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  const std::size_t at = authority.rfind('@');
+  Text shown(url.substr(0, start));
+  shown += at == std::string_view::npos ? authority : authority.substr(at + 1);
+  std::string_view path = url.substr(start + authority.size());
+  shown += path.substr(0, path.find_first_of("?#"));
+  return shown;
+}
+
 }  // namespace quorvel

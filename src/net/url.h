@@ -20,4 +20,9 @@ bool IsHttpUrl(std::string_view url);
 // case) and a host.
 bool IsProxyUrl(std::string_view url);
 
+// An address from outside as it may be shown or kept: scheme, host, port and path, never its user
+// information (a proxy's password), query (a token) or fragment. A text without "://" is kept
+// up to its first "?" or "#".
+Text ShownAddress(std::string_view url);
+
 }  // namespace quorvel

@@ -471,7 +471,8 @@ NetFault PageCall::TransferFault(CURLcode code, const Exchange& ex) const {
   curl_easy_getinfo(handle_.get(), CURLINFO_HTTP_CONNECTCODE, &connectCode);
   if (connectCode != 0 && (connectCode < 200 || connectCode >= 300)) return NetFault::Proxy;
   const bool proxied = options_.proxyRule == ProxyRule::UrlOrEnvironment
-                           ? !options_.proxy.empty() || EnvironmentNamesProxy(url_->secure)
+                           ? options_.proxy != kDirectProxy &&
+                                 (!options_.proxy.empty() || EnvironmentNamesProxy(url_->secure))
                            : !options_.proxy.empty();
   const NetFault fault = NetFaultOf(code, proxied);
   return fault == NetFault::None ? NetFault::Reset : fault;
