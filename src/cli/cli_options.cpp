@@ -4,6 +4,7 @@
 #include <charconv>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <string_view>
 #include <variant>
 
@@ -61,10 +62,12 @@ const SubCommand* SubCommandOf(std::span<const std::string> args) {
 
 using Apply = std::function<std::string(CliOptions&, const std::string&)>;  // error, or empty
 
-// An option whose value is a whole number within `range`, stored in `field`.
+// An option whose value is a whole number within `range`, stored in `field`; with `perEngine`,
+// "ENGINE=N" stores it there for that engine.
 struct WholeNumber {
   int CliOptions::*field;
   Number range;
+  std::map<std::string, int> CliOptions::*perEngine = nullptr;
 };
 
 struct OptionSpec {
@@ -80,12 +83,26 @@ struct OptionSpec {
 std::string ApplyOption(const OptionSpec& spec, CliOptions& o, const std::string& value) {
   const auto* whole = std::get_if<WholeNumber>(&spec.apply);
   if (whole == nullptr) return std::get<Apply>(spec.apply)(o, value);
-  const std::optional<int> n = ParseNumber(value, whole->range);
+  std::string engine;
+  std::string number = value;
+  if (const std::size_t equals = value.find('=');
+      whole->perEngine != nullptr && equals != std::string::npos) {
+    engine = value.substr(0, equals);
+    number = value.substr(equals + 1);
+    if (FindEngine(engine) == nullptr) {
+      return Tr("{} names no engine \"{}\" (one of {})", spec.name, engine, EngineNames());
+    }
+  }
+  const std::optional<int> n = ParseNumber(number, whole->range);
   if (!n) {
     return Tr("{} wants a whole number from {} to {}, not \"{}\"", spec.name, whole->range.min,
-              whole->range.max, value);
+              whole->range.max, number);
   }
-  o.*whole->field = *n;
+  if (engine.empty()) {
+    o.*whole->field = *n;
+  } else {
+    (o.*whole->perEngine)[engine] = *n;
+  }
   return {};
 }
 
@@ -145,7 +162,7 @@ const std::vector<OptionSpec>& Specs() {
          if (equals == std::string::npos || v.find("://") < equals) return o.proxy = v, "";
          const std::string engine = v.substr(0, equals);
          if (FindEngine(engine) == nullptr) {
-           return Tr("--proxy names no engine \"{}\" (one of {})", engine, EngineNames());
+           return Tr("{} names no engine \"{}\" (one of {})", "--proxy", engine, EngineNames());
          }
          o.engineProxies[engine] = v.substr(equals + 1);
          return {};
@@ -211,9 +228,10 @@ const std::vector<OptionSpec>& Specs() {
          o.order = v == "newest" ? SendOrder::Newest : SendOrder::Source;
          return std::string();
        }},
-      {"--max", "N", Order, kPush | kStatus,
-       "at most N links {} per engine in this run; the rest come first next run",
-       WholeNumber{&O::max, {1, 100'000'000}}},
+      {"--max", "[ENGINE=]N", Order, kPush | kStatus,
+       "at most N links {} per engine in this run; the rest come first next run; ENGINE=N "
+       "(repeatable) for one engine",
+       WholeNumber{&O::max, {1, 100'000'000}, &O::engineMax}},
       {"--recheck-after", "DAYS", Order, kPush,
        "a page the engine accepted more than DAYS days ago {} and still reports not indexed "
        "(Google, Bing: see status) is sent again before other re-sends",
@@ -235,6 +253,14 @@ const std::vector<OptionSpec>& Specs() {
              "\"{}\"",
              v);
        }},
+      {"--sites", "FILE", Sources, kPush,
+       "many sites in one run: an INI file with one [NAME] section per site, whose keys are "
+       "these options' names without dashes (sitemap = URL, api = URL, proxy.google = URL, "
+       "max.baidu = 10, bing-key-env = VARIABLE ...); the command line's options apply to every "
+       "site",
+       [](O& o, V v) { return o.sitesFile = v, std::string(); }},
+      {"--site", "NAME", Sources, kPush, "with --sites: only the site [NAME]",
+       [](O& o, V v) { return o.siteName = v, std::string(); }},
       {"--from-history", nullptr, Sources, kStatus,
        "inspect the links the history knows for the site instead of collecting them",
        [](O& o, V) { return o.fromHistory = true, std::string(); }},
@@ -389,6 +415,11 @@ std::string OptionsHelp(Command command, bool titles) {
 
 }  // namespace
 
+int MaxFor(const CliOptions& options, const std::string& engine) {
+  const auto own = options.engineMax.find(engine);
+  return own != options.engineMax.end() ? own->second : options.max;
+}
+
 ParsedCommandLine ParseCommandLine(std::span<const std::string> args) {
   ParsedCommandLine parsed;
   CliOptions& o = parsed.options;
@@ -451,6 +482,13 @@ std::vector<std::string> OptionNames(Command command) {
     if ((spec.commands & MaskOf(command)) != 0) names.emplace_back(spec.name);
   }
   return names;
+}
+
+bool OptionTakesValue(std::string_view name) {
+  for (const OptionSpec& spec : Specs()) {
+    if (spec.name == name) return spec.argument != nullptr;
+  }
+  return false;
 }
 
 std::string HelpText() {

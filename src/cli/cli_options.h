@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/send_order.h"
@@ -30,9 +31,12 @@ struct CliOptions {
   int resubmitAfterDays = 7;
   bool force = false;
   SendOrder order = SendOrder::Newest;
-  int max = 0;                // links per engine and run; 0: no limit
+  int max = 0;                           // links per engine and run; 0: no limit
+  std::map<std::string, int> engineMax;  // --max ENGINE=N: that engine's instead
   int recheckAfterDays = 14;  // accepted this long ago and still not indexed: sent before re-sends
   bool fromHistory = false;   // status: the history's links instead of the sources'
+  std::optional<std::string> sitesFile;  // --sites: many sites, one section each
+  std::optional<std::string> siteName;   // --site: only this section of it
   // Each page is fetched before an engine gets it, and one no engine can index is not sent.
   bool pageCheck = true;
   // A page's verdict younger than this is taken from the history without asking the server.
@@ -57,6 +61,9 @@ struct CliOptions {
   int reportDays = 30;                    // local days, today included
 };
 
+// The --max of `engine`: its own, else the run's (0: no limit).
+int MaxFor(const CliOptions& options, const std::string& engine);
+
 struct ParsedCommandLine {
   CliOptions options;
   std::string error;  // empty when the line was understood
@@ -73,5 +80,7 @@ std::string ReportHelpText();
 std::string IndexNowKeyHelpText();
 // Every option the parser takes for `command` (Push, Status, History, Report or IndexNowKey).
 std::vector<std::string> OptionNames(Command command);
+// The option (any command's) is followed by a value.
+bool OptionTakesValue(std::string_view name);
 
 }  // namespace quorvel::cli

@@ -14,6 +14,7 @@
 #include "cli/quota_command.h"
 #include "cli/report.h"
 #include "cli/report_command.h"
+#include "cli/sites_file.h"
 #include "cli/status_report.h"
 #include "cli/status_run.h"
 #include "cli/submitter.h"
@@ -42,6 +43,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+struct Setup;
+int RunSetup(Setup& s, CliContext& ctx);
+int RunSites(const std::vector<std::string>& args, const CliOptions& o, CliContext& ctx);
+
 constexpr std::size_t kMaxSettingsBytes = 1 << 20;
 
 struct Setup {
@@ -50,7 +55,9 @@ struct Setup {
   Settings ini;
   fs::path dbPath;
   Text caFile;
-  Text proxy;  // empty: the environment's
+  Text proxy;                   // empty: the environment's
+  std::string siteName;         // one site of a --sites file: its [NAME]
+  RunTotals* totals = nullptr;  // that run's totals
 };
 
 // Reads info.ini. A missing default file is no error (every value may come from flags); a file
@@ -324,7 +331,8 @@ std::unique_ptr<PageCheck> CheckPages(const Setup& s, CliContext& ctx, const Run
       return nullptr;
     }
     std::size_t passed = 0;
-    const std::size_t enough = o.max > 0 ? static_cast<std::size_t>(o.max) : candidates.size();
+    const int max = MaxFor(o, target->Engine());
+    const std::size_t enough = max > 0 ? static_cast<std::size_t>(max) : candidates.size();
     // Pages checked for an engine before count too: their verdicts come from this run.
     for (const Link& link : candidates) {
       if (passed >= enough) break;
@@ -373,7 +381,9 @@ ExitCode RunPush(Setup& s, CliContext& ctx, const RunStop& stop, RunEngines run)
                      .terminal = ctx.errIsTerminal,
                      .dryRun = o.dryRun,
                      .severalTargets = targets.size() > 1,
-                     .pageCheck = o.pageCheck});
+                     .pageCheck = o.pageCheck,
+                     .siteName = s.siteName,
+                     .totals = s.totals});
   const std::int64_t started = ctx.now();
   const Collection collection = Collect(s, ctx, specs);
   if (!ctx.errIsTerminal) {
@@ -445,6 +455,13 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
     case Command::Report:
       break;
   }
+  if (s.options.sitesFile) return RunSites(args, s.options, ctx);
+  return RunSetup(s, ctx);
+}
+
+namespace {
+
+int RunSetup(Setup& s, CliContext& ctx) {
   std::string error;
   if (!ReadSettings(s, ctx, error)) return Fail(ctx, error);
   if (s.options.db) {
@@ -475,9 +492,99 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
   if (s.options.quota) return RunQuota(engines.targets, s.options.json, ctx.out, ctx.err);
   RunStop ownStop;
   RunStop& stop = ctx.stop != nullptr ? *ctx.stop : ownStop;
-  if (s.options.deadline) stop.SetDeadline(*s.options.deadline);
+  // A run of many sites has one deadline, set before its first site.
+  if (s.options.deadline && s.siteName.empty()) stop.SetDeadline(*s.options.deadline);
   if (s.options.command == Command::Status) return RunStatus(s, ctx, stop, engines);
   return RunPush(s, ctx, stop, std::move(engines));
 }
+
+// The arguments of the run without its --sites and --site: every site's.
+std::vector<std::string> SharedArguments(const std::vector<std::string>& args) {
+  std::vector<std::string> shared;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--sites" || a == "--site") {
+      ++i;
+    } else if (!a.starts_with("--sites=") && !a.starts_with("--site=")) {
+      shared.push_back(a);
+    }
+  }
+  return shared;
+}
+
+int RunSites(const std::vector<std::string>& args, const CliOptions& o, CliContext& ctx) {
+  const std::filesystem::path path = platform::PathFromUtf8(*o.sitesFile);
+  const std::string shownPath = platform::Utf8FromPath(path);
+  const platform::FileRead read = platform::ReadWholeFile(path);
+  if (read.status != platform::ReadStatus::Ok) {
+    return Fail(ctx, Tr("cannot read the sites file {}", shownPath));
+  }
+  if (read.bytes.size() > kMaxSettingsBytes) {
+    return Fail(ctx, Tr("the sites file {} is larger than 1 MiB", shownPath));
+  }
+  const SitesFile file = ParseSitesFile(read.bytes);
+  if (!file.error.empty()) return Fail(ctx, Tr("the sites file {}: {}", shownPath, file.error));
+  std::vector<const SiteSection*> sites;
+  for (const SiteSection& site : file.sites) {
+    if (!o.siteName || site.name == *o.siteName) sites.push_back(&site);
+  }
+  if (sites.empty()) {
+    return Fail(ctx, Tr("the sites file {} has no site [{}]", shownPath, o.siteName.value_or("")));
+  }
+  const SiteOptionRules rules{
+      .known =
+          [names = OptionNames(Command::Push)](std::string_view option) {
+            return std::find(names.begin(), names.end(), option) != names.end();
+          },
+      .takesValue = OptionTakesValue,
+      .isEngine = [](std::string_view engine) { return FindEngine(engine) != nullptr; }};
+  // Every site's arguments first: a file others may read that holds a secret sends nothing.
+  std::vector<std::optional<std::vector<std::string>>> siteArgs;
+  std::vector<std::string> errors(sites.size());
+  std::vector<std::string> secrets;
+  for (std::size_t i = 0; i < sites.size(); ++i) {
+    siteArgs.push_back(SiteArguments(file, *sites[i], rules, ctx.environment, secrets, errors[i]));
+  }
+  if (!secrets.empty() && read.othersMayRead) {
+    return Fail(ctx, Tr("the sites file {} holds secrets ({}) and other users can read it: run "
+                        "chmod 600 {}, or take them from the environment (KEY-env = VARIABLE)",
+                        shownPath, secrets.front(), shownPath));
+  }
+  const std::vector<std::string> shared = SharedArguments(args);
+  RunStop ownStop;
+  RunStop& stop = ctx.stop != nullptr ? *ctx.stop : ownStop;
+  if (o.deadline) stop.SetDeadline(*o.deadline);
+  CliContext siteContext = ctx;
+  siteContext.stop = &stop;
+  RunTotals totals;
+  int worst = kExitOk;
+  for (std::size_t i = 0; i < sites.size(); ++i) {
+    const std::string& name = sites[i]->name;
+    if (!o.json) ctx.out << "[" << name << "]\n";
+    ctx.err << "== [" << name << "] ==\n";
+    ++totals.sites;
+    std::string error = errors[i];
+    ParsedCommandLine parsed;
+    if (siteArgs[i]) {
+      std::vector<std::string> all = shared;
+      all.insert(all.end(), siteArgs[i]->begin(), siteArgs[i]->end());
+      parsed = ParseCommandLine(all);
+      error = parsed.error;
+    }
+    if (!error.empty()) {
+      totals.siteErrors.push_back("[" + name + "] " + error);
+      Fail(ctx, Tr("the sites file {}: [{}] {}", shownPath, name, error));
+      worst = std::max(worst, static_cast<int>(kExitUsage));
+      continue;
+    }
+    Setup s{.options = parsed.options, .siteName = name, .totals = &totals};
+    worst = std::max(worst, RunSetup(s, siteContext));
+    if (stop.Stopped()) break;
+  }
+  WriteTotals(totals, worst, o.json, ctx.out);
+  return worst;
+}
+
+}  // namespace
 
 }  // namespace quorvel::cli

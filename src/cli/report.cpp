@@ -117,7 +117,30 @@ void Reporter::Begin(std::size_t toSend, std::string engine, std::string site) {
 }
 
 std::string Reporter::Label() const {
-  return o_.severalTargets && !engine_.empty() ? engine_ + ": " : std::string();
+  const bool named = o_.severalTargets && !engine_.empty();
+  if (o_.siteName.empty()) return named ? engine_ + ": " : std::string();
+  return "[" + o_.siteName + "] " + (named ? engine_ + ": " : std::string());
+}
+
+void WriteTotals(const RunTotals& totals, int exitCode, bool json, std::ostream& out) {
+  if (json) {
+    Json total = Json::object();
+    for (const Row& row : kRows) {
+      total[std::string(OutcomeName(row.outcome))] =
+          totals.counts[static_cast<std::size_t>(row.outcome)];
+    }
+    total["sites"] = totals.sites;
+    total["site_errors"] = totals.siteErrors;
+    total["exit_code"] = exitCode;
+    out << Dump({{"total", total}}) << "\n";
+    return;
+  }
+  out << Tr("total ({} sites)", totals.sites) << "\n";
+  for (const Row& row : kRows) {
+    out << TableLine(Tr(row.label),
+                     std::to_string(totals.counts[static_cast<std::size_t>(row.outcome)]));
+  }
+  out << TableLine(Tr("exit code"), std::to_string(exitCode));
 }
 
 void Reporter::Result(const Link& link, const LinkResult& result) {
@@ -137,6 +160,7 @@ void Reporter::Result(const Link& link, const LinkResult& result) {
                  {"reason", std::string(FailureReasonCode(result.reason))}};
     if (link.date) line["date"] = FormatLinkDate(*link.date);
     if (!engine_.empty()) line["engine"] = engine_;
+    if (!o_.siteName.empty()) line["site"] = o_.siteName;
     o_.out << Dump(line) << "\n";
   } else if (result.outcome == Outcome::WouldSend) {
     o_.out << Label() << Visible(link.shown) << "\n";
@@ -165,6 +189,7 @@ void Reporter::Planned(const PlannedLink& planned) {
                  {"accepted", date(planned.accepted)},
                  {"why", WhyPlaced(planned)}};
     if (!engine_.empty()) line["engine"] = engine_;
+    if (!o_.siteName.empty()) line["site"] = o_.siteName;
     o_.out << Dump(line) << "\n";
     return;
   }
@@ -182,6 +207,7 @@ void Reporter::Held(std::span<const PlannedLink> links, const std::string& messa
                  {"message", message},
                  {"attempts", 0}};
     if (!engine_.empty()) line["engine"] = engine_;
+    if (!o_.siteName.empty()) line["site"] = o_.siteName;
     o_.out << Dump(line) << "\n";
   }
 }
@@ -205,6 +231,9 @@ void Reporter::Progress(bool last) {
 
 void Reporter::Finish(std::optional<std::int64_t> remain, const std::string& stopReason,
                       int exitCode) {
+  if (o_.totals != nullptr) {
+    for (std::size_t i = 0; i < counts_.size(); ++i) o_.totals->counts[i] += counts_[i];
+  }
   if (progressShown_) o_.err << "\n";
   if (!stopReason.empty()) Error(Label() + Tr("stopped: {}", Visible(stopReason)));
   if (o_.json) {
@@ -224,6 +253,11 @@ void Reporter::Finish(std::optional<std::int64_t> remain, const std::string& sto
       summary["engine"] = engine_;
       summary["site"] = site_;
       summary["proxy"] = proxy_.empty() ? Json(nullptr) : Json(proxy_);
+    }
+    if (!o_.siteName.empty()) {
+      // In a run of many sites "site" is the section's name; the engine's key moves aside.
+      if (summary.contains("site")) summary["engine_site"] = summary["site"];
+      summary["site"] = o_.siteName;
     }
     if (o_.pageCheck) {
       Json check = Json::object();

@@ -20,6 +20,16 @@
 
 namespace quorvel::cli {
 
+// The outcomes of every engine part of a run of many sites (--sites), for its total.
+struct RunTotals {
+  std::array<std::size_t, kOutcomeCount> counts{};
+  std::size_t sites = 0;
+  std::vector<std::string> siteErrors;  // "[NAME] why" of each site that could not run
+};
+
+// The total of a run of many sites: after every site's own summaries.
+void WriteTotals(const RunTotals& totals, int exitCode, bool json, std::ostream& out);
+
 struct ReportOptions {
   std::ostream& out;
   std::ostream& err;
@@ -28,6 +38,8 @@ struct ReportOptions {
   bool dryRun = false;
   bool severalTargets = false;  // lines, progress and summaries name their engine
   bool pageCheck = false;       // each summary tells the page check's counts
+  std::string siteName;         // a run of many sites: the site's [NAME], in every line
+  RunTotals* totals = nullptr;  // a run of many sites: each summary's counts are added here
   std::function<std::chrono::steady_clock::time_point()> clock;
 };
 

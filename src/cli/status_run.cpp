@@ -138,7 +138,8 @@ StatusPart RunInspections(Inspector& inspector, std::span<const Link> links, His
 
   const std::vector<Link> order = InspectionOrder(links, latest, o.order);
   std::size_t budget = order.size();
-  std::string leftWhy = LeftForNextRun(o.max);
+  const int max = MaxFor(o, inspector.Engine());
+  std::string leftWhy = LeftForNextRun(max);
   ExitCode leftCode = kExitOk;
   if (state.inspectUntil > now) {
     budget = 0;
@@ -149,9 +150,9 @@ StatusPart RunInspections(Inspector& inspector, std::span<const Link> links, His
     leftWhy = Tr("the day's {} inspections are used up", limits.perDay);
     leftCode = kExitQuota;
   }
-  if (o.max > 0 && budget > static_cast<std::size_t>(o.max)) {
-    budget = static_cast<std::size_t>(o.max);
-    leftWhy = LeftForNextRun(o.max);
+  if (max > 0 && budget > static_cast<std::size_t>(max)) {
+    budget = static_cast<std::size_t>(max);
+    leftWhy = LeftForNextRun(max);
     leftCode = kExitOk;
   }
   const std::span<const Link> thisRun(order.data(), budget);

@@ -307,8 +307,9 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
     gated.send = planned.plan.send;
   }
   const SendPlan& plan = planned.plan;
+  const int max = MaxFor(o, engine);
   const std::size_t budget =
-      o.max > 0 ? std::min(gated.send.size(), static_cast<std::size_t>(o.max)) : gated.send.size();
+      max > 0 ? std::min(gated.send.size(), static_cast<std::size_t>(max)) : gated.send.size();
   const std::span<const PlannedLink> thisRun(gated.send.data(), budget);
   std::vector<PlannedLink> leftOver(gated.send.begin() + static_cast<std::ptrdiff_t>(budget),
                                     gated.send.end());
@@ -333,7 +334,7 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
   }
   const auto reportLeft = [&] {
     for (const PlannedLink& p : left) {
-      reporter.Result(p.link, {.outcome = Outcome::NotSent, .message = LeftForNextRun(o.max)});
+      reporter.Result(p.link, {.outcome = Outcome::NotSent, .message = LeftForNextRun(max)});
     }
   };
   if (o.dryRun) {

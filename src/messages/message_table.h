@@ -196,8 +196,10 @@ inline constexpr Message kMessages[] = {
      "accepted first; source: in the order the sources give them",
      "newest（默认）：先发搜索引擎从未接受过的链接，日期新的在前（没有日期的排在有日期的后面），"
      "然后是接受之后更新过的页面，最后是重新提交，接受得最早的在前；source：按来源给出的顺序"},
-    {"at most N links {} per engine in this run; the rest come first next run",
-     "本次每个搜索引擎最多发送 N 个链接{}；剩下的下次运行最先发送"},
+    {"at most N links {} per engine in this run; the rest come first next run; ENGINE=N "
+     "(repeatable) for one engine",
+     "本次每个搜索引擎最多发送 N 个链接{}；剩下的下次运行最先发送；写成 搜索引擎=N（可重复）"
+     "只对这个搜索引擎生效"},
     {"Order and budget", "发送顺序和数量"},
     {", {} not sent", "，{} 个没有发送"},
     // Why a request failed, said with its host.
@@ -570,9 +572,44 @@ inline constexpr Message kMessages[] = {
     {"page check: {} pages fetched, {} unchanged since the last check, {} checked recently",
      "页面检查：抓取 {} 个页面，{} 个自上次检查后未变，{} 个近期已检查"},
     // A proxy per engine.
-    {"--proxy names no engine \"{}\" (one of {})", "--proxy 中没有名为“{}”的搜索引擎（可用：{}）"},
+
     {"{} (no proxy)", "{}（不用代理）"},
     {"{} (through {})", "{}（经过 {}）"},
+    {"{} names no engine \"{}\" (one of {})", "{} 中没有名为“{}”的搜索引擎（可用：{}）"},
+    // Many sites in one file.
+    {"line {}: a section is written [NAME]", "第 {} 行：站点要写成 [名称]"},
+    {"line {}: the site [{}] is named twice", "第 {} 行：站点 [{}] 出现了两次"},
+    {"line {}: not \"key = value\", a [site] or a comment",
+     "第 {} 行：既不是“键 = 值”，也不是 [站点] 或注释"},
+    {"no [site] section in it", "其中没有 [站点]"},
+    {"line {}: {}", "第 {} 行：{}"},
+    {"the variable {} (for {}) is not set", "环境变量 {}（{} 的值）没有设置"},
+    {"only proxy and max are set per engine, not {}",
+     "只有 proxy 和 max 能按搜索引擎设置，{} 不能"},
+    {"no engine is called \"{}\"", "没有名为“{}”的搜索引擎"},
+    {"{} is the run's, not a site's: give it on the command line",
+     "{} 属于整次运行，不属于某个站点：请写在命令行上"},
+    {"no option is called {}", "没有 {} 这个选项"},
+    {"{} is true or false, not \"{}\"", "{} 只能是 true 或 false，而不是“{}”"},
+    {"many sites in one run: an INI file with one [NAME] section per site, whose keys are "
+     "these options' names without dashes (sitemap = URL, api = URL, proxy.google = URL, "
+     "max.baidu = 10, bing-key-env = VARIABLE ...); the command line's options apply to every "
+     "site",
+     "一次运行提交多个站点：一个 INI 文件，每个站点一节 [名称]，键是这些选项去掉开头横线的名字"
+     "（sitemap = 网址、api = 网址、proxy.google = 网址、max.baidu = 10、bing-key-env = 环境变量名"
+     "……）；命令行上的选项对每个站点都有效"},
+    {"with --sites: only the site [NAME]", "和 --sites 一起用：只运行站点 [名称]"},
+    {"total ({} sites)", "合计（{} 个站点）"},
+    {"exit code", "退出码"},
+    {"cannot read the sites file {}", "无法读取站点文件 {}"},
+    {"the sites file {} is larger than 1 MiB", "站点文件 {} 超过 1 MiB"},
+    {"the sites file {}: {}", "站点文件 {}：{}"},
+    {"the sites file {} has no site [{}]", "站点文件 {} 中没有站点 [{}]"},
+    {"the sites file {} holds secrets ({}) and other users can read it: run chmod 600 {}, or take "
+     "them from the environment (KEY-env = VARIABLE)",
+     "站点文件 {} 里写有密钥（{}），而且其他用户能读取它：请运行 chmod 600 {}，或者从环境变量读取"
+     "（键-env = 变量名）"},
+    {"the sites file {}: [{}] {}", "站点文件 {}：[{}] {}"},
 };
 
 }  // namespace quorvel::cli

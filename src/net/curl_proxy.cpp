@@ -18,13 +18,12 @@ CURLcode SetGivenProxy(CURL* handle, const char* proxy) {
 }
 
 CURLcode SetProxyUrlOrEnvironment(CURL* handle, const char* proxyUrl) {
-  // An empty text is libcurl's own "no proxy, whatever the environment says".
-  if (proxyUrl != nullptr && std::string_view(proxyUrl) == kDirectProxy) proxyUrl = "";
-  const bool given = proxyUrl != nullptr && *proxyUrl != '\0';
-  if (proxyUrl != nullptr && !given) {
+  if (proxyUrl != nullptr && std::string_view(proxyUrl) == kDirectProxy) {
+    // An empty text is libcurl's own "no proxy, whatever the environment says".
     const CURLcode code = curl_easy_setopt(handle, CURLOPT_PROXY, "");
     return code != CURLE_OK ? code : curl_easy_setopt(handle, CURLOPT_NOPROXY, "");
   }
+  const bool given = proxyUrl != nullptr && *proxyUrl != '\0';
   // nullptr restores libcurl's default, which reads the environment.
   CURLcode code = curl_easy_setopt(handle, CURLOPT_PROXY, given ? proxyUrl : nullptr);
   if (code == CURLE_OK) {

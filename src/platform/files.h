@@ -16,6 +16,9 @@ enum class ReadStatus { Ok, Missing, Unreadable };
 struct FileRead {
   ReadStatus status = ReadStatus::Missing;
   Bytes bytes;  // the whole file when status is Ok, else empty
+  // Users other than its owner may read it (POSIX group or other read bits); never on Windows,
+  // whose files' access lists are not weighed.
+  bool othersMayRead = false;
 };
 
 // The whole file. A directory, a file without read permission or an I/O error is Unreadable;

@@ -130,14 +130,17 @@ TEST_F(CliProcessTest, WithoutProxyOptionTheEnvironmentsProxyIsUsedAsCurlReadsIt
   const struct {
     const char* noProxy;
     bool proxied;
-  } cases[] = {{"", true}, {"127.0.0.1", false}};
+    const char* engineProxy;  // --proxy ENGINE=...: the environment's is not used
+  } cases[] = {{"", true, nullptr}, {"127.0.0.1", false, nullptr}, {"", false, "baidu=direct"}};
   for (const auto& c : cases) {
     const std::size_t before = proxy.Destinations().size();
     {
       const test::ScopedEnvironment environment{
           {"http_proxy", proxy.Url()}, {"no_proxy", c.noProxy}, {"NO_PROXY", c.noProxy}};
-      const Child child =
-          Start({"--links", links, "--api", api.Api(), "--db", Db(), "--force"}, "environment");
+      std::vector<std::string> args = {"--links", links, "--api",  api.Api(),
+                                       "--db",    Db(),  "--force"};
+      if (c.engineProxy != nullptr) args.insert(args.end(), {"--proxy", c.engineProxy});
+      const Child child = Start(args, "environment");
       EXPECT_EQ(Wait(child), kExitOk) << c.noProxy << Log("environment");
     }
     const std::vector<std::string> destinations = proxy.Destinations();
@@ -146,7 +149,7 @@ TEST_F(CliProcessTest, WithoutProxyOptionTheEnvironmentsProxyIsUsedAsCurlReadsIt
       EXPECT_EQ(destinations.back(), apiAddress);
     }
   }
-  EXPECT_EQ(api.AcceptedLinks(), 2u);
+  EXPECT_EQ(api.AcceptedLinks(), 3u);
 }
 #endif
 

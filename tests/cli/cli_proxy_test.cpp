@@ -53,9 +53,10 @@ TEST_F(CliProxyTest, EachEngineGoesThroughItsOwnProxyOrTheRunsOrNone) {
     const std::string aShown = a.Url();
     FakeBaiduApi baidu(100);
     FakeBing bing({{kSite, 10}});
-    std::vector<std::string> args = {"--links", "-",    "--api",           baidu.Api(),
-                                     "--bing-key", kBingKey, "--bing-endpoint", bing.Endpoint(),
-                                     "--db",    Db() + c.name, "--json"};
+    std::vector<std::string> args = {
+        "--links",    "-",           "--api",           baidu.Api(),
+        "--bing-key", kBingKey,      "--bing-endpoint", bing.Endpoint(),
+        "--db",       Db() + c.name, "--json"};
     for (const std::string& p : c.proxies) {
       args.push_back("--proxy");
       const std::string value = p == "A" ? aUrl : p == "B" ? b.Url() : p;

@@ -57,7 +57,8 @@ FileRead ReadWholeFile(const std::filesystem::path& path) {
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
     return {.status = ReadStatus::Unreadable};
   }
-  FileRead result{.status = ReadStatus::Ok};
+  FileRead result{.status = ReadStatus::Ok,
+                  .othersMayRead = (info.st_mode & (S_IRGRP | S_IROTH)) != 0};
   result.bytes.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[65536];
   for (;;) {
