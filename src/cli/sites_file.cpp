@@ -81,7 +81,8 @@ SitesFile ParseSitesFile(std::string_view bytes) {
     if (equals == std::string_view::npos || key.empty()) {
       return Refused(Tr("line {}: not \"key = value\", a [site] or a comment", number));
     }
-    SiteEntry entry{.key = key, .value = std::string(Trim(line.substr(equals + 1))), .line = number};
+    SiteEntry entry{
+        .key = key, .value = std::string(Trim(line.substr(equals + 1))), .line = number};
     (file.sites.empty() ? file.shared : file.sites.back().entries).push_back(std::move(entry));
   }
   if (file.sites.empty()) return Refused(Tr("no [site] section in it"));

@@ -215,5 +215,35 @@ TEST_F(CliGoogleTest, AKeyFileThatIsNotUsableIsNamedAndNeverQuoted) {
   EXPECT_EQ(google.Server().RequestCount(), 0u);
 }
 
+// Google's day ends at midnight US Pacific time: a spent quota is remembered until 08:00 UTC in
+// winter and 07:00 UTC in summer, whatever the machine's zone.
+TEST_F(CliGoogleTest, ASpentQuotaIsRememberedUntilPacificMidnight) {
+  const struct {
+    const char* season;
+    std::int64_t spent;     // the run that meets the 429
+    std::int64_t midnight;  // the next Pacific midnight, in UTC seconds
+  } cases[] = {
+      {"winter: 2026-12-14 08:00 UTC", 1797224400, 1797235200},
+      {"summer: 2026-07-14 07:00 UTC", 1784005200, 1784012400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.season);
+    const std::string db = Db() + c.season;
+    now_ = c.spent;
+    {
+      FakeGoogle google(1, now_);
+      EXPECT_EQ(Run(Args(google, db), LinkLines(0, 2)).code, kExitQuota);
+    }
+    const auto requests = [&](std::int64_t at) {
+      now_ = at;
+      FakeGoogle google(100, now_);
+      const CliResult r = Run(Args(google, db), LinkLines(0, 2));
+      return std::pair(r.code, google.Published().size());
+    };
+    EXPECT_EQ(requests(c.midnight - 1), std::pair(static_cast<int>(kExitQuota), std::size_t{0}));
+    EXPECT_EQ(requests(c.midnight), std::pair(static_cast<int>(kExitOk), std::size_t{1}));
+  }
+}
+
 }  // namespace
 }  // namespace quorvel::cli

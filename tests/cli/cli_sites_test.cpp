@@ -20,8 +20,8 @@ class CliSitesTest : public CliTest {
   // A sites file only its owner may read.
   std::string SitesFile(const std::string& text) {
     const std::string path = File("sites.ini", text);
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
-                                           std::filesystem::perms::owner_write);
+    std::filesystem::permissions(
+        path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     return path;
   }
 };
@@ -32,19 +32,24 @@ TEST_F(CliSitesTest, EverySiteHasItsSummaryAndTheRunTheWorstCode) {
   FakeBing bing({{"http://www.example.com", 10}});
   env_["NEWS_BING_KEY"] = kBingKey;
   const std::string links = File("links.txt", LinkLines(0, 2));
-  const std::string sites = SitesFile(
-      "links = " + links + "\n"
-      "[blog]\n"
-      "api = " + blog.Api() + "\n"
-      "max.baidu = 1\n"
-      "proxy.baidu = direct\n"
-      "[shop]\n"
-      "; a token the API refuses\n"
-      "api = " + shop.Api("wrong") + "\n"
-      "[news]\n"
-      "api = none\n"
-      "bing-key-env = NEWS_BING_KEY\n"
-      "bing-endpoint = " + bing.Endpoint() + "\n");
+  const std::string sites = SitesFile("links = " + links +
+                                      "\n"
+                                      "[blog]\n"
+                                      "api = " +
+                                      blog.Api() +
+                                      "\n"
+                                      "max.baidu = 1\n"
+                                      "proxy.baidu = direct\n"
+                                      "[shop]\n"
+                                      "; a token the API refuses\n"
+                                      "api = " +
+                                      shop.Api("wrong") +
+                                      "\n"
+                                      "[news]\n"
+                                      "api = none\n"
+                                      "bing-key-env = NEWS_BING_KEY\n"
+                                      "bing-endpoint = " +
+                                      bing.Endpoint() + "\n");
   const CliResult r = Run({"--sites", sites, "--db", Db(), "--json"});
   std::map<std::string, std::vector<nlohmann::json>> bySite;
   nlohmann::json total;
