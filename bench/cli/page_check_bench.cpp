@@ -66,8 +66,7 @@ int main(int argc, char** argv) {
   quorvel::test::FakeBaiduApi api(1'000'000'000, host);
   api.KeepAlive();
   const std::string apiUrl = api.Api();
-  const int apiPort = std::atoi(apiUrl.substr(apiUrl.rfind(':') + 1).c_str());
-  LatencyProxy apiProxy(apiPort, oneWay);
+  LatencyProxy apiProxy(api.Server().Port(), oneWay);
   const std::string address =
       "http://127.0.0.1:" + std::to_string(apiProxy.Port()) + apiUrl.substr(apiUrl.find('/', 7));
 

@@ -37,8 +37,7 @@ int main(int argc, char** argv) {
   quorvel::test::FakeBaiduApi api(1'000'000'000);
   api.KeepAlive();
   const std::string apiUrl = api.Api();
-  const int apiPort = std::atoi(apiUrl.substr(apiUrl.rfind(':') + 1).c_str());
-  quorvel::bench::LatencyProxy proxy(apiPort, std::chrono::milliseconds(rttMs / 2));
+  quorvel::bench::LatencyProxy proxy(api.Server().Port(), std::chrono::milliseconds(rttMs / 2));
   const std::string address =
       "http://127.0.0.1:" + std::to_string(proxy.Port()) + apiUrl.substr(apiUrl.find('/', 7));
 

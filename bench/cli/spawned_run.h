@@ -29,8 +29,17 @@ inline Measured RunProgram(const std::string& exe, std::vector<std::string> args
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  // QUORVEL_BENCH_LOG=FOLDER keeps each run's output there (run-N.out, run-N.err) to see why a
+  // run failed; by default it is thrown away.
+  static int runs = 0;
+  const char* keep = std::getenv("QUORVEL_BENCH_LOG");
+  const std::string base = keep != nullptr && *keep != '\0'
+                               ? std::string(keep) + "/run-" + std::to_string(++runs)
+                               : std::string();
+  const std::string out = base.empty() ? "/dev/null" : base + ".out";
+  const std::string err = base.empty() ? "/dev/null" : base + ".err";
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = -1;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
