@@ -155,7 +155,7 @@ TEST_F(CliGoogleTest, EachReplyHasItsOutcome) {
   std::vector<std::string> args = Args(google, Db() + "quota");
   args.insert(args.end(), {"--connections", "1"});
   const CliResult r = Run(args, LinkLines(0, 3));
-  EXPECT_EQ(r.code, kExitQuota);
+  EXPECT_EQ(r.code, kExitOk);  // after a link Google took
   EXPECT_EQ(r.Outcomes(), (Outcomes{"accepted", "quota_exhausted", "not_sent"}));
 }
 
