@@ -217,12 +217,12 @@ const std::vector<OptionSpec>& Specs() {
        "nothing",
        [](O& o, V) { return o.dryRun = true, std::string(); }},
       {"--order", "newest|source", Order, kPush | kStatus,
-       "newest (default): first the links an engine never accepted, newest date first (undated "
-       "ones after the dated), then the pages changed since accepted, then the pages accepted "
-       "long ago (--recheck-after) and still not indexed, then re-sends, longest ago accepted "
-       "first; a page the engine says is indexed and not changed since is skipped. For status: "
-       "the pages never inspected first, then those inspected longest ago. source: in the order "
-       "the sources give them",
+       "newest (default): first what an engine lacks, newest date first: the pages it never "
+       "accepted and those changed since it accepted them, together (undated never-accepted ones "
+       "after the dated); then the pages accepted long ago (--recheck-after) and still not "
+       "indexed, then re-sends, longest ago accepted first; a page the engine says is indexed and "
+       "not changed since is skipped. For status: the pages never inspected first, then those "
+       "inspected longest ago. source: in the order the sources give them",
        [](O& o, V v) {
          if (v != "newest" && v != "source") return BadOrderValue(v);
          o.order = v == "newest" ? SendOrder::Newest : SendOrder::Source;
@@ -233,8 +233,8 @@ const std::vector<OptionSpec>& Specs() {
        "(repeatable) for one engine",
        WholeNumber{&O::max, {1, 100'000'000}, &O::engineMax}},
       {"--recheck-after", "DAYS", Order, kPush,
-       "a page the engine accepted more than DAYS days ago {} and still reports not indexed "
-       "(Google, Bing: see status) is sent again before other re-sends",
+       "a page the engine accepted DAYS or more calendar days ago {} and still reports not "
+       "indexed (Google, Bing: see status) is sent again before other re-sends",
        WholeNumber{&O::recheckAfterDays, {1, 36500}}},
       {"--no-page-check", nullptr, Order, kPush,
        "send without looking at each page first (by default every page is fetched once, with its "
@@ -271,8 +271,10 @@ const std::vector<OptionSpec>& Specs() {
       {"--days", "N", HistorySection, kReport, "the last N days {}, today included",
        WholeNumber{&O::reportDays, {1, 3650}}},
       {"--resubmit-after", "DAYS", HistorySection, kPush,
-       "skip links the engine accepted within DAYS days {} unless their sitemap or feed date is "
-       "newer than that acceptance; 0: never skip",
+       "skip a link the engine accepted less than DAYS days ago {}, unless its sitemap or feed "
+       "date is newer than that acceptance; days are the engine's calendar days (Beijing's for "
+       "Baidu, US Pacific for Google, UTC otherwise), so with 7 a link accepted on the 1st goes "
+       "again on the 8th, whatever the hour; 0: never skip",
        WholeNumber{&O::resubmitAfterDays, {0, 36500}}},
       {"--force", nullptr, HistorySection, kPush,
        "send even the links accepted recently, and to an engine an earlier run found over quota "

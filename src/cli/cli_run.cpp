@@ -400,7 +400,7 @@ ExitCode RunPush(Setup& s, CliContext& ctx, const RunStop& stop, RunEngines run)
   reporter.Sources(collection);
   if (collection.links.empty()) {
     reporter.Error(Tr("no link could be collected"));
-    reporter.Finish(std::nullopt, "", kExitNoLinks);
+    reporter.Finish({.exitCode = kExitNoLinks});
     return kExitNoLinks;
   }
 

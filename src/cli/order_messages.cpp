@@ -62,6 +62,8 @@ std::string ShownDate(const PlannedLink& planned) {
 
 std::string LeftForNextRun(int max) { return Tr("left for the next run (--max {})", max); }
 
+std::string LeftByQuota() { return Tr("left for the next run (the quota is used up)"); }
+
 std::string QuotaRemembered(std::int64_t until, int offsetSeconds) {
   return Tr(
       "the day's quota was used up by an earlier run; nothing is sent before {} (--force "

@@ -17,6 +17,8 @@ std::string ShownDate(const PlannedLink& planned);
 
 // The outcome message of the links --max leaves for the next run.
 std::string LeftForNextRun(int max);
+// The same for the links left once the engine said the quota is spent.
+std::string LeftByQuota();
 
 // The one line said instead of sending to an engine whose quota an earlier run spent, or that an
 // earlier run found failing; `offsetSeconds` is the zone its time is told in.

@@ -1,5 +1,6 @@
 #include "cli/report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -49,6 +50,11 @@ std::size_t CheckIndex(FailureReason reason) {
     if (kPageCheckReasons[i] == reason) return i;
   }
   return 0;
+}
+
+// "1 link", "287 links".
+std::string LinkCount(std::size_t count) {
+  return count == 1 ? Tr("1 link") : Tr("{} links", count);
 }
 
 // How many columns a terminal gives `text`: a CJK character takes two.
@@ -113,6 +119,7 @@ void Reporter::Begin(std::size_t toSend, std::string engine, std::string site) {
   site_ = std::move(site);
   historyError_.clear();
   unrecordedAccepted_ = 0;
+  notSent_.clear();
   start_ = o_.clock();
 }
 
@@ -164,6 +171,15 @@ void Reporter::Result(const Link& link, const LinkResult& result) {
     o_.out << Dump(line) << "\n";
   } else if (result.outcome == Outcome::WouldSend) {
     o_.out << Label() << Visible(link.shown) << "\n";
+  } else if (!o_.terminal && !checked && result.outcome == Outcome::NotSent) {
+    const auto same = std::find_if(notSent_.begin(), notSent_.end(), [&](const auto& group) {
+      return group.first == result.message;
+    });
+    if (same == notSent_.end()) {
+      notSent_.emplace_back(result.message, 1);
+    } else {
+      ++same->second;
+    }
   } else if (!o_.terminal || checked) {
     // Why a page is not sent shows on a terminal too: it is the owner's to mend.
     if (o_.terminal && progressShown_) o_.err << "\r\033[K";
@@ -177,7 +193,10 @@ void Reporter::Result(const Link& link, const LinkResult& result) {
 void Reporter::Planned(const PlannedLink& planned) {
   ++counts_[static_cast<std::size_t>(Outcome::WouldSend)];
   ++done_;
-  static constexpr const char* kPlacements[] = {"new", "changed", "resend", "skipped"};
+  // In Placement's order.
+  static constexpr const char* kPlacements[] = {"new",    "changed", "recheck",
+                                                "resend", "skipped", "indexed"};
+  static_assert(std::size(kPlacements) == static_cast<std::size_t>(Placement::Indexed) + 1);
   if (o_.json) {
     const auto date = [](const std::optional<std::int64_t>& at) {
       return at ? Json(FormatLinkDate(*at)) : Json(nullptr);
@@ -229,12 +248,19 @@ void Reporter::Progress(bool last) {
   o_.err << line << std::flush;
 }
 
-void Reporter::Finish(std::optional<std::int64_t> remain, const std::string& stopReason,
-                      int exitCode) {
+void Reporter::Finish(const PartEnd& end) {
+  const std::optional<std::int64_t>& remain = end.remain;
+  const std::string& stopReason = end.stopReason;
   if (o_.totals != nullptr) {
     for (std::size_t i = 0; i < counts_.size(); ++i) o_.totals->counts[i] += counts_[i];
   }
   if (progressShown_) o_.err << "\n";
+  for (const auto& [message, count] : notSent_) {
+    o_.err << Label() << OutcomeName(Outcome::NotSent) << " " << LinkCount(count);
+    if (!message.empty()) o_.err << " (" << Visible(message) << ")";
+    o_.err << "\n";
+  }
+  notSent_.clear();
   if (!stopReason.empty()) Error(Label() + Tr("stopped: {}", Visible(stopReason)));
   if (o_.json) {
     Json summary = Json::object();
@@ -244,7 +270,8 @@ void Reporter::Finish(std::optional<std::int64_t> remain, const std::string& sto
     summary["remain"] = remain ? Json(*remain) : Json(nullptr);
     summary["source_errors"] = sourceErrors_;
     summary["stop_reason"] = stopReason;
-    summary["exit_code"] = exitCode;
+    summary["exit_code"] = end.exitCode;
+    summary["quota_reached"] = end.quotaReached;
     if (!historyError_.empty()) {
       summary["history_error"] = historyError_;
       summary["accepted_not_in_history"] = unrecordedAccepted_;

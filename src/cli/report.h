@@ -1,8 +1,9 @@
 #pragma once
 // What quorvel-push tells. For people: a progress bar on a terminal's stderr, else one plain line
-// per link on stderr, and a summary table on stdout, in the user's language, with control
-// characters of links and messages made visible. For programs (--json): one JSON object per
-// link and a summary object on stdout, nothing else there.
+// per link on stderr (the links not sent counted in one line per reason: a small quota leaves
+// hundreds each night, and a log wants the why, not the list), and a summary table on stdout, in
+// the user's language, with control characters of links and messages made visible. For programs
+// (--json): one JSON object per link and a summary object on stdout, nothing else there.
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -43,6 +44,14 @@ struct ReportOptions {
   std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
+// How a target's part ended, for its summary.
+struct PartEnd {
+  std::optional<std::int64_t> remain;  // the quota the API last told
+  std::string stopReason;
+  int exitCode = 0;
+  bool quotaReached = false;  // the engine's quota for the day is spent, in this run or before
+};
+
 class Reporter {
  public:
   explicit Reporter(ReportOptions options);
@@ -65,8 +74,9 @@ class Reporter {
   void PageCheckUnchecked(std::size_t pages) { unchecked_ = pages; }
   // The history could not be written: the summary says so, and how many accepted links it lacks.
   void HistoryError(std::string error, std::size_t acceptedNotRecorded);
-  // The summary table or object; `remain` is the quota the API last told.
-  void Finish(std::optional<std::int64_t> remain, const std::string& stopReason, int exitCode);
+  // The lines of the links not sent (without a terminal or --json), then the summary table or
+  // object.
+  void Finish(const PartEnd& end);
 
   std::size_t Count(Outcome outcome) const { return counts_[static_cast<std::size_t>(outcome)]; }
   std::size_t SourceErrors() const { return sourceErrors_.size(); }
@@ -92,6 +102,8 @@ class Reporter {
   std::string historyError_;
   std::string proxy_;
   std::size_t unrecordedAccepted_ = 0;
+  // Links not sent, counted by their message in the order first seen; said in Finish.
+  std::vector<std::pair<std::string, std::size_t>> notSent_;
 };
 
 }  // namespace quorvel::cli

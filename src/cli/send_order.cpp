@@ -18,13 +18,17 @@ bool AcceptedLongestAgo(const PlannedLink& a, const PlannedLink& b) {
 
 }  // namespace
 
+bool DaysPassed(const DayZone& day, std::int64_t accepted, std::int64_t now, int days) {
+  return day.DayNumber(now) - day.DayNumber(accepted) >= days;
+}
+
 SendPlan PlanSends(std::span<const Link> links,
                    const std::unordered_map<std::string, std::int64_t>& lastAccepted,
                    const SendPlanOptions& options,
                    const std::unordered_map<std::string, IndexKnown>& index) {
   SendPlan plan;
-  std::vector<PlannedLink> fresh;
-  std::vector<PlannedLink> changed;
+  // Never accepted and changed since accepted: what the engine lacks, by date alone.
+  std::vector<PlannedLink> lacking;
   std::vector<PlannedLink> rechecks;
   std::vector<PlannedLink> resends;
   const bool sourceOrder = options.order == SendOrder::Source;
@@ -47,7 +51,7 @@ SendPlan PlanSends(std::span<const Link> links,
     }
     const auto it = lastAccepted.find(link.shown);
     if (it == lastAccepted.end()) {
-      (sourceOrder ? plan.send : fresh).push_back(std::move(planned));
+      (sourceOrder ? plan.send : lacking).push_back(std::move(planned));
       continue;
     }
     planned.accepted = it->second;
@@ -55,15 +59,15 @@ SendPlan PlanSends(std::span<const Link> links,
     // every run.
     if (link.date && *link.date > it->second && *link.date <= options.now) {
       planned.placement = Placement::Changed;
-      (sourceOrder ? plan.send : changed).push_back(std::move(planned));
-    } else if (!sourceOrder && options.recheckAfterSeconds > 0 && planned.index &&
+      (sourceOrder ? plan.send : lacking).push_back(std::move(planned));
+    } else if (!sourceOrder && options.recheckAfterDays > 0 && planned.index &&
                (planned.index->state == IndexState::NotIndexed ||
                 planned.index->state == IndexState::NotCrawled) &&
-               it->second < options.now - options.recheckAfterSeconds) {
+               DaysPassed(options.day, it->second, options.now, options.recheckAfterDays)) {
       planned.placement = Placement::Recheck;
       rechecks.push_back(std::move(planned));
-    } else if (options.force || options.resubmitAfterSeconds <= 0 ||
-               it->second < options.now - options.resubmitAfterSeconds) {
+    } else if (options.force || options.resubmitAfterDays <= 0 ||
+               DaysPassed(options.day, it->second, options.now, options.resubmitAfterDays)) {
       planned.placement = Placement::Resend;
       (sourceOrder ? plan.send : resends).push_back(std::move(planned));
     } else {
@@ -72,12 +76,11 @@ SendPlan PlanSends(std::span<const Link> links,
     }
   }
   if (sourceOrder) return plan;
-  std::stable_sort(fresh.begin(), fresh.end(), NewerFirst);
-  std::stable_sort(changed.begin(), changed.end(), NewerFirst);
+  std::stable_sort(lacking.begin(), lacking.end(), NewerFirst);
   std::stable_sort(rechecks.begin(), rechecks.end(), AcceptedLongestAgo);
   std::stable_sort(resends.begin(), resends.end(), AcceptedLongestAgo);
-  plan.send = std::move(fresh);
-  for (std::vector<PlannedLink>* group : {&changed, &rechecks, &resends}) {
+  plan.send = std::move(lacking);
+  for (std::vector<PlannedLink>* group : {&rechecks, &resends}) {
     std::move(group->begin(), group->end(), std::back_inserter(plan.send));
   }
   return plan;

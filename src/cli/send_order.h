@@ -1,12 +1,15 @@
 #pragma once
 // The order in which one engine gets a site's links, so that a small daily quota goes first to
-// what the engine has never taken: pages never accepted (newest first, undated ones after the
-// dated), then pages changed since they were accepted (newest first), then the re-sends
+// what the engine does not have as it stands: pages never accepted and pages changed since they
+// were accepted, together, newest date first (a page changed yesterday before a page of 2024 never
+// accepted; undated never-accepted pages after the dated, in source order), then the re-sends
 // --resubmit-after allows (longest ago accepted first). Links accepted recently and unchanged
-// since are skipped. Whatever a run leaves unsent is the next run's head start: it is still
-// never accepted, or still changed, and comes first again. Where the engine tells what it
-// indexed (status), a page it reports indexed and unchanged since is skipped, and a page it
-// accepted long ago (--recheck-after) and still reports not indexed goes before the re-sends.
+// since are skipped. Whatever a run leaves unsent is the next run's head start: it is still never
+// accepted, or still changed, and comes first again. Where the engine tells what it indexed
+// (status), a page it reports indexed and unchanged since is skipped, and a page it accepted long
+// ago (--recheck-after) and still reports not indexed goes before the re-sends. Days are the
+// engine's calendar days (its quota's zone), so a run at a fixed hour re-sends on the day it is
+// due, whatever the seconds the last run took.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -14,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engines/day_zone.h"
 #include "engines/inspector.h"
 #include "engines/link_outcome.h"
 
@@ -47,13 +51,17 @@ struct PlannedLink {
 struct SendPlanOptions {
   SendOrder order = SendOrder::Newest;
   std::int64_t now = 0;
-  // Accepted links are sent again once this long has passed; 0: always.
-  std::int64_t resubmitAfterSeconds = 0;
+  // A link accepted on day D is sent again from day D + resubmitAfterDays on; 0: always.
+  int resubmitAfterDays = 0;
   bool force = false;  // every accepted link is a re-send, and indexed pages are sent too
-  // Accepted this long ago and still not indexed: sent before the re-sends, whatever
-  // resubmitAfterSeconds says; 0: never.
-  std::int64_t recheckAfterSeconds = 0;
+  // Accepted that many days ago and still not indexed: sent before the re-sends, whatever
+  // resubmitAfterDays says; 0: never.
+  int recheckAfterDays = 0;
+  DayZone day = kUtcDay;  // the engine's calendar, for both
 };
+
+// Whether `days` days of `day`'s calendar have begun since `accepted`.
+bool DaysPassed(const DayZone& day, std::int64_t accepted, std::int64_t now, int days);
 
 struct SendPlan {
   std::vector<PlannedLink> send;     // in the order to send

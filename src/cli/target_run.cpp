@@ -13,8 +13,6 @@
 namespace quorvel::cli {
 namespace {
 
-constexpr std::int64_t kSecondsPerDay = 86400;
-
 bool Overloaded(int httpStatus) { return httpStatus == 429 || httpStatus >= 500; }
 
 // Watches every attempt of a run for what later runs must remember.
@@ -64,6 +62,7 @@ std::vector<Link> LinksOf(std::span<const PlannedLink> planned) {
 struct Pause {
   std::string why;
   ExitCode exitCode = kExitOk;
+  bool quota = false;  // the day's quota is spent: nothing remains of it
 };
 
 Pause PauseOf(const EngineState& state, std::int64_t now, const Target& target,
@@ -72,7 +71,7 @@ Pause PauseOf(const EngineState& state, std::int64_t now, const Target& target,
   if (state.quotaUntil > now) {
     return {
         QuotaRemembered(state.quotaUntil, target.Description().quotaDay.OffsetAt(state.quotaUntil)),
-        kExitQuota};
+        kExitQuota, true};
   }
   if (state.retryAt > now) return {BackoffRemembered(state.retryAt), kExitRefused};
   return {};
@@ -123,18 +122,23 @@ class AttemptRecorder {
   std::size_t unrecordedAccepted_ = 0;  // accepted by the engine, missing from the history
 };
 
-// The run's code once it has sent: a history that could not be written, a spent quota, links
-// refused or left unsent, or the signal that ended it. Links left by --max are no failure: they
-// go first next time.
+// The run's code once it has sent: a history that could not be written, links refused or left
+// unsent, or the signal that ended it. Links left by --max are no failure: they go first next
+// time; nor are those a quota leaves once the engine took some of them, which is every night's
+// lot of a small quota. A quota spent before the engine took any link is exit 2.
 ExitCode SentExitCode(ExitCode sourceExit, bool aborted, const SubmitSummary& summary,
                       const Reporter& reporter, std::size_t requested) {
   ExitCode exitCode = sourceExit;
   const std::size_t sent = requested - reporter.Count(Outcome::NotSent);
+  const std::size_t accepted = reporter.Count(Outcome::Accepted);
   if (aborted) {
     exitCode = kExitUsage;
-  } else if (summary.quotaExhausted) {
+  } else if (summary.quotaExhausted && accepted == 0) {
     exitCode = kExitQuota;
-  } else if (reporter.Count(Outcome::Accepted) < sent || reporter.Count(Outcome::NotSent) > 0) {
+  } else if (summary.quotaExhausted) {
+    // Only the requests the quota turned away may go unaccepted.
+    if (accepted + reporter.Count(Outcome::QuotaExhausted) < sent) exitCode = kExitRefused;
+  } else if (accepted < sent || reporter.Count(Outcome::NotSent) > 0) {
     exitCode = kExitRefused;
   }
   if (summary.stopCause == StopCause::Interrupt) exitCode = kExitInterrupted;
@@ -183,9 +187,10 @@ bool PlanTarget(const Target& target, const std::vector<Link>& links, History* h
   out.plan = PlanSends(links, out.accepted,
                        {.order = o.order,
                         .now = out.now,
-                        .resubmitAfterSeconds = std::int64_t{o.resubmitAfterDays} * kSecondsPerDay,
+                        .resubmitAfterDays = o.resubmitAfterDays,
                         .force = o.force,
-                        .recheckAfterSeconds = std::int64_t{o.recheckAfterDays} * kSecondsPerDay},
+                        .recheckAfterDays = o.recheckAfterDays,
+                        .day = target.Description().quotaDay},
                        index);
   // An engine an earlier run found over quota or failing is left alone until then.
   out.pause = PauseOf(out.state, out.now, target, o);
@@ -211,9 +216,11 @@ Gated Gate(const TargetPlan& planned, const PageCheck& check, const Target& targ
   std::unordered_set<std::string> taken;
   for (const PlannedLink& p : plan.send) taken.insert(p.link.shown);
   for (const PlannedLink& p : plan.skipped) taken.insert(p.link.shown);
-  const std::int64_t recent = std::int64_t{o.resubmitAfterDays} * kSecondsPerDay;
+  const DayZone& day = target.Description().quotaDay;
   for (const auto& [link, time] : planned.accepted) {
-    if (!o.force && recent > 0 && now - time < recent) taken.insert(link);
+    if (!o.force && o.resubmitAfterDays > 0 && !DaysPassed(day, time, now, o.resubmitAfterDays)) {
+      taken.insert(link);
+    }
   }
   for (const PlannedLink& p : plan.send) {
     const CheckedPage* checked = check.Find(p.link.shown);
@@ -332,11 +339,14 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
     reporter.Error(Tr("the history could not be written: {}{}", error, OtherDatabase()));
     return {.exitCode = kExitUsage, .aborted = true};
   }
-  const auto reportLeft = [&] {
+  const auto reportLeft = [&](const std::string& why) {
     for (const PlannedLink& p : left) {
-      reporter.Result(p.link, {.outcome = Outcome::NotSent, .message = LeftForNextRun(max)});
+      reporter.Result(p.link, {.outcome = Outcome::NotSent, .message = why});
     }
   };
+  // A spent quota leaves nothing to spend: say it instead of an unknown.
+  const std::optional<std::int64_t> pauseRemain =
+      pause.quota ? std::optional<std::int64_t>(0) : std::nullopt;
   if (o.dryRun) {
     // The order shown is the one a run sends in once any pause is over.
     if (!pause.why.empty()) reporter.Error(pause.why);
@@ -344,22 +354,27 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
     std::unordered_map<std::string, const PlannedLink*> byLink;
     for (const PlannedLink& p : thisRun) byLink.emplace(p.link.shown, &p);
     for (const Link& link : order) reporter.Planned(*byLink.at(link.shown));
-    reportLeft();
-    reporter.Finish(std::nullopt, "", sourceExit);
+    reportLeft(LeftForNextRun(max));
+    reporter.Finish({.remain = pauseRemain, .exitCode = sourceExit, .quotaReached = pause.quota});
     return {.exitCode = sourceExit};
   }
   if (!pause.why.empty()) {
     reporter.Held(plan.send, pause.why);
     const ExitCode exitCode = std::max(sourceExit, pause.exitCode);
-    reporter.Finish(std::nullopt, pause.why, exitCode);
+    reporter.Finish({.remain = pauseRemain,
+                     .stopReason = pause.why,
+                     .exitCode = exitCode,
+                     .quotaReached = pause.quota});
     const bool aborted =
-        !RecordRunEnd(*history, target, ctx.now(), exitCode, std::nullopt, reporter);
+        !RecordRunEnd(*history, target, ctx.now(), exitCode, pauseRemain, reporter);
     return {.exitCode = aborted ? kExitUsage : exitCode, .aborted = aborted};
   }
 
   const std::vector<Link> toSend = GroupedForRequests(target, LinksOf(thisRun));
   EndingWatch watch;
   AttemptRecorder recorder(*history, engine, site, ctx.now);
+  // The links the sending stopped before: told once it is known why.
+  std::vector<Link> unsent;
   const SubmitSummary summary = SubmitOverConnections(
       target, toSend,
       {.retries = o.retries, .backoff = ctx.backoff, .sleep = ctx.sleep, .stop = &stop},
@@ -368,7 +383,14 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
              watch.See(result);
              return recorder.Record(sent, result);
            },
-       .onResult = [&](const Link& link, const LinkResult& r) { reporter.Result(link, r); }},
+       .onResult =
+           [&](const Link& link, const LinkResult& r) {
+             if (r.outcome == Outcome::NotSent && r.message.empty()) {
+               unsent.push_back(link);
+             } else {
+               reporter.Result(link, r);
+             }
+           }},
       o.connections);
 
   bool aborted = summary.aborted;
@@ -390,13 +412,26 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
     }
     reporter.HistoryError(recorder.Error(), recorder.UnrecordedAccepted());
   }
+  // Once the quota is spent, every link left waits for it, --max's too: one reason, said alike.
+  const std::string leftWhy = summary.quotaExhausted ? LeftByQuota() : LeftForNextRun(max);
+  for (const Link& link : unsent) {
+    // Any other stop is told in the run's "stopped" line.
+    reporter.Result(link, {.outcome = Outcome::NotSent,
+                           .message = summary.quotaExhausted ? leftWhy : std::string()});
+  }
   ExitCode exitCode = SentExitCode(sourceExit, aborted, summary, reporter, toSend.size());
-  reportLeft();
-  if (!aborted && !RecordRunEnd(*history, target, ctx.now(), exitCode, summary.remain, reporter)) {
+  reportLeft(leftWhy);
+  const std::optional<std::int64_t> remain =
+      summary.quotaExhausted ? std::optional<std::int64_t>(summary.remain.value_or(0))
+                             : summary.remain;
+  if (!aborted && !RecordRunEnd(*history, target, ctx.now(), exitCode, remain, reporter)) {
     aborted = true;
     exitCode = kExitUsage;
   }
-  reporter.Finish(summary.remain, summary.stopReason, exitCode);
+  reporter.Finish({.remain = remain,
+                   .stopReason = summary.stopReason,
+                   .exitCode = exitCode,
+                   .quotaReached = summary.quotaExhausted});
   return {.exitCode = exitCode, .aborted = aborted};
 }
 

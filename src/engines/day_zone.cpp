@@ -47,4 +47,8 @@ std::int64_t DayZone::NextMidnight(std::int64_t now) const { return MidnightAfte
 
 std::int64_t DayZone::DayStart(std::int64_t now) const { return MidnightAfter(*this, now, 0); }
 
+std::int64_t DayZone::DayNumber(std::int64_t utc) const {
+  return FloorDiv(utc + OffsetAt(utc), kDay);
+}
+
 }  // namespace quorvel::cli

@@ -17,6 +17,9 @@ struct DayZone {
   std::int64_t NextMidnight(std::int64_t now) const;
   // The last local midnight at or before `now`: when its day began.
   std::int64_t DayStart(std::int64_t now) const;
+  // The local calendar day of `utc`, counted from 1970-01-01: days between two instants as the
+  // engine counts them, whatever the hours.
+  std::int64_t DayNumber(std::int64_t utc) const;
 };
 
 inline constexpr DayZone kUtcDay{};

@@ -43,15 +43,11 @@ inline constexpr Message kMessages[] = {
      "info.ini 里的采集页、规则和主域名收集，并提交到其中的站长工具接口地址。每个搜索引擎收到同样的"
      "链接，各有自己的结果、历史记录和汇总。"},
     {"Exit codes", "退出码"},
-    {"every link sent was accepted, skipped as already sent, or left for the next run by --max",
-     "发出的链接全部被接受、因已提交过而跳过，或因 --max 留到下次运行"},
     {"some were refused or failed, a source could not be read, or the deadline left links not "
      "sent, or the engine is paused after an earlier run met only \"too many requests\" or server "
      "errors",
      "有链接被拒绝或失败、有来源读不了、到了截止时间还有链接没发，或之前的运行只遇到“请求太多”或"
      "服务器错误，搜索引擎正在暂停期"},
-    {"the quota ran out (the rest were not sent), or an earlier run found it spent for today",
-     "配额用完了（其余的没有发），或之前的运行发现今天的配额已用完"},
     {"bad usage, settings or database", "用法、设置或数据库有误"},
     {"ended by SIGTERM or the console closing", "被 SIGTERM 结束或控制台被关闭"},
     {"Before 130 or 143, the requests on their way finish (at most --timeout) and are recorded; a "
@@ -172,10 +168,6 @@ inline constexpr Message kMessages[] = {
      "written, else in ~/.local/state/quorvel)",
      "历史数据库（默认：info.ini 旁边的 quorvel-history.db，那里不能写入时放在 "
      "~/.local/state/quorvel）"},
-    {"skip links the engine accepted within DAYS days {} unless their sitemap or feed date is "
-     "newer than that acceptance; 0: never skip",
-     "跳过搜索引擎 DAYS 天内接受过的链接{}，除非网站地图或订阅源里的日期比那次接受更新；0：从不"
-     "跳过"},
     {"send even the links accepted recently, and to an engine an earlier run found over quota "
      "or failing",
      "最近接受过的链接也照样发送，之前的运行发现配额用完或一直失败的搜索引擎也照样发送"},
@@ -500,20 +492,6 @@ inline constexpr Message kMessages[] = {
      "每个回答都记入历史记录，推送时会跳过搜索引擎报告已收录的页面。Google 每个资源每天允许检查 "
      "2,000 次、每分钟 600 "
      "次：本命令按每分钟的限额放慢速度，达到每日限额后停止，直到太平洋时间午夜。"},
-    {"newest (default): first the links an engine never accepted, newest date first (undated "
-     "ones after the dated), then the pages changed since accepted, then the pages accepted long "
-     "ago (--recheck-after) and still not indexed, then re-sends, longest ago accepted first; a "
-     "page the engine says is indexed and not changed since is skipped. For status: the pages "
-     "never inspected first, then those inspected longest ago. source: in the order the sources "
-     "give them",
-     "newest（默认）：先发搜索引擎从未接受过的链接，日期最新的在前（无日期的排在有日期的之后），"
-     "再发接受后又有改动的页面，再发很久以前（--recheck-after）接受但仍未收录的页面，最后是重发，"
-     "接受得最早的在前；搜索引擎报告已收录且之后没有改动的页面会跳过。对 status：先查从未检查过的"
-     "页面，再查检查得最早的。source：按来源给出的顺序"},
-    {"a page the engine accepted more than DAYS days ago {} and still reports not indexed "
-     "(Google, Bing: see status) is sent again before other re-sends",
-     "搜索引擎在 DAYS 天 {} 以前接受、但仍报告未收录（Google、必应：见 status）的页面，"
-     "会在其他重发之前再次提交"},
     {"inspect the links the history knows for the site instead of collecting them",
      "检查历史记录中该站点的链接，而不是重新收集链接"},
     {"status needs an engine that tells whether pages are indexed: give {}",
@@ -572,7 +550,6 @@ inline constexpr Message kMessages[] = {
     {"page check: {} pages fetched, {} unchanged since the last check, {} checked recently",
      "页面检查：抓取 {} 个页面，{} 个自上次检查后未变，{} 个近期已检查"},
     // A proxy per engine.
-
     {"{} (no proxy)", "{}（不用代理）"},
     {"{} (through {})", "{}（经过 {}）"},
     {"{} names no engine \"{}\" (one of {})", "{} 中没有名为“{}”的搜索引擎（可用：{}）"},
@@ -610,6 +587,41 @@ inline constexpr Message kMessages[] = {
      "站点文件 {} 里写有密钥（{}），而且其他用户能读取它：请运行 chmod 600 {}，或者从环境变量读取"
      "（键-env = 变量名）"},
     {"the sites file {}: [{}] {}", "站点文件 {}：[{}] {}"},
+    // The nightly run of a small quota: one order by date for new and changed pages, a quota
+    // spent during the run is no failure, days on the engine's calendar, not-sent links counted.
+    {"newest (default): first what an engine lacks, newest date first: the pages it never "
+     "accepted and those changed since it accepted them, together (undated never-accepted ones "
+     "after the dated); then the pages accepted long ago (--recheck-after) and still not indexed, "
+     "then re-sends, longest ago accepted first; a page the engine says is indexed and not "
+     "changed since is skipped. For status: the pages never inspected first, then those "
+     "inspected longest ago. source: in the order the sources give them",
+     "newest（默认）：先发搜索引擎还没有的，日期最新的在前：从未接受过的页面"
+     "和接受后又有改动的页面放在一起排（无日期的从未接受过的页面排在有日期的之后）；"
+     "再发很久以前（--recheck-after）接受但仍未收录的页面，最后是重发，接受得最早的在前；"
+     "搜索引擎报告已收录且之后没有改动的页面会跳过。"
+     "对 status：先查从未检查过的页面，再查检查得最早的。source：按来源给出的顺序"},
+    {"skip a link the engine accepted less than DAYS days ago {}, unless its sitemap or feed date "
+     "is newer than that acceptance; days are the engine's calendar days (Beijing's for Baidu, US "
+     "Pacific for Google, UTC otherwise), so with 7 a link accepted on the 1st goes again on the "
+     "8th, whatever the hour; 0: never skip",
+     "跳过搜索引擎不到 DAYS 天以前接受过的链接{}，除非网站地图或订阅源里的日期比那次接受更新；"
+     "天数按搜索引擎的日历日计算（百度按北京时间，Google 按美国太平洋时间，其他按 UTC），"
+     "所以设为 7 时，1 日接受的链接 8 日再次提交，不论几点；0：从不跳过"},
+    {"a page the engine accepted DAYS or more calendar days ago {} and still reports not indexed "
+     "(Google, Bing: see status) is sent again before other re-sends",
+     "搜索引擎在 DAYS 个日历日 {} 或更早以前接受、但仍报告未收录（Google、必应：见 status）的页面，"
+     "会在其他重发之前再次提交"},
+    {"every link sent was accepted, skipped as already sent, or left for the next run by --max or "
+     "by a quota the engine used up during the run (once it took some links)",
+     "发出的链接全部被接受、因已提交过而跳过，或因 --max、因本次运行中用完的配额（搜索引擎已接受了"
+     "一些链接之后）留到下次运行"},
+    {"the quota was spent before the engine took a link: an earlier run found it spent for today, "
+     "or the first links met \"over quota\" (status: the day's inspections ran out)",
+     "搜索引擎一个链接也没接受时配额就已用完：之前的运行已发现今天的配额用完，"
+     "或最先发出的链接就遇到“超出配额”（status：当天的检查次数用完了）"},
+    {"left for the next run (the quota is used up)", "留到下次运行（配额已用完）"},
+    {"1 link", "1 个链接"},
+    {"{} links", "{} 个链接"},
 };
 
 }  // namespace quorvel::cli

@@ -67,7 +67,7 @@ TEST_F(CliBingTest, TheQuotaLeftIsTheRunsBudgetPerSite) {
   const CliResult r = Run(Args(bing, Db()), LinkLines(0, 5) +
                                                 "https://blog.example.com/a\n"
                                                 "http://unverified.example.com/b\n");
-  EXPECT_EQ(r.code, kExitQuota) << r.err;
+  EXPECT_EQ(r.code, kExitOk) << r.err;  // the quota went to links Bing took
   EXPECT_EQ(r.Outcomes(), (Outcomes{"accepted", "accepted", "accepted", "not_sent", "not_sent",
                                     "not_sent", "not_sent"}));
   ASSERT_EQ(bing.Batches().size(), 1u);  // never more than the quota left: nothing refused
@@ -210,7 +210,8 @@ TEST_F(CliBingTest, FourEnginesInOneRunEachWithItsOwnOutcomesHistoryAndSummary) 
       // One connection: Google's last link hears the spent quota, whichever thread sends it.
       "--connections", "1"};
   const CliResult r = Run(args, LinkLines(0, 3));
-  EXPECT_EQ(r.code, kExitQuota) << r.err;
+  // Baidu's and Google's quotas went to links they took: no failure.
+  EXPECT_EQ(r.code, kExitOk) << r.err;
   std::map<std::string, Outcomes> byEngine = r.OutcomesByEngine();
   EXPECT_EQ(byEngine["baidu"], (Outcomes{"accepted", "not_sent", "not_sent"}));
   EXPECT_EQ(byEngine["indexnow"], (Outcomes{"accepted", "accepted", "accepted"}));
@@ -218,11 +219,12 @@ TEST_F(CliBingTest, FourEnginesInOneRunEachWithItsOwnOutcomesHistoryAndSummary) 
   EXPECT_EQ(byEngine["bing"], (Outcomes{"accepted", "accepted", "accepted"}));
   const std::vector<nlohmann::json> summaries = r.Summaries();
   ASSERT_EQ(summaries.size(), 4u);
-  const std::vector<std::pair<std::string, int>> expected = {
-      {"baidu", kExitQuota}, {"indexnow", kExitOk}, {"google", kExitQuota}, {"bing", kExitOk}};
+  const std::vector<std::pair<std::string, bool>> expected = {
+      {"baidu", true}, {"indexnow", false}, {"google", true}, {"bing", false}};
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(summaries[i]["engine"], expected[i].first);
-    EXPECT_EQ(summaries[i]["exit_code"], expected[i].second) << expected[i].first;
+    EXPECT_EQ(summaries[i]["exit_code"], kExitOk) << expected[i].first;
+    EXPECT_EQ(summaries[i]["quota_reached"], expected[i].second) << expected[i].first;
   }
   EXPECT_EQ(summaries[3]["remain"], 97);
   std::map<std::string, Outcomes> rows;

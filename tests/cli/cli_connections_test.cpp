@@ -105,7 +105,9 @@ TEST_F(CliConnectionsTest, QuotaSpentWithEightInFlightSendsNothingNew) {
         Run({"--links", "-", "--api", api.Api(), "--db", Db() + (tellsRemain ? "1" : "2"), "--json",
              "--connections", std::to_string(kConnections)},
             LinkLines(0, kLinks));
-    EXPECT_EQ(r.code, kExitQuota) << tellsRemain << r.err;
+    // The engine took the quota's worth; the replies "over quota" on their way meanwhile are no
+    // failure either.
+    EXPECT_EQ(r.code, kExitOk) << tellsRemain << r.err;
     EXPECT_EQ(api.Server().MaxOpenConnections(), static_cast<std::size_t>(kConnections))
         << tellsRemain;
 

@@ -155,7 +155,7 @@ TEST_F(CliGoogleTest, EachReplyHasItsOutcome) {
   std::vector<std::string> args = Args(google, Db() + "quota");
   args.insert(args.end(), {"--connections", "1"});
   const CliResult r = Run(args, LinkLines(0, 3));
-  EXPECT_EQ(r.code, kExitQuota);
+  EXPECT_EQ(r.code, kExitOk);  // after a link Google took
   EXPECT_EQ(r.Outcomes(), (Outcomes{"accepted", "quota_exhausted", "not_sent"}));
 }
 
@@ -231,8 +231,11 @@ TEST_F(CliGoogleTest, ASpentQuotaIsRememberedUntilPacificMidnight) {
     const std::string db = Db() + c.season;
     now_ = c.spent;
     {
+      // One accepted, then the quota: the run did what the day allowed (exit 0).
       FakeGoogle google(1, now_);
-      EXPECT_EQ(Run(Args(google, db), LinkLines(0, 2)).code, kExitQuota);
+      const CliResult spent = Run(Args(google, db), LinkLines(0, 2));
+      EXPECT_EQ(spent.code, kExitOk);
+      EXPECT_EQ(spent.Summary()["quota_reached"], true) << spent.out;
     }
     const auto requests = [&](std::int64_t at) {
       now_ = at;

@@ -195,7 +195,7 @@ TEST_F(CliIndexNowTest, BothEnginesInOneRunEachWithItsOwnOutcomesHistoryAndSumma
                                          Db(),
                                          "--json"};
   const CliResult r = Run(args, LinkLines(0, 3));
-  EXPECT_EQ(r.code, kExitQuota) << r.err;
+  EXPECT_EQ(r.code, kExitOk) << r.err;
   std::map<std::string, Outcomes> byEngine = r.OutcomesByEngine();
   EXPECT_EQ(byEngine["baidu"], (Outcomes{"accepted", "not_sent", "not_sent"}));
   EXPECT_EQ(byEngine["indexnow"], (Outcomes{"accepted", "accepted", "accepted"}));
@@ -204,15 +204,18 @@ TEST_F(CliIndexNowTest, BothEnginesInOneRunEachWithItsOwnOutcomesHistoryAndSumma
   const std::vector<nlohmann::json> summaries = r.Summaries();
   ASSERT_EQ(summaries.size(), 2u);
   EXPECT_EQ(summaries[0]["engine"], "baidu");
-  EXPECT_EQ(summaries[0]["exit_code"], kExitQuota);
+  EXPECT_EQ(summaries[0]["exit_code"], kExitOk);
+  EXPECT_EQ(summaries[0]["quota_reached"], true);
   EXPECT_EQ(summaries[0]["accepted"], 1);
   EXPECT_EQ(summaries[1]["engine"], "indexnow");
   EXPECT_EQ(summaries[1]["exit_code"], kExitOk);
+  EXPECT_EQ(summaries[1]["quota_reached"], false);
   EXPECT_EQ(summaries[1]["accepted"], 3);
 
   // The next run skips what each engine accepted: IndexNow has nothing left to send, and Baidu's
   // quota is remembered as spent for the rest of its day.
   const CliResult again = Run(args, LinkLines(0, 3));
+  EXPECT_EQ(again.code, kExitQuota);  // spent when the run began
   byEngine.clear();
   for (const nlohmann::json& link : again.Links())
     byEngine[link["engine"]].push_back(link["outcome"]);

@@ -309,7 +309,7 @@ TEST(CliOptionsTest, NumbersShowTheirRangeAndDefault) {
                             "to 3600, default 30)",
                             "one per line (1 to 2000);", "up to N times (0 to 10, default 3)",
                             "one at a time (1 to 64, default 2)", "N links (1 to 100000000)",
-                            "DAYS days (0 to 36500, default 7)"}) {
+                            "DAYS days ago (0 to 36500, default 7)"}) {
     EXPECT_NE(help.find(shown), std::string::npos) << shown;
   }
 }

@@ -1,6 +1,7 @@
 // quorvel-push's order and budget across runs against a loopback site and API: newest first,
-// --max leaving the rest for the next run, --dry-run telling each link's date and place, a spent
-// quota remembered until the engine's midnight, and failing engines paused between runs.
+// --max and the quota leaving the rest for the next run, --dry-run telling each link's date and
+// place, a spent quota remembered until the engine's midnight, re-sends due on the engine's
+// calendar day, failing engines paused between runs, and the nights of a small site.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +26,8 @@ using Outcomes = std::vector<std::string>;
 constexpr std::int64_t kJune2024 = 1'717'200'000;     // 2024-06-01T00:00:00Z
 constexpr std::int64_t kJan15th2024 = 1'705'276'800;  // 2024-01-15T00:00:00Z
 constexpr std::int64_t kCstMidnight = 1'797'177'600;  // 2026-12-14T00:00:00+08:00
+constexpr std::int64_t kDay = 86400;
+constexpr std::int64_t kHour = 3600;
 
 class CliOrderTest : public CliTest {
  protected:
@@ -77,15 +80,79 @@ TEST_F(CliOrderTest, MaxLeavesTheRestToTheNextRunWhichSendsItFirst) {
   EXPECT_EQ(Sent(third),
             (Outcomes{"p0 skipped", "p1 skipped", "p2 skipped", "p3 skipped", "p4 accepted"}));
   EXPECT_EQ(api.Server().RequestCount(), 5u);
+}
 
-  // The quota does the same as --max: what it leaves goes first next time.
-  FakeBaiduApi small(2);
-  const std::string db = Db() + "-quota";
-  const CliResult spent =
-      Run({"--sitemap", SiteUrl("/sitemap.xml"), "--api", small.Api(), "--db", db, "--json"});
-  EXPECT_EQ(spent.code, kExitQuota);
-  EXPECT_EQ(Sent(spent),
-            (Outcomes{"p2 accepted", "p3 accepted", "p0 not_sent", "p1 not_sent", "p4 not_sent"}));
+// The quota does as --max does: what it leaves goes first next time, and is no failure once the
+// engine took links. Where --max and the quota end at the same link, the run says one thing.
+TEST_F(CliOrderTest, TheQuotaLeavesTheRestAsMaxDoesAndEachRunSaysWhy) {
+  const std::string byMax = "left for the next run (--max 2)";
+  const std::string byQuota = "left for the next run (the quota is used up)";
+  const struct {
+    std::string name;
+    std::int64_t quota;
+    std::vector<std::string> extra;
+    Outcomes sent;
+    std::string why;
+    int code;
+    bool quotaReached;
+    std::int64_t remain;
+  } cases[] = {
+      {"--max", 100, {"--max", "2"}, {"p2 accepted", "p3 accepted"}, byMax, kExitOk, false, 98},
+      {"the quota", 2, {}, {"p2 accepted", "p3 accepted"}, byQuota, kExitOk, true, 0},
+      {"--max equal to the quota",
+       2,
+       {"--max", "2"},
+       {"p2 accepted", "p3 accepted"},
+       byQuota,
+       kExitOk,
+       true,
+       0},
+      {"a quota spent before the first link",
+       0,
+       {"--max", "2"},
+       {"p2 quota_exhausted"},
+       byQuota,
+       kExitQuota,
+       true,
+       0},
+  };
+  for (const auto& c : cases) {
+    for (const bool json : {true, false}) {
+      FakeBaiduApi api(c.quota);
+      std::vector<std::string> args = {"--sitemap", SiteUrl("/sitemap.xml"),
+                                       "--api",     api.Api(),
+                                       "--db",      Db() + c.name + (json ? "j" : "t")};
+      if (json) args.emplace_back("--json");
+      args.insert(args.end(), c.extra.begin(), c.extra.end());
+      const CliResult r = Run(args);
+      EXPECT_EQ(r.code, c.code) << c.name << r.err;
+      const std::size_t left = 5 - c.sent.size();
+      if (json) {
+        Outcomes expected = c.sent;
+        const char* const order[] = {"p2", "p3", "p0", "p1", "p4"};
+        for (std::size_t i = c.sent.size(); i < 5; ++i) {
+          expected.push_back(std::string(order[i]) + " not_sent");
+        }
+        EXPECT_EQ(Sent(r), expected) << c.name;
+        for (std::size_t i = c.sent.size(); i < r.Links().size(); ++i) {
+          EXPECT_EQ(r.Links()[i]["message"], c.why) << c.name;
+        }
+        EXPECT_EQ(r.Summary()["quota_reached"], c.quotaReached) << c.name;
+        EXPECT_EQ(r.Summary()["remain"], c.remain) << c.name;
+        continue;
+      }
+      // One line for every link left, and no other reason told.
+      const std::string line = "\nnot_sent " + std::to_string(left) + " links (" + c.why + ")\n";
+      EXPECT_NE(r.err.find(line), std::string::npos) << c.name << r.err;
+      EXPECT_EQ(r.err.find("not_sent http"), std::string::npos) << c.name << r.err;
+      EXPECT_EQ(r.err.find(c.why == byMax ? "quota" : "--max"), std::string::npos)
+          << c.name << r.err;
+      EXPECT_NE(r.out.find("remaining quota" + std::string(c.remain < 10 ? 17 : 16, ' ') +
+                           std::to_string(c.remain) + "\n"),
+                std::string::npos)
+          << c.name << r.out;
+    }
+  }
 }
 
 TEST_F(CliOrderTest, DryRunShowsTheOrderEachDateAndWhy) {
@@ -99,11 +166,12 @@ TEST_F(CliOrderTest, DryRunShowsTheOrderEachDateAndWhy) {
   const CliResult text =
       Run({"--sitemap", SiteUrl("/sitemap.xml"), "--api", api.Api(), "--db", Db(), "--dry-run"});
   EXPECT_EQ(text.code, kExitOk) << text.err;
+  // Changed and never accepted by date alone; the undated after the dated.
   EXPECT_EQ(text.out,
             "http://www.example.com/p2\t2024-03-01\tnew\n"
+            "http://www.example.com/p3\t2024-02-01\tchanged since acceptance on 2024-01-15\n"
             "http://www.example.com/p1\tundated\tnew, undated\n"
             "http://www.example.com/p4\tundated\tnew, undated\n"
-            "http://www.example.com/p3\t2024-02-01\tchanged since acceptance on 2024-01-15\n"
             "http://www.example.com/p0\t2024-01-01\tre-send, accepted 2024-01-15\n");
   const CliResult json = Push(api, {"--dry-run", "--resubmit-after", "365", "--max", "3"});
   ASSERT_EQ(json.Links().size(), 5u);
@@ -115,16 +183,21 @@ TEST_F(CliOrderTest, DryRunShowsTheOrderEachDateAndWhy) {
                                              {"reason", ""},
                                              {"date", "2024-01-01T00:00:00Z"},
                                              {"engine", "baidu"}}));
-  EXPECT_EQ(json.Links()[3], (nlohmann::json{{"link", "http://www.example.com/p4"},
+  EXPECT_EQ(json.Links()[3], (nlohmann::json{{"link", "http://www.example.com/p1"},
                                              {"outcome", "would_send"},
                                              {"date", nullptr},
                                              {"placement", "new"},
                                              {"accepted", nullptr},
                                              {"why", "new, undated"},
                                              {"engine", "baidu"}}));
-  EXPECT_EQ(json.Links()[4]["link"], "http://www.example.com/p3");
+  EXPECT_EQ(json.Links()[2]["placement"], "changed");
+  EXPECT_EQ(json.Links()[4]["link"], "http://www.example.com/p4");
   EXPECT_EQ(json.Links()[4]["outcome"], "not_sent");
   EXPECT_EQ(json.Summary()["would_send"], 3);
+  const CliResult resend = Push(api, {"--dry-run"});
+  ASSERT_EQ(resend.Links().size(), 5u);
+  EXPECT_EQ(resend.Links()[4]["link"], "http://www.example.com/p0");
+  EXPECT_EQ(resend.Links()[4]["placement"], "resend");
   EXPECT_EQ(api.Server().RequestCount(), 2u);
 }
 
@@ -154,7 +227,7 @@ TEST_F(CliQuotaDayTest, ASpentQuotaIsRememberedUntilMidnightChinaStandardTime) {
     return Run(args, LinkLines(0, 2));
   };
   const CliResult spent = run(kCstMidnight - 6 * 3600);
-  EXPECT_EQ(spent.code, kExitQuota) << spent.err;
+  EXPECT_EQ(spent.code, kExitOk) << spent.err;  // spent on a link the engine took
   ASSERT_EQ(api.Server().RequestCount(), 1u);
 
   const std::string line =
@@ -165,10 +238,17 @@ TEST_F(CliQuotaDayTest, ASpentQuotaIsRememberedUntilMidnightChinaStandardTime) {
   // Without a terminal the run's first line comes first; the pause is said in one line after it.
   ASSERT_EQ(std::count(before.err.begin(), before.err.end(), '\n'), 2) << before.err;
   EXPECT_EQ(before.err.substr(before.err.find('\n') + 1), line);
+  // Nothing of the quota is left, and the summary says so.
+  EXPECT_NE(before.out.find("remaining quota                 0\n"), std::string::npos)
+      << before.out;
+  const CliResult json = run(kCstMidnight - 1, {"--json"});
+  EXPECT_EQ(json.code, kExitQuota);
+  EXPECT_EQ(json.Summary()["remain"], 0);
+  EXPECT_EQ(json.Summary()["quota_reached"], true);
   EXPECT_EQ(api.Server().RequestCount(), 1u);
 
   const CliResult forced = run(kCstMidnight - 1, {"--force"});
-  EXPECT_EQ(forced.code, kExitQuota);  // the fake's quota stays spent
+  EXPECT_EQ(forced.code, kExitQuota);  // the fake's quota stays spent: no link taken
   EXPECT_EQ(api.Server().RequestCount(), 2u);
 
   const CliResult after = run(kCstMidnight);
@@ -208,6 +288,100 @@ TEST_F(CliOrderTest, AFailingEngineIsPausedDoublingAndAnAnswerEndsThePause) {
   api.ScriptNext(Reply::Http("503 Busy", ""));
   EXPECT_EQ(run(start + 45 * 60), std::pair(kExitOk, std::size_t{2}));
   EXPECT_EQ(run(start + 45 * 60), std::pair(kExitOk, std::size_t{1}));
+}
+
+// --resubmit-after counts Baidu's days, Beijing's: a link a 02:00 run accepted in its fifth
+// second is due at 02:00 a week later, and not before Beijing's seventh midnight, though UTC's
+// came hours earlier.
+TEST_F(CliOrderTest, ResubmitAfterCountsTheEnginesCalendarDays) {
+  FakeBaiduApi api(100);
+  constexpr std::int64_t kAccepted = kCstMidnight + 2 * kHour + 5;  // 2026-12-14T02:00:05+08:00
+  now_ = kAccepted;
+  ASSERT_EQ(Run({"--links", "-", "--api", api.Api(), "--db", Db()}, LinkLines(0, 1)).code, kExitOk);
+  const struct {
+    const char* when;
+    std::int64_t at;
+    const char* outcome;
+  } cases[] = {
+      {"the sixth day's last second in Beijing, the seventh day in UTC",
+       kCstMidnight + 7 * kDay - 1, "skipped"},
+      {"Beijing's seventh midnight", kCstMidnight + 7 * kDay, "would_send"},
+      {"02:00 a week later, 5 s short of 7 × 24 hours", kAccepted + 7 * kDay - 5, "would_send"},
+  };
+  for (const auto& c : cases) {
+    now_ = c.at;
+    const CliResult r = Run({"--links", "-", "--api", api.Api(), "--db", Db(), "--json",
+                             "--dry-run", "--resubmit-after", "7"},
+                            LinkLines(0, 1));
+    EXPECT_EQ(r.Outcomes(), Outcomes{c.outcome}) << c.when;
+  }
+}
+
+// Five nights of a small site: 30 old posts, a quota of 3, a new post each night, and an old post
+// the engine accepted long ago updated before the second night's run. Each night's new post and
+// the updated page go out the night they appear, ahead of the never-accepted backlog, which takes
+// what is left, newest first. A quota used up by the run is exit 0; a second run the same night
+// finds it spent: exit 2, and nothing sent.
+TEST_F(CliOrderTest, FiveNightsOfASmallQuota) {
+  const auto twoDigits = [](int n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+  const auto sitemap = [&](int night) {
+    std::string xml = R"(<urlset xmlns="http://www.sitemaps.org/schemas/sitemap/0.9">)";
+    const auto entry = [&](const std::string& name, const std::string& lastmod) {
+      xml += "<url><loc>http://www.example.com/" + name + "</loc><lastmod>" + lastmod +
+             "</lastmod></url>\n";
+    };
+    for (int i = 0; i < 30; ++i) {
+      const bool updated = i == 3 && night >= 2;
+      entry("old" + std::to_string(i),
+            updated ? "2026-12-15T01:00:00+08:00" : "2024-01-" + twoDigits(i + 1));
+    }
+    for (int n = 1; n <= night; ++n) {
+      entry("new" + std::to_string(n), "2026-12-" + twoDigits(13 + n) + "T00:30:00+08:00");
+    }
+    return xml + "</urlset>";
+  };
+  const auto accepted = [](const CliResult& r) {
+    std::vector<std::string> names;
+    for (const nlohmann::json& link : r.Links()) {
+      if (link["outcome"] != "accepted") continue;
+      const std::string shown = link["link"];
+      names.push_back(shown.substr(shown.rfind('/') + 1));
+    }
+    return names;
+  };
+  {
+    FakeBaiduApi api(3);
+    now_ = kJune2024;
+    ASSERT_EQ(
+        Run({"--links", "-", "--api", api.Api(), "--db", Db()}, "http://www.example.com/old3").code,
+        kExitOk);
+  }
+  const std::vector<std::vector<std::string>> nights = {
+      {"new1", "old29", "old28"},
+      {"old3", "new2", "old27"},  // changed at 01:00, after the new
+                                  // post of 00:30
+      {"new3", "old26", "old25"},
+      {"new4", "old24", "old23"},
+      {"new5", "old22", "old21"},
+  };
+  for (int night = 1; night <= 5; ++night) {
+    FakeBaiduApi api(3);  // the engine's new day
+    Serve("/sitemap.xml", sitemap(night));
+    now_ = kCstMidnight + 2 * kHour + (night - 1) * kDay;  // 02:00 in Beijing
+    const std::vector<std::string> args = {
+        "--sitemap", SiteUrl("/sitemap.xml"), "--api", api.Api(), "--db", Db(), "--json"};
+    const CliResult r = Run(args);
+    EXPECT_EQ(accepted(r), nights[static_cast<std::size_t>(night - 1)]) << "night " << night;
+    EXPECT_EQ(r.code, kExitOk) << "night " << night << r.err;
+    EXPECT_EQ(r.Summary()["quota_reached"], true) << "night " << night;
+    EXPECT_EQ(r.Summary()["remain"], 0) << "night " << night;
+    if (night < 5) continue;
+    now_ += kHour;
+    const CliResult again = Run(args);
+    EXPECT_EQ(again.code, kExitQuota) << again.err;
+    EXPECT_TRUE(accepted(again).empty());
+    EXPECT_EQ(api.Server().RequestCount(), 3u);
+  }
 }
 
 }  // namespace

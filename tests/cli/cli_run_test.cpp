@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "cli/cli_fixture.h"
 #include "engines/link_outcome.h"
@@ -41,6 +42,7 @@ TEST_F(CliRunTest, ExitCodeAndJsonForEachOutcome) {
     int code;
     int requests;
     std::vector<std::string> extra = {};
+    bool quotaReached = false;
   } cases[] = {
       {"all accepted", a + "\n" + b + "\n", 10, {}, "good", {"accepted", "accepted"}, kExitOk, 2},
       {"not valid",
@@ -67,15 +69,38 @@ TEST_F(CliRunTest, ExitCodeAndJsonForEachOutcome) {
        {"refused", "not_sent"},
        kExitRefused,
        1},
+      // A quota used up by what the engine took is every night's lot, no failure.
       {"quota reaches 0",
        a + "\n" + b + "\nhttp://www.example.com/c",
        1,
        {},
        "good",
        {"accepted", "not_sent", "not_sent"},
+       kExitOk,
+       1,
+       {},
+       true},
+      {"a refusal, then the quota reaches 0",
+       "ftp://www.example.com/x\n" + a + "\n" + b,
+       1,
+       {},
+       "good",
+       {"not_valid", "accepted", "not_sent"},
+       kExitRefused,
+       2,
+       {},
+       true},
+      // Spent before the engine took anything.
+      {"over quota",
+       a + "\n" + b,
+       0,
+       {},
+       "good",
+       {"quota_exhausted", "not_sent"},
        kExitQuota,
-       1},
-      {"over quota", a + "\n" + b, 0, {}, "good", {"quota_exhausted", "not_sent"}, kExitQuota, 1},
+       1,
+       {},
+       true},
       {"5xx, then accepted",
        a,
        10,
@@ -119,6 +144,17 @@ TEST_F(CliRunTest, ExitCodeAndJsonForEachOutcome) {
     EXPECT_EQ(summary["accepted"],
               std::count(c.outcomes.begin(), c.outcomes.end(), std::string("accepted")))
         << c.name;
+    EXPECT_EQ(summary["quota_reached"], c.quotaReached) << c.name;
+    if (c.quotaReached) {
+      EXPECT_EQ(summary["remain"], 0) << c.name;
+    }
+    // What a spent quota leaves says so; other stops are told in the "stopped" line.
+    for (const nlohmann::json& link : r.Links()) {
+      if (link["outcome"] != "not_sent") continue;
+      EXPECT_EQ(link["message"],
+                c.quotaReached ? "left for the next run (the quota is used up)" : "")
+          << c.name;
+    }
   }
 }
 
@@ -224,7 +260,7 @@ TEST_F(CliRunTest, HistorySkipsRecentAcceptsUnlessForcedOrOlder) {
   EXPECT_EQ(csv.out.find("token"), std::string::npos);  // the token never reaches the history
 }
 
-TEST_F(CliRunTest, ATerminalGetsAProgressBarAnythingElseALinePerLink) {
+TEST_F(CliRunTest, ATerminalGetsAProgressBarALogALinePerLinkSentAndOnePerReasonNotSent) {
   FakeBaiduApi api(10);
   terminal_ = true;
   const CliResult bar = Run({"--links", "-", "--api", api.Api(), "--db", Db()}, LinkLines(0, 2));
@@ -236,9 +272,38 @@ TEST_F(CliRunTest, ATerminalGetsAProgressBarAnythingElseALinePerLink) {
       Run({"--links", "-", "--api", api.Api("bad"), "--db", Db(), "--force"}, LinkLines(0, 2));
   EXPECT_EQ(lines.err.find('\r'), std::string::npos);
   EXPECT_NE(lines.err.find("refused http://www.example.com/p0 (HTTP 401: token is not valid)\n"
-                           "not_sent http://www.example.com/p1\n"),
+                           "not_sent 1 link\n"
+                           "quorvel-push: stopped: the API refused the request"),
             std::string::npos)
       << lines.err;
+
+  // Hundreds of links left each night would bury the log: one line per reason, in the user's
+  // language; --json keeps each link's object.
+  const auto notSentLines = [](const std::string& err) {
+    std::vector<std::string> found;
+    std::istringstream in(err);
+    for (std::string line; std::getline(in, line);) {
+      if (line.find("not_sent") != std::string::npos) found.push_back(line);
+    }
+    return found;
+  };
+  const CliResult left = Run(
+      {"--links", "-", "--api", api.Api(), "--db", Db() + "-left", "--max", "1"}, LinkLines(2, 6));
+  EXPECT_EQ(notSentLines(left.err),
+            std::vector<std::string>{"not_sent 3 links (left for the next run (--max 1))"})
+      << left.err;
+  language_ = Language::Chinese;
+  const CliResult chinese = Run(
+      {"--links", "-", "--api", api.Api(), "--db", Db() + "-zh", "--max", "2"}, LinkLines(2, 6));
+  EXPECT_EQ(notSentLines(chinese.err),
+            std::vector<std::string>{"not_sent 2 个链接 (留到下次运行（--max 2）)"})
+      << chinese.err;
+  language_ = Language::English;
+  const CliResult json =
+      Run({"--links", "-", "--api", api.Api(), "--db", Db() + "-json", "--max", "1", "--json"},
+          LinkLines(2, 6));
+  EXPECT_EQ(json.Outcomes(), (Outcomes{"accepted", "not_sent", "not_sent", "not_sent"}));
+  EXPECT_TRUE(notSentLines(json.err).empty()) << json.err;
 }
 
 TEST_F(CliRunTest, DryRunListsWithoutSending) {

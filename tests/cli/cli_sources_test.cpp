@@ -189,14 +189,17 @@ TEST_F(CliSourcesTest, BatchesCarryLinesAndTheApiLimitIsRefused) {
 }
 
 // The nightly run: 5,000 links, a quota of 3,000. The first run sends 3,000 and leaves 2,000 not
-// sent (exit 2); the next night, with a fresh quota, the 3,000 are skipped and the 2,000 go.
+// sent (exit 0: the quota went to links the engine took); the next night, with a fresh quota, the
+// 3,000 are skipped and the 2,000 go.
 TEST_F(CliSourcesTest, NightlyRunMeetsTheQuotaAndTheNextRunSkipsWhatWasAccepted) {
   Serve("/sitemap.xml", UrlSet(0, 5000));
   {
     FakeBaiduApi api(3000);
     const CliResult r =
         Run({"--sitemap", SiteUrl("/sitemap.xml"), "--api", api.Api(), "--db", Db()});
-    EXPECT_EQ(r.code, kExitQuota) << r.err;
+    EXPECT_EQ(r.code, kExitOk) << r.err;
+    EXPECT_NE(r.err.find("\nnot_sent 2000 links (left for the next run (the quota is used up))\n"),
+              std::string::npos);
     EXPECT_EQ(api.Server().RequestCount(), 3000u);
     EXPECT_EQ(api.AcceptedLinks(), 3000u);
     EXPECT_NE(r.out.find("accepted                     3000"), std::string::npos) << r.out;

@@ -13,6 +13,7 @@ namespace quorvel::cli {
 namespace {
 
 constexpr std::int64_t kDay = 86400;
+constexpr std::int64_t kHour = 3600;
 constexpr std::int64_t kNow = 1'797'120'000;  // 2026-12-13T00:00:00Z
 
 Link At(const std::string& name, std::optional<std::int64_t> daysAgo = std::nullopt) {
@@ -30,12 +31,16 @@ std::vector<std::string> Names(const std::vector<PlannedLink>& planned) {
   return names;
 }
 
-TEST(SendOrderTest, NewByDateThenChangedThenResendsAndSkipsTheRecent) {
+TEST(SendOrderTest, NewAndChangedByDateThenResendsOnTheEnginesCalendarAndSkipsTheRecent) {
   // Source order: a mix of every kind. Accepted: days ago of the last acceptance.
   const std::vector<Link> links = {
-      At("undated1"),        At("old", 30),         At("resentLater"), At("new", 1),
-      At("changed", 2),      At("recent", 20),      At("undated2"),    At("tie1", 5),
-      At("resentFirst", 11), At("changedNewer", 1), At("tie2", 5),     At("future", -3),
+      At("undated1"),        At("old", 30),
+      At("resentLater"),     At("new", 1),
+      At("changed", 2),      At("recent", 20),
+      At("undated2"),        At("tie1", 5),
+      At("resentFirst", 11), At("changedNewer", 1),
+      At("tie2", 5),         At("future", -3),
+      At("dueToday", 40),    At("dueInBeijingTomorrow", 40),
   };
   const std::unordered_map<std::string, std::int64_t> accepted = {
       {"http://www.example.com/resentLater", kNow - 8 * kDay},
@@ -44,6 +49,25 @@ TEST(SendOrderTest, NewByDateThenChangedThenResendsAndSkipsTheRecent) {
       {"http://www.example.com/resentFirst", kNow - 10 * kDay},
       {"http://www.example.com/changedNewer", kNow - 5 * kDay},
       {"http://www.example.com/future", kNow - 1 * kDay},
+      // Seven days ago, 5 s later in the day than now: a nightly run that took 5 s.
+      {"http://www.example.com/dueToday", kNow - 7 * kDay + 5},
+      // 2026-12-06T17:00Z: the 6th in UTC, the 7th in Beijing (01:00).
+      {"http://www.example.com/dueInBeijingTomorrow", kNow - 7 * kDay + 17 * kHour},
+  };
+  // What the engine lacks, by date alone: a page changed yesterday before a page of last month
+  // never accepted.
+  const std::vector<std::string> lacking = {"new new",
+                                            "changedNewer changed since acceptance on 2026-12-08",
+                                            "changed changed since acceptance on 2026-12-10",
+                                            "tie1 new",
+                                            "tie2 new",
+                                            "old new",
+                                            "undated1 new, undated",
+                                            "undated2 new, undated"};
+  const auto then = [&](std::vector<std::string> rest) {
+    std::vector<std::string> all = lacking;
+    all.insert(all.end(), rest.begin(), rest.end());
+    return all;
   };
   const struct {
     std::string name;
@@ -52,34 +76,40 @@ TEST(SendOrderTest, NewByDateThenChangedThenResendsAndSkipsTheRecent) {
     std::vector<std::string> skipped;
   } cases[] = {
       {"newest first",
-       {.order = SendOrder::Newest, .now = kNow, .resubmitAfterSeconds = 7 * kDay},
-       {"new new", "tie1 new", "tie2 new", "old new", "undated1 new, undated",
-        "undated2 new, undated", "changedNewer changed since acceptance on 2026-12-08",
-        "changed changed since acceptance on 2026-12-10",
-        "resentFirst re-send, accepted 2026-12-03", "resentLater re-send, accepted 2026-12-05"},
+       {.order = SendOrder::Newest, .now = kNow, .resubmitAfterDays = 7},
+       then({"resentFirst re-send, accepted 2026-12-03", "resentLater re-send, accepted 2026-12-05",
+             "dueToday re-send, accepted 2026-12-06",
+             "dueInBeijingTomorrow re-send, accepted 2026-12-06"}),
        // A date in the future is no change yet: sent again every run otherwise.
        {"recent skipped, accepted 2026-12-12", "future skipped, accepted 2026-12-12"}},
+      {"Baidu's days: accepted at 01:00 in Beijing seven days ago is due tomorrow",
+       {.order = SendOrder::Newest, .now = kNow, .resubmitAfterDays = 7, .day = kBeijingDay},
+       then({"resentFirst re-send, accepted 2026-12-03", "resentLater re-send, accepted 2026-12-05",
+             "dueToday re-send, accepted 2026-12-06"}),
+       {"recent skipped, accepted 2026-12-12", "future skipped, accepted 2026-12-12",
+        "dueInBeijingTomorrow skipped, accepted 2026-12-06"}},
       {"--force re-sends the recent too, still after the rest",
-       {.order = SendOrder::Newest, .now = kNow, .resubmitAfterSeconds = 7 * kDay, .force = true},
-       {"new new", "tie1 new", "tie2 new", "old new", "undated1 new, undated",
-        "undated2 new, undated", "changedNewer changed since acceptance on 2026-12-08",
-        "changed changed since acceptance on 2026-12-10",
-        "resentFirst re-send, accepted 2026-12-03", "resentLater re-send, accepted 2026-12-05",
-        "recent re-send, accepted 2026-12-12", "future re-send, accepted 2026-12-12"},
+       {.order = SendOrder::Newest, .now = kNow, .resubmitAfterDays = 7, .force = true},
+       then({"resentFirst re-send, accepted 2026-12-03", "resentLater re-send, accepted 2026-12-05",
+             "dueToday re-send, accepted 2026-12-06",
+             "dueInBeijingTomorrow re-send, accepted 2026-12-06",
+             "recent re-send, accepted 2026-12-12", "future re-send, accepted 2026-12-12"}),
        {}},
       {"changed pages are not held back by a long --resubmit-after",
-       {.order = SendOrder::Newest, .now = kNow, .resubmitAfterSeconds = 100 * kDay},
-       {"new new", "tie1 new", "tie2 new", "old new", "undated1 new, undated",
-        "undated2 new, undated", "changedNewer changed since acceptance on 2026-12-08",
-        "changed changed since acceptance on 2026-12-10"},
+       {.order = SendOrder::Newest, .now = kNow, .resubmitAfterDays = 100},
+       lacking,
        {"resentLater skipped, accepted 2026-12-05", "recent skipped, accepted 2026-12-12",
-        "resentFirst skipped, accepted 2026-12-03", "future skipped, accepted 2026-12-12"}},
+        "resentFirst skipped, accepted 2026-12-03", "future skipped, accepted 2026-12-12",
+        "dueToday skipped, accepted 2026-12-06",
+        "dueInBeijingTomorrow skipped, accepted 2026-12-06"}},
       {"--order source keeps the sources' order",
-       {.order = SendOrder::Source, .now = kNow, .resubmitAfterSeconds = 7 * kDay},
+       {.order = SendOrder::Source, .now = kNow, .resubmitAfterDays = 7},
        {"undated1 new, undated", "old new", "resentLater re-send, accepted 2026-12-05", "new new",
         "changed changed since acceptance on 2026-12-10", "undated2 new, undated", "tie1 new",
         "resentFirst re-send, accepted 2026-12-03",
-        "changedNewer changed since acceptance on 2026-12-08", "tie2 new"},
+        "changedNewer changed since acceptance on 2026-12-08", "tie2 new",
+        "dueToday re-send, accepted 2026-12-06",
+        "dueInBeijingTomorrow re-send, accepted 2026-12-06"},
        {"recent skipped, accepted 2026-12-12", "future skipped, accepted 2026-12-12"}},
   };
   for (const auto& c : cases) {
@@ -95,7 +125,7 @@ TEST(SendOrderTest, WhatTheEngineIndexedIsSkippedAndWhatItStillHasNotGoesBeforeR
       At("resend", 40),          At("indexedNew", 3),      At("notIndexedOld", 40),
       At("indexed", 40),         At("changedSince", 1),    At("notIndexedRecent", 40),
       At("unknownOld", 40),      At("bingCrawled404", 40), At("fresh", 1),
-      At("notIndexedOlder", 40),
+      At("notIndexedOlder", 40), At("notIndexedDue", 40),
   };
   const std::unordered_map<std::string, std::int64_t> accepted = {
       {"http://www.example.com/resend", kNow - 30 * kDay},
@@ -106,6 +136,8 @@ TEST(SendOrderTest, WhatTheEngineIndexedIsSkippedAndWhatItStillHasNotGoesBeforeR
       {"http://www.example.com/unknownOld", kNow - 30 * kDay},
       {"http://www.example.com/bingCrawled404", kNow - 30 * kDay},
       {"http://www.example.com/notIndexedOlder", kNow - 25 * kDay},
+      // 14 days ago on the calendar, not quite 14 × 24 hours.
+      {"http://www.example.com/notIndexedDue", kNow - 14 * kDay + 3600},
   };
   const auto answer = [](IndexState state, bool indexed) {
     return IndexKnown{.state = state, .indexed = indexed, .time = kNow - 2 * kDay};
@@ -118,11 +150,10 @@ TEST(SendOrderTest, WhatTheEngineIndexedIsSkippedAndWhatItStillHasNotGoesBeforeR
       {"http://www.example.com/notIndexedRecent", answer(IndexState::NotIndexed, false)},
       {"http://www.example.com/bingCrawled404", answer(IndexState::Crawled, false)},
       {"http://www.example.com/notIndexedOlder", answer(IndexState::NotCrawled, false)},
+      {"http://www.example.com/notIndexedDue", answer(IndexState::NotIndexed, false)},
   };
-  const SendPlanOptions newest{.order = SendOrder::Newest,
-                               .now = kNow,
-                               .resubmitAfterSeconds = 7 * kDay,
-                               .recheckAfterSeconds = 14 * kDay};
+  const SendPlanOptions newest{
+      .order = SendOrder::Newest, .now = kNow, .resubmitAfterDays = 7, .recheckAfterDays = 14};
   const struct {
     std::string name;
     SendPlanOptions options;
@@ -131,9 +162,11 @@ TEST(SendOrderTest, WhatTheEngineIndexedIsSkippedAndWhatItStillHasNotGoesBeforeR
   } cases[] = {
       {"newest: indexed pages skipped, the long unindexed before the re-sends",
        newest,
-       {"fresh new", "changedSince changed since acceptance on 2026-11-13; indexed on 2026-12-11",
+       // Changed and new of the same date: in source order.
+       {"changedSince changed since acceptance on 2026-11-13; indexed on 2026-12-11", "fresh new",
         "notIndexedOlder accepted 2026-11-18 and still not indexed; not crawled on 2026-12-11",
         "notIndexedOld accepted 2026-11-23 and still not indexed; not indexed on 2026-12-11",
+        "notIndexedDue accepted 2026-11-29 and still not indexed; not indexed on 2026-12-11",
         "resend re-send, accepted 2026-11-13", "unknownOld re-send, accepted 2026-11-13",
         "bingCrawled404 re-send, accepted 2026-11-13; crawled on 2026-12-11"},
        {"indexedNew skipped, indexed; indexed on 2026-12-11",
@@ -142,13 +175,14 @@ TEST(SendOrderTest, WhatTheEngineIndexedIsSkippedAndWhatItStillHasNotGoesBeforeR
       {"--force sends the indexed pages too, as re-sends",
        {.order = SendOrder::Newest,
         .now = kNow,
-        .resubmitAfterSeconds = 7 * kDay,
+        .resubmitAfterDays = 7,
         .force = true,
-        .recheckAfterSeconds = 14 * kDay},
-       {"fresh new", "indexedNew new; indexed on 2026-12-11",
-        "changedSince changed since acceptance on 2026-11-13; indexed on 2026-12-11",
+        .recheckAfterDays = 14},
+       {"changedSince changed since acceptance on 2026-11-13; indexed on 2026-12-11", "fresh new",
+        "indexedNew new; indexed on 2026-12-11",
         "notIndexedOlder accepted 2026-11-18 and still not indexed; not crawled on 2026-12-11",
         "notIndexedOld accepted 2026-11-23 and still not indexed; not indexed on 2026-12-11",
+        "notIndexedDue accepted 2026-11-29 and still not indexed; not indexed on 2026-12-11",
         "resend re-send, accepted 2026-11-13",
         "indexed re-send, accepted 2026-11-13; indexed on "
         "2026-12-11",

@@ -9,9 +9,10 @@ namespace {
 
 constexpr std::int64_t kDay = 86400;
 constexpr std::int64_t kNow = 1'797'120'000;  // 2026-12-13T00:00:00Z
+constexpr std::int64_t kHour = 3600;
+constexpr std::int64_t kCstMidnight = kNow + 16 * kHour;  // 2026-12-14T00:00+08:00
 
 TEST(DayZoneTest, ADayEndsAtItsZonesMidnightAcrossBothDaylightSavingChanges) {
-  constexpr std::int64_t kCstMidnight = kNow + 16 * 3600;  // 2026-12-14T00:00+08:00
   const struct {
     const char* what;
     DayZone zone;
@@ -56,6 +57,32 @@ TEST(DayZoneTest, ADayEndsAtItsZonesMidnightAcrossBothDaylightSavingChanges) {
   EXPECT_EQ(kPacificDay.OffsetAt(1793523599), -7 * 3600);  // 2026-11-01T01:59:59-07:00
   EXPECT_EQ(kPacificDay.OffsetAt(1793523599 + 1), -8 * 3600);
   EXPECT_EQ(kBeijingDay.OffsetAt(1793523600), 8 * 3600);
+}
+
+TEST(DayZoneTest, DaysAreCountedOnTheZonesCalendarWhateverTheHour) {
+  const struct {
+    const char* what;
+    DayZone zone;
+    std::int64_t from;
+    std::int64_t to;
+    std::int64_t days;
+  } cases[] = {
+      {"Beijing, a cron's 02:00 a week after a run that ended at 02:00:05", kBeijingDay,
+       kCstMidnight + 2 * kHour + 5, kCstMidnight + 7 * kDay + 2 * kHour, 7},
+      {"Beijing, a second across midnight", kBeijingDay, kCstMidnight - 1, kCstMidnight, 1},
+      {"UTC, the same two instants", kUtcDay, kCstMidnight - 1, kCstMidnight, 0},
+      {"UTC, nearly a day within one day", kUtcDay, kNow, kNow + kDay - 1, 0},
+      {"UTC, across 1970", kUtcDay, -1, 0, 1},
+      {"Pacific, the 23-hour day summer time starts", kPacificDay, 1772956800 /* 03-08T00-08 */,
+       1773039600 /* 03-09T00-07 */, 1},
+      {"Pacific, its last second", kPacificDay, 1772956800, 1773039600 - 1, 0},
+      {"Pacific, the 25-hour day summer time ends", kPacificDay, 1793516400 /* 11-01T00-07 */,
+       1793606400 - 1 /* 11-01T23:59:59-08 */, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.zone.DayNumber(c.to) - c.zone.DayNumber(c.from), c.days) << c.what;
+  }
+  EXPECT_EQ(kUtcDay.DayNumber(kNow), kNow / kDay);
 }
 
 }  // namespace
