@@ -1,7 +1,6 @@
 #include "engines/baidu/api_reply.h"
 
 #include <gtest/gtest.h>
-
 #include "text/encoding.h"
 
 namespace quorvel::cli {
@@ -18,6 +17,12 @@ TEST(ApiReplyTest, ParsesFieldsAndToleratesJunk) {
   EXPECT_EQ(full.remain, 4999);
   EXPECT_EQ(full.notSameSite, std::vector<std::string>{"http://x.com/"});
   EXPECT_EQ(full.notValid, std::vector<std::string>{"*"});  // a non-string item is left out
+  EXPECT_FALSE(full.Daily());
+  const ApiReply daily = ParseApiReply(R"({"success_daily":1,"remain_daily":9,"not_valid":["*"]})");
+  EXPECT_TRUE(daily.Daily());
+  EXPECT_EQ(daily.Success(), 1);
+  EXPECT_EQ(daily.Remain(), 9);
+  EXPECT_FALSE(daily.success.has_value());
   const ApiReply error = ParseApiReply(R"({"error":401,"message":"token is not valid"})");
   EXPECT_EQ(error.error, 401);
   EXPECT_EQ(error.message, "token is not valid");
@@ -68,6 +73,42 @@ TEST(ApiReplyTest, JudgesEveryLinkOfARequest) {
       {"unreadable 200",
        200,
        "<html>busy</html>",
+       {V{Outcome::Failed, "unreadable reply", FailureReason::Http},
+        V{Outcome::Failed, "unreadable reply", FailureReason::Http},
+        V{Outcome::Failed, "unreadable reply", FailureReason::Http}},
+       false,
+       false,
+       false,
+       std::nullopt},
+      {"daily type",
+       200,
+       R"({"success_daily":1,"remain_daily":4,"not_same_site":["http://b/3"],"not_valid":["http://a/2"]})",
+       {V{kAccepted, ""}, V{Outcome::NotValid, ""}, V{Outcome::NotSameSite, ""}},
+       false,
+       false,
+       false,
+       4},
+      {"daily type: its own counts, not the ordinary ones",
+       200,
+       R"({"success":3,"remain":500,"success_daily":3,"remain_daily":0})",
+       {V{kAccepted, ""}, V{kAccepted, ""}, V{kAccepted, ""}},
+       false,
+       true,
+       false,
+       0},
+      {"daily type counting fewer than it was sent",
+       200,
+       R"({"success":3,"remain":500,"success_daily":2,"remain_daily":1})",
+       {V{Outcome::Refused, "the reply counts 2 accepted of 3"},
+        V{Outcome::Refused, "the reply counts 2 accepted of 3"},
+        V{Outcome::Refused, "the reply counts 2 accepted of 3"}},
+       false,
+       false,
+       false,
+       1},
+      {"daily type without its count",
+       200,
+       R"({"success":3,"remain_daily":2})",
        {V{Outcome::Failed, "unreadable reply", FailureReason::Http},
         V{Outcome::Failed, "unreadable reply", FailureReason::Http},
         V{Outcome::Failed, "unreadable reply", FailureReason::Http}},
