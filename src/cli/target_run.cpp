@@ -23,10 +23,12 @@ struct EndingWatch {
   bool overloaded = false;  // a 429 or 5xx came
   bool answered = false;    // some other reply came
   bool requested = false;
+  bool keyRefused = false;  // the engine said its key is not valid
 
   void See(const SendResult& result) {
     requested = true;
     const RequestVerdict& v = result.verdict;
+    keyRefused = keyRefused || v.keyRefused;
     if (v.quotaExhausted) {
       ending.quotaExhausted = true;
       ending.quotaRetryAfter = result.retryAfter;
@@ -123,14 +125,15 @@ class AttemptRecorder {
   std::size_t unrecordedAccepted_ = 0;  // accepted by the engine, missing from the history
 };
 
-// The run's code once it has sent: a history that could not be written, a spent quota, links
-// refused or left unsent, or the signal that ended it. Links left by --max are no failure: they
-// go first next time.
-ExitCode SentExitCode(ExitCode sourceExit, bool aborted, const SubmitSummary& summary,
-                      const Reporter& reporter, std::size_t requested) {
+// The run's code once it has sent: a history that could not be written or a key the engine
+// refused (settings to fix), a spent quota, links refused or left unsent, or the signal that
+// ended it. Links left by --max are no failure: they go first next time.
+ExitCode SentExitCode(ExitCode sourceExit, bool aborted, bool keyRefused,
+                      const SubmitSummary& summary, const Reporter& reporter,
+                      std::size_t requested) {
   ExitCode exitCode = sourceExit;
   const std::size_t sent = requested - reporter.Count(Outcome::NotSent);
-  if (aborted) {
+  if (aborted || keyRefused) {
     exitCode = kExitUsage;
   } else if (summary.quotaExhausted) {
     exitCode = kExitQuota;
@@ -389,7 +392,8 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
     }
     reporter.HistoryError(recorder.Error(), recorder.UnrecordedAccepted());
   }
-  ExitCode exitCode = SentExitCode(sourceExit, aborted, summary, reporter, toSend.size());
+  ExitCode exitCode =
+      SentExitCode(sourceExit, aborted, watch.keyRefused, summary, reporter, toSend.size());
   reportLeft();
   if (!aborted && !RecordRunEnd(*history, target, ctx.now(), exitCode, summary.remain, reporter)) {
     aborted = true;
