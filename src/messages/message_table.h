@@ -566,6 +566,21 @@ inline constexpr Message kMessages[] = {
     {"sent unchecked", "未检查即提交"},
     {"page check: {} pages fetched, {} unchanged since the last check, {} checked recently",
      "页面检查：抓取 {} 个页面，{} 个自上次检查后未变，{} 个近期已检查"},
+    // Baidu's daily submission (快速收录).
+    {"Baidu daily submission (快速收录)", "百度快速收录"},
+    {"send to Baidu's daily submission (快速收录) at this address with its token (default: "
+     "$QUORVEL_BAIDU_DAILY_API, else an --api or info.ini address that holds type=daily, which "
+     "the ordinary submission then leaves alone; type=daily is added when missing); its small "
+     "quota goes to the newest links it has not taken, while the ordinary submission still gets "
+     "every link in its own order",
+     "用这个带 token 的地址提交给百度快速收录（默认：$QUORVEL_BAIDU_DAILY_API，否则是 --api 或 "
+     "info.ini 里带 type=daily 的地址，这时普通收录不再用它；地址里没有 type=daily 时自动加上）；"
+     "它不多的配额先给它还没接收过的最新链接，普通收录照旧按自己的顺序收到每条链接"},
+    {"the address of {} is of another type than daily: give Baidu's daily submission address "
+     "(…&type=daily)",
+     "{} 的地址不是快速收录类型：请给出百度快速收录的地址（…&type=daily）"},
+    {"{} gives a daily-type address (type=daily) and {} another one: give only one of them",
+     "{} 给出了快速收录地址（type=daily），{} 又给出了另一个：请只给出其中一个"},
 };
 
 }  // namespace quorvel::cli

@@ -447,12 +447,13 @@ TEST(CliOptionsTest, EngineMessagesNameEveryEngineFromTheTable) {
   } cases[] = {
       {Language::English,
        "no API address: give --api, set QUORVEL_API, or set the webmaster-tools address in the "
-       "window; or give --indexnow-key, --google-key or --bing-key",
-       "--quota needs an engine that tells its quota: give --api or --bing-key"},
+       "window; or give --baidu-daily-api, --indexnow-key, --google-key or --bing-key",
+       "--quota needs an engine that tells its quota: give --baidu-daily-api, --api or "
+       "--bing-key"},
       {Language::Chinese,
        "没有接口地址：请给出 --api、设置 QUORVEL_API，或在窗口里设置站长工具地址；"
-       "或者给出 --indexnow-key、--google-key 或 --bing-key",
-       "--quota 需要能告知配额的引擎：请给出 --api 或 --bing-key"},
+       "或者给出 --baidu-daily-api、--indexnow-key、--google-key 或 --bing-key",
+       "--quota 需要能告知配额的引擎：请给出 --baidu-daily-api、--api 或 --bing-key"},
   };
   for (const auto& c : cases) {
     SetMessageLanguage(c.language);

@@ -1,6 +1,8 @@
 #include "engines/baidu/api_reply.h"
 
 #include <gtest/gtest.h>
+
+#include "engines/baidu/baidu_address.h"
 #include "text/encoding.h"
 
 namespace quorvel::cli {
@@ -184,6 +186,23 @@ TEST(ApiReplyTest, JudgesEveryLinkOfARequest) {
     EXPECT_EQ(v.stopRun, c.stop) << c.name;
     EXPECT_EQ(v.remain, c.remain) << c.name;
   }
+}
+
+TEST(ApiReplyTest, TheDailyTypeIsTheAddresssTypeParameter) {
+  const struct {
+    std::string api;
+    bool daily;
+  } cases[] = {
+      {"http://data.zz.baidu.com/urls?site=a.com&token=t&type=daily", true},
+      {"http://h/urls?type=daily&site=a.com", true},
+      {"http://h/urls?site=a.com&token=t", false},
+      {"http://h/urls?appid=1&token=t&type=realtime", false},
+      {"http://h/urls?site=a.com&subtype=daily", false},
+      {"http://h/urls?site=a.com&type=dailyx", false},
+      {"http://h/urls?site=a.com#&type=daily", false},
+      {"http://h/urls/type=daily", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsDailyAddress(c.api), c.daily) << c.api;
 }
 
 TEST(ApiReplyTest, NoReplyIsRetriedWithTheClientsMessage) {
