@@ -448,11 +448,12 @@ std::string HelpText() {
                      Command::IndexNowKey}) +
          "\n" +
          Paragraphs(Tr("Collects links (from a page and a rule, sitemaps and feeds, or files of "
-                       "links) and submits them to Baidu's link-submission API, IndexNow, "
-                       "Google's Indexing API and Bing's URL Submission API. Without a source "
-                       "option it collects the page of info.ini with its rule and domain, as the "
-                       "window does, and posts to its webmaster-tools API address. Each engine "
-                       "gets the same links and has its own outcomes, history and summary.")) +
+                       "links) and submits them to Baidu's link-submission API (also its daily "
+                       "type), IndexNow, Google's Indexing API, Bing's URL Submission API and "
+                       "Shenma's link push. Without a source option it collects the page of "
+                       "info.ini with its rule and domain, as the window does, and posts to its "
+                       "webmaster-tools API address. Each engine gets the same links and has its "
+                       "own outcomes, history and summary.")) +
          OptionsHelp(Command::Push, true) + "\n" + Paragraphs(Tr("Exit codes")) +
          ListLines(
              kExitCodes,

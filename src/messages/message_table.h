@@ -34,14 +34,15 @@ inline constexpr Message kMessages[] = {
     {"Usage: ", "用法："},
     {"[options]", "[选项]"},
     {"Collects links (from a page and a rule, sitemaps and feeds, or files of links) and submits "
-     "them to Baidu's link-submission API, IndexNow, Google's Indexing API and Bing's URL "
-     "Submission API. Without a source option it collects the page of info.ini with its rule and "
-     "domain, as the window does, and posts to its webmaster-tools API address. Each engine gets "
-     "the same links and has its own outcomes, history and summary.",
-     "收集链接（来自列表页和采集规则、网站地图和订阅源，或链接文件），提交给百度的链接提交接口、"
-     "IndexNow、谷歌的 Indexing API 和必应的 URL 提交接口。不给任何来源选项时，它像窗口一样按 "
-     "info.ini 里的采集页、规则和主域名收集，并提交到其中的站长工具接口地址。每个搜索引擎收到同样的"
-     "链接，各有自己的结果、历史记录和汇总。"},
+     "them to Baidu's link-submission API (also its daily type), IndexNow, Google's Indexing API, "
+     "Bing's URL Submission API and Shenma's link push. Without a source option it collects the "
+     "page of info.ini with its rule and domain, as the window does, and posts to its "
+     "webmaster-tools API address. Each engine gets the same links and has its own outcomes, "
+     "history and summary.",
+     "收集链接（来自列表页和采集规则、网站地图和订阅源，或链接文件），提交给百度的链接提交接口"
+     "（也包括快速收录）、IndexNow、谷歌的 Indexing API、必应的 URL 提交接口和神马的链接推送。"
+     "不给任何来源选项时，它像窗口一样按 info.ini 里的采集页、规则和主域名收集，并提交到其中的"
+     "站长工具接口地址。每个搜索引擎收到同样的链接，各有自己的结果、历史记录和汇总。"},
     {"Exit codes", "退出码"},
     {"every link sent was accepted, skipped as already sent, or left for the next run by --max",
      "发出的链接全部被接受、因已提交过而跳过，或因 --max 留到下次运行"},
@@ -566,7 +567,7 @@ inline constexpr Message kMessages[] = {
     {"sent unchecked", "未检查即提交"},
     {"page check: {} pages fetched, {} unchanged since the last check, {} checked recently",
      "页面检查：抓取 {} 个页面，{} 个自上次检查后未变，{} 个近期已检查"},
-    // Baidu's daily submission (快速收录).
+    // Baidu's daily submission (快速收录) and Shenma.
     {"Baidu daily submission (快速收录)", "百度快速收录"},
     {"send to Baidu's daily submission (快速收录) at this address with its token (default: "
      "$QUORVEL_BAIDU_DAILY_API, else an --api or info.ini address that holds type=daily, which "
@@ -581,6 +582,16 @@ inline constexpr Message kMessages[] = {
      "{} 的地址不是快速收录类型：请给出百度快速收录的地址（…&type=daily）"},
     {"{} gives a daily-type address (type=daily) and {} another one: give only one of them",
      "{} 给出了快速收录地址（type=daily），{} 又给出了另一个：请只给出其中一个"},
+    {"Shenma link push (神马)", "神马链接推送"},
+    {"send to Shenma at the push address its webmaster platform gives (data.zhanzhang.sm.cn/push "
+     "with site, user_name, resource_name=mip_add and token; default: $QUORVEL_SHENMA_API); one "
+     "link per request, or with --batch N up to min(N, 2000) links per request, one per line",
+     "提交到神马站长平台给出的推送地址（data.zhanzhang.sm.cn/push，带 site、user_name、"
+     "resource_name=mip_add 和 token；默认：$QUORVEL_SHENMA_API）；每个请求一条链接，加 --batch N "
+     "时每个请求最多 min(N, 2000) 条，每行一条"},
+    {"the Shenma address of {} is no http or https address",
+     "{} 给出的神马推送地址不是 http 或 https 地址"},
+    {"the token is not valid ({})", "token 无效（{}）"},
 };
 
 }  // namespace quorvel::cli
