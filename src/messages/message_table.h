@@ -72,12 +72,12 @@ inline constexpr Message kMessages[] = {
      "放到每个要提交链接的网站的根目录，然后用 --indexnow-key KEY 或 QUORVEL_INDEXNOW_KEY=KEY 运行 "
      "quorvel-push。"},
     {"Lists every attempt in the history database: local time with its offset from UTC, outcome "
-     "(a failure's reason in brackets), HTTP status, engine (\"baidu\", \"indexnow\", \"google\", "
-     "\"bing\"), API site, link and the API's message. Control characters in links and messages "
-     "are shown as \\xNN.",
+     "(a failure's reason in brackets), HTTP status, engine (\"baidu\", \"baidu-daily\", "
+     "\"indexnow\", \"google\", \"bing\", \"shenma\"), API site, link and the API's message. "
+     "Control characters in links and messages are shown as \\xNN.",
      "列出历史数据库里的每一次提交：本地时间及其与 UTC 的时差、结果（失败时方括号里是原因）、HTTP "
-     "状态码、搜索引擎（\"baidu\"、\"indexnow\"、\"google\"、\"bing\"）、接口站点、链接和接口返回"
-     "的消息。链接和消息中的控制字符显示为 \\xNN。"},
+     "状态码、搜索引擎（\"baidu\"、\"baidu-daily\"、\"indexnow\"、\"google\"、\"bing\"、"
+     "\"shenma\"）、接口站点、链接和接口返回的消息。链接和消息中的控制字符显示为 \\xNN。"},
     {"Failure reasons", "失败原因"},
     {"host not found", "找不到主机"},
     {"refused or unreachable", "连接被拒绝或不可达"},
@@ -484,15 +484,16 @@ inline constexpr Message kMessages[] = {
     {"Asks each engine that can tell whether each page of the sources (or, with --from-history, "
      "each page the history knows) is indexed: Google's URL Inspection API (with the service "
      "account of --google-key, a user of the site's Search Console property) and Bing's "
-     "GetUrlInfo (with the Bing API key). Baidu and IndexNow tell no page's state. Every answer is "
-     "kept in the history, and a push skips the pages an engine reports indexed. Google allows "
-     "2,000 inspections a day per property and 600 a minute: the command keeps to the minute's "
-     "pace and stops at the day's limit until midnight Pacific time.",
+     "GetUrlInfo (with the Bing API key). Baidu, IndexNow and Shenma tell no page's state. Every "
+     "answer is kept in the history, and a push skips the pages an engine reports indexed. Google "
+     "allows 2,000 inspections a day per property and 600 a minute: the command keeps to the "
+     "minute's pace and stops at the day's limit until midnight Pacific time.",
      "向每个能回答的搜索引擎查询来源中的每个页面（或用 --from-history "
      "时，历史记录中该站点的每个页面）"
      "是否已被收录：Google 的网址检查 API（使用 --google-key 的服务账号，它须是该站点 Search "
      "Console "
-     "资源的用户）和必应的 GetUrlInfo（使用必应 API 密钥）。百度和 IndexNow 不提供单个页面的状态。"
+     "资源的用户）和必应的 GetUrlInfo（使用必应 API 密钥）。百度、IndexNow "
+     "和神马不提供单个页面的状态。"
      "每个回答都记入历史记录，推送时会跳过搜索引擎报告已收录的页面。Google 每个资源每天允许检查 "
      "2,000 次、每分钟 600 "
      "次：本命令按每分钟的限额放慢速度，达到每日限额后停止，直到太平洋时间午夜。"},
