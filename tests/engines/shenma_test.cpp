@@ -16,6 +16,9 @@ TEST(ShenmaTest, TheBodyIsTheLinksOnePerLine) {
   // The UTF-8 forms: the window's CP936 bytes are Baidu's alone.
   EXPECT_EQ(ShenmaBody(links), "http://a/甲\nhttp://a/2");
   EXPECT_EQ(ShenmaBody(std::span(links).first(1)), "http://a/甲");
+  // Every link has its line, an empty one too.
+  const std::vector<Link> empty = {{}, {.shown = "http://a/2"}};
+  EXPECT_EQ(ShenmaBody(empty), "\nhttp://a/2");
 }
 
 TEST(ShenmaTest, ParsesTheReplyAndToleratesJunk) {

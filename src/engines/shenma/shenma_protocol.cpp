@@ -52,9 +52,9 @@ ShenmaReply ParseShenmaReply(std::string_view body) {
 
 std::string ShenmaBody(std::span<const Link> links) {
   std::string body;
-  for (const Link& link : links) {
-    if (!body.empty()) body += '\n';
-    body += link.shown;
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    if (i > 0) body += '\n';
+    body += links[i].shown;
   }
   return body;
 }
