@@ -1,5 +1,6 @@
 // ParseApiReply and JudgeReply over any reply: never a throw; one verdict per link; retries only
-// for 5xx, 429 and no reply; never more links accepted than the reply's "success"; a spent quota
+// for 5xx, 429 and no reply; never more links accepted than the reply's "success", or its
+// "success_daily" for the daily type, whose "remain_daily" is the quota told; a spent quota
 // leaves "remain" at 0 or below; a parsed reply serialised again reads back the same.
 #include <algorithm>
 #include <cstdint>
@@ -28,8 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::count_if(verdict.links.begin(), verdict.links.end(),
                     [](const LinkVerdict& v) { return v.outcome == Outcome::Accepted; });
   if (accepted > 0) {
-    FUZZ_CHECK(status >= 200 && status < 300 && reply.success.has_value());
-    FUZZ_CHECK(accepted <= *reply.success);
+    FUZZ_CHECK(status >= 200 && status < 300 && reply.Success().has_value());
+    FUZZ_CHECK(accepted <= *reply.Success());
+    FUZZ_CHECK(verdict.remain == reply.Remain());
+    // The daily type's own counts decide, whatever the ordinary ones say.
+    if (reply.Daily())
+      FUZZ_CHECK(reply.successDaily.has_value() && accepted <= *reply.successDaily);
   }
   if (verdict.quotaExhausted) FUZZ_CHECK(verdict.remain.has_value() && *verdict.remain <= 0);
   for (const LinkVerdict& v : verdict.links) {
@@ -41,12 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     nlohmann::json again = nlohmann::json::object();
     if (reply.success) again["success"] = *reply.success;
     if (reply.remain) again["remain"] = *reply.remain;
+    if (reply.successDaily) again["success_daily"] = *reply.successDaily;
+    if (reply.remainDaily) again["remain_daily"] = *reply.remainDaily;
     if (reply.error) again["error"] = *reply.error;
     again["message"] = reply.message;
     again["not_same_site"] = reply.notSameSite;
     again["not_valid"] = reply.notValid;
     const ApiReply back = ParseApiReply(again.dump());
     FUZZ_CHECK(back.isObject && back.success == reply.success && back.remain == reply.remain &&
+               back.successDaily == reply.successDaily && back.remainDaily == reply.remainDaily &&
                back.error == reply.error && back.message == reply.message &&
                back.notSameSite == reply.notSameSite && back.notValid == reply.notValid);
   }

@@ -498,11 +498,12 @@ std::string HelpText() {
                      Command::IndexNowKey}) +
          "\n" +
          Paragraphs(Tr("Collects links (from a page and a rule, sitemaps and feeds, or files of "
-                       "links) and submits them to Baidu's link-submission API, IndexNow, "
-                       "Google's Indexing API and Bing's URL Submission API. Without a source "
-                       "option it collects the page of info.ini with its rule and domain, as the "
-                       "window does, and posts to its webmaster-tools API address. Each engine "
-                       "gets the same links and has its own outcomes, history and summary.")) +
+                       "links) and submits them to Baidu's link-submission API (also its daily "
+                       "type), IndexNow, Google's Indexing API, Bing's URL Submission API and "
+                       "Shenma's link push. Without a source option it collects the page of "
+                       "info.ini with its rule and domain, as the window does, and posts to its "
+                       "webmaster-tools API address. Each engine gets the same links and has its "
+                       "own outcomes, history and summary.")) +
          OptionsHelp(Command::Push, true) + "\n" + Paragraphs(Tr("Exit codes")) +
          ListLines(
              kExitCodes,
@@ -530,11 +531,11 @@ std::string StatusHelpText() {
                        "with --from-history, each page the history knows) is indexed: Google's "
                        "URL Inspection API (with the service account of --google-key, a user of "
                        "the site's Search Console property) and Bing's GetUrlInfo (with the "
-                       "Bing API key). Baidu and IndexNow tell no page's state. Every answer "
-                       "is kept in the history, and a push skips the pages an engine reports "
-                       "indexed. Google allows 2,000 inspections a day per property and 600 a "
-                       "minute: the command keeps to the minute's pace and stops at the day's "
-                       "limit until midnight Pacific time.")) +
+                       "Bing API key). Baidu, IndexNow and Shenma tell no page's state. Every "
+                       "answer is kept in the history, and a push skips the pages an engine "
+                       "reports indexed. Google allows 2,000 inspections a day per property and "
+                       "600 a minute: the command keeps to the minute's pace and stops at the "
+                       "day's limit until midnight Pacific time.")) +
          OptionsHelp(Command::Status, true);
 }
 
@@ -542,9 +543,9 @@ std::string HistoryHelpText() {
   return UsageLines({Command::History}) + "\n" +
          Paragraphs(Tr("Lists every attempt in the history database: local time with its offset "
                        "from UTC, outcome (a failure's reason in brackets), HTTP status, engine "
-                       "(\"baidu\", \"indexnow\", \"google\", \"bing\"), API site, link and "
-                       "the API's message. Control characters in links and messages are shown "
-                       "as \\xNN.")) +
+                       "(\"baidu\", \"baidu-daily\", \"indexnow\", \"google\", \"bing\", "
+                       "\"shenma\"), API site, link and the API's message. Control characters "
+                       "in links and messages are shown as \\xNN.")) +
          "\n" + Paragraphs(Tr("Failure reasons")) +
          ListLines(kFailureReasons,
                    [](const ReasonDescription& r) { return FailureReasonCode(r.reason); }) +

@@ -18,47 +18,48 @@ enum class Command { Push, Status, History, Report, IndexNowKey, Help, Version }
 // The help's groups of options, in their order; the engines' sections follow Settings.
 enum class Section { Settings, Sources, Submission, Order, HistorySection, Output };
 
+// The wide members first, then the numbers, then the switches: no padding between them.
 struct CliOptions {
-  Command command = Command::Push;
   std::optional<std::string> config;  // an info.ini
   std::optional<std::string> page;
   std::optional<std::string> rule;
   std::optional<std::string> domain;
   std::vector<std::string> sitemaps;
-  std::vector<std::string> linkFiles;  // "-": standard input
-  int batch = 0;                       // 0: one request per link
-  std::optional<std::string> db;
-  int resubmitAfterDays = 7;
-  bool force = false;
-  SendOrder order = SendOrder::Newest;
-  int max = 0;                           // links per engine and run; 0: no limit
-  std::map<std::string, int> engineMax;  // --max ENGINE=N: that engine's instead
-  int recheckAfterDays = 14;  // accepted this long ago and still not indexed: sent before re-sends
-  bool fromHistory = false;   // status: the history's links instead of the sources'
+  std::vector<std::string> linkFiles;    // "-": standard input
   std::optional<std::string> sitesFile;  // --sites: many sites, one section each
   std::optional<std::string> siteName;   // --site: only this section of it
-  // Each page is fetched before an engine gets it, and one no engine can index is not sent.
-  bool pageCheck = true;
+  std::optional<std::string> db;
+  std::map<std::string, int> engineMax;          // --max ENGINE=N: that engine's instead
+  std::optional<std::chrono::seconds> deadline;  // no request starts after this long
   // A page's verdict younger than this is taken from the history without asking the server.
   std::chrono::seconds recheckPages{86400};
-
-  bool dryRun = false;
-  bool json = false;
-  bool quota = false;
-  int timeoutSeconds = 30;  // per wait for a server, as long as the request client waits unasked
-  int retries = 3;
-  int connections = 2;  // kept-alive connections, as many requests at once per link
-  std::optional<std::chrono::seconds> deadline;  // no request starts after this long
   GivenEngineOptions engineOptions;   // the engines' own options (engine_table.h), as given
   std::optional<std::string> caFile;  // certificates trusted besides the system's (tests)
   std::optional<std::string> proxy;   // every request of the run goes through it ("direct": none)
   std::map<std::string, std::string> engineProxies;  // --proxy ENGINE=URL: that engine's requests
-  bool csv = false;                                  // history
-
   // report
   std::optional<std::string> reportHtml;  // the page to write
   std::optional<std::string> reportCsv;   // the folder of its CSV files
-  int reportDays = 30;                    // local days, today included
+
+  Command command = Command::Push;
+  int batch = 0;  // 0: one request per link
+  int resubmitAfterDays = 7;
+  SendOrder order = SendOrder::Newest;
+  int max = 0;                // links per engine and run; 0: no limit
+  int recheckAfterDays = 14;  // accepted this long ago and still not indexed: sent before re-sends
+  int timeoutSeconds = 30;    // per wait for a server, as long as the request client waits unasked
+  int retries = 3;
+  int connections = 2;  // kept-alive connections, as many requests at once per link
+  int reportDays = 30;  // report: local days, today included
+
+  bool force = false;
+  bool fromHistory = false;  // status: the history's links instead of the sources'
+  // Each page is fetched before an engine gets it, and one no engine can index is not sent.
+  bool pageCheck = true;
+  bool dryRun = false;
+  bool json = false;
+  bool quota = false;
+  bool csv = false;  // history
 };
 
 // The --max of `engine`: its own, else the run's (0: no limit).

@@ -20,6 +20,7 @@
 #include "cli/submitter.h"
 #include "cli/target_run.h"
 #include "cli/visible_text.h"
+#include "engines/baidu/baidu_engine.h"
 #include "engines/baidu/baidu_target.h"
 #include "engines/bing/bing_protocol.h"
 #include "engines/engine_table.h"
@@ -363,7 +364,7 @@ ExitCode RunPush(Setup& s, CliContext& ctx, const RunStop& stop, RunEngines run)
   if (targets.empty()) {
     if (!o.dryRun) return Fail(ctx, NoEngineMessage());
     // A dry run without any engine lists every link.
-    targets.push_back(std::make_unique<BaiduTarget>(BaiduTargetOptions{}));
+    targets.push_back(std::make_unique<BaiduTarget>(kBaiduEngine, BaiduTargetOptions{}));
   }
 
   // The history: needed to send; a dry run only reads one that is there.
@@ -572,7 +573,7 @@ int RunSites(const std::vector<std::string>& args, const CliOptions& o, CliConte
       error = parsed.error;
     }
     if (!error.empty()) {
-      totals.siteErrors.push_back("[" + name + "] " + error);
+      totals.siteErrors.push_back(std::string("[").append(name).append("] ").append(error));
       Fail(ctx, Tr("the sites file {}: [{}] {}", shownPath, name, error));
       worst = std::max(worst, static_cast<int>(kExitUsage));
       continue;

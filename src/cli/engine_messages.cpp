@@ -9,16 +9,19 @@
 namespace quorvel::cli {
 
 std::string NoEngineMessage() {
-  // The first engine is the one info.ini's address feeds, as the window's.
-  const EngineDescription& first = *Engines().front();
+  // The engine info.ini's address feeds, as the window's, comes first; then every other.
+  const EngineDescription* fed = Engines().front();
   std::vector<std::string> others;
-  for (const EngineDescription* engine : Engines().subspan(1)) {
-    others.emplace_back(engine->KeyOption());
+  for (const EngineDescription* engine : Engines()) {
+    if (engine->fedBySettings) fed = engine;
+  }
+  for (const EngineDescription* engine : Engines()) {
+    if (engine != fed) others.emplace_back(engine->KeyOption());
   }
   return Tr(
       "no API address: give {}, set {}, or set the webmaster-tools address in the window; "
       "or give {}",
-      first.KeyOption(), first.keyVariable, OrList(others));
+      fed->KeyOption(), fed->keyVariable, OrList(others));
 }
 
 std::string NoQuotaEngineMessage() {

@@ -98,7 +98,7 @@ std::optional<std::vector<std::string>> SiteArguments(
   for (const SiteEntry& entry : file.shared) entries.push_back(&entry);
   for (const SiteEntry& entry : site.entries) entries.push_back(&entry);
   for (const SiteEntry* entry : entries) {
-    const auto fail = [&](std::string why) {
+    const auto fail = [&](const std::string& why) {
       error = Tr("line {}: {}", entry->line, why);
       return std::nullopt;
     };
@@ -140,7 +140,7 @@ std::optional<std::vector<std::string>> SiteArguments(
       continue;
     }
     args.push_back(option);
-    args.push_back(engine.empty() ? value : engine + "=" + value);
+    args.push_back(engine.empty() ? value : engine.append("=").append(value));
   }
   return args;
 }

@@ -21,10 +21,12 @@ struct EndingWatch {
   bool overloaded = false;  // a 429 or 5xx came
   bool answered = false;    // some other reply came
   bool requested = false;
+  bool keyRefused = false;  // the engine said its key is not valid
 
   void See(const SendResult& result) {
     requested = true;
     const RequestVerdict& v = result.verdict;
+    keyRefused = keyRefused || v.keyRefused;
     if (v.quotaExhausted) {
       ending.quotaExhausted = true;
       ending.quotaRetryAfter = result.retryAfter;
@@ -122,16 +124,18 @@ class AttemptRecorder {
   std::size_t unrecordedAccepted_ = 0;  // accepted by the engine, missing from the history
 };
 
-// The run's code once it has sent: a history that could not be written, links refused or left
-// unsent, or the signal that ended it. Links left by --max are no failure: they go first next
-// time; nor are those a quota leaves once the engine took some of them, which is every night's
-// lot of a small quota. A quota spent before the engine took any link is exit 2.
-ExitCode SentExitCode(ExitCode sourceExit, bool aborted, const SubmitSummary& summary,
-                      const Reporter& reporter, std::size_t requested) {
+// The run's code once it has sent: a history that could not be written or a key the engine
+// refused (settings to fix), links refused or left unsent, or the signal that ended it. Links
+// left by --max are no failure: they go first next time; nor are those a quota leaves once the
+// engine took some of them, which is every night's lot of a small quota. A quota spent before
+// the engine took any link is exit 2.
+ExitCode SentExitCode(ExitCode sourceExit, bool aborted, bool keyRefused,
+                      const SubmitSummary& summary, const Reporter& reporter,
+                      std::size_t requested) {
   ExitCode exitCode = sourceExit;
   const std::size_t sent = requested - reporter.Count(Outcome::NotSent);
   const std::size_t accepted = reporter.Count(Outcome::Accepted);
-  if (aborted) {
+  if (aborted || keyRefused) {
     exitCode = kExitUsage;
   } else if (summary.quotaExhausted && accepted == 0) {
     exitCode = kExitQuota;
@@ -419,7 +423,8 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
     reporter.Result(link, {.outcome = Outcome::NotSent,
                            .message = summary.quotaExhausted ? leftWhy : std::string()});
   }
-  ExitCode exitCode = SentExitCode(sourceExit, aborted, summary, reporter, toSend.size());
+  ExitCode exitCode =
+      SentExitCode(sourceExit, aborted, watch.keyRefused, summary, reporter, toSend.size());
   reportLeft(leftWhy);
   const std::optional<std::int64_t> remain =
       summary.quotaExhausted ? std::optional<std::int64_t>(summary.remain.value_or(0))

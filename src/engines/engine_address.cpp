@@ -96,6 +96,13 @@ std::string ApiSite(const Text& api) {
   return site;
 }
 
+std::optional<std::string> AddressParameter(std::string_view address, std::string_view name) {
+  address = address.substr(0, address.find('#'));
+  const std::size_t question = address.find('?');
+  if (question == std::string_view::npos) return std::nullopt;
+  return Parameter(address.substr(question + 1), name);
+}
+
 std::string LinkHost(std::string_view link) {
   if (!IsHttpUrl(link)) return {};
   const std::size_t start = link.find("://") + 3;

@@ -1,6 +1,7 @@
 #pragma once
 // The two addresses every engine reads: the history key of an engine's address, and the host of
 // a link.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,10 @@ namespace quorvel::cli {
 // parameter, never the token. "http://data.zz.baidu.com/urls?site=www.a.com&token=x" gives
 // "data.zz.baidu.com/urls?site=www.a.com".
 std::string ApiSite(const Text& api);
+
+// The value of the query parameter `name` of an address, as written (not decoded); the first one
+// when it is given twice; nothing when there is none.
+std::optional<std::string> AddressParameter(std::string_view address, std::string_view name);
 
 // The host of an http or https link, lower-cased, without user information and port; empty for
 // anything else.

@@ -70,6 +70,7 @@ struct EngineDescription {
   DayZone quotaDay;                       // the zone whose midnight ends its quota day
   bool tellsIndex = false;                // its setup gives an Inspector with its target
   std::string_view crawler = "*";         // its crawler's robots.txt name: "Baiduspider"
+  bool fedBySettings = false;             // info.ini's webmaster-tools address is its key
   EngineSetup (*setup)(const EngineInputs& inputs) = nullptr;
 
   std::string_view KeyOption() const { return options.empty() ? "" : options.front().name; }

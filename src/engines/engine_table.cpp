@@ -2,19 +2,21 @@
 
 #include <array>
 
+#include "engines/baidu/baidu_daily_engine.h"
 #include "engines/baidu/baidu_engine.h"
 #include "engines/bing/bing_engine.h"
 #include "engines/google/google_engine.h"
 #include "engines/indexnow/indexnow_engine.h"
+#include "engines/shenma/shenma_engine.h"
 
 namespace quorvel::cli {
 
 std::span<const EngineDescription* const> Engines() {
-  static const std::array<const EngineDescription*, 4> kEngines = {
-      &kBaiduEngine,
-      &kIndexNowEngine,
-      &kGoogleEngine,
-      &kBingEngine,
+  static const std::array<const EngineDescription*, 6> kEngines = {
+      // Baidu's daily type before the ordinary one: its few links a day are worth the most, so
+      // they go before a deadline or a signal can end the run.
+      &kBaiduDailyEngine, &kBaiduEngine, &kIndexNowEngine,
+      &kGoogleEngine,     &kBingEngine,  &kShenmaEngine,
   };
   return kEngines;
 }

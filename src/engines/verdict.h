@@ -29,6 +29,7 @@ struct RequestVerdict {
   bool retry = false;              // 5xx, 429 or no reply: the same request may be tried again
   bool quotaExhausted = false;     // nothing more can be sent today
   bool stopRun = false;            // the request was refused as a whole (token, site)
+  bool keyRefused = false;         // the engine says its key is not valid: a setting to fix
   std::optional<std::int64_t> remain;
   std::string message;  // about the request as a whole, UTF-8
 };

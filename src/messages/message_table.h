@@ -34,14 +34,15 @@ inline constexpr Message kMessages[] = {
     {"Usage: ", "用法："},
     {"[options]", "[选项]"},
     {"Collects links (from a page and a rule, sitemaps and feeds, or files of links) and submits "
-     "them to Baidu's link-submission API, IndexNow, Google's Indexing API and Bing's URL "
-     "Submission API. Without a source option it collects the page of info.ini with its rule and "
-     "domain, as the window does, and posts to its webmaster-tools API address. Each engine gets "
-     "the same links and has its own outcomes, history and summary.",
-     "收集链接（来自列表页和采集规则、网站地图和订阅源，或链接文件），提交给百度的链接提交接口、"
-     "IndexNow、谷歌的 Indexing API 和必应的 URL 提交接口。不给任何来源选项时，它像窗口一样按 "
-     "info.ini 里的采集页、规则和主域名收集，并提交到其中的站长工具接口地址。每个搜索引擎收到同样的"
-     "链接，各有自己的结果、历史记录和汇总。"},
+     "them to Baidu's link-submission API (also its daily type), IndexNow, Google's Indexing API, "
+     "Bing's URL Submission API and Shenma's link push. Without a source option it collects the "
+     "page of info.ini with its rule and domain, as the window does, and posts to its "
+     "webmaster-tools API address. Each engine gets the same links and has its own outcomes, "
+     "history and summary.",
+     "收集链接（来自列表页和采集规则、网站地图和订阅源，或链接文件），提交给百度的链接提交接口"
+     "（也包括快速收录）、IndexNow、谷歌的 Indexing API、必应的 URL 提交接口和神马的链接推送。"
+     "不给任何来源选项时，它像窗口一样按 info.ini 里的采集页、规则和主域名收集，并提交到其中的"
+     "站长工具接口地址。每个搜索引擎收到同样的链接，各有自己的结果、历史记录和汇总。"},
     {"Exit codes", "退出码"},
     {"some were refused or failed, a source could not be read, or the deadline left links not "
      "sent, or the engine is paused after an earlier run met only \"too many requests\" or server "
@@ -67,12 +68,12 @@ inline constexpr Message kMessages[] = {
      "放到每个要提交链接的网站的根目录，然后用 --indexnow-key KEY 或 QUORVEL_INDEXNOW_KEY=KEY 运行 "
      "quorvel-push。"},
     {"Lists every attempt in the history database: local time with its offset from UTC, outcome "
-     "(a failure's reason in brackets), HTTP status, engine (\"baidu\", \"indexnow\", \"google\", "
-     "\"bing\"), API site, link and the API's message. Control characters in links and messages "
-     "are shown as \\xNN.",
+     "(a failure's reason in brackets), HTTP status, engine (\"baidu\", \"baidu-daily\", "
+     "\"indexnow\", \"google\", \"bing\", \"shenma\"), API site, link and the API's message. "
+     "Control characters in links and messages are shown as \\xNN.",
      "列出历史数据库里的每一次提交：本地时间及其与 UTC 的时差、结果（失败时方括号里是原因）、HTTP "
-     "状态码、搜索引擎（\"baidu\"、\"indexnow\"、\"google\"、\"bing\"）、接口站点、链接和接口返回"
-     "的消息。链接和消息中的控制字符显示为 \\xNN。"},
+     "状态码、搜索引擎（\"baidu\"、\"baidu-daily\"、\"indexnow\"、\"google\"、\"bing\"、"
+     "\"shenma\"）、接口站点、链接和接口返回的消息。链接和消息中的控制字符显示为 \\xNN。"},
     {"Failure reasons", "失败原因"},
     {"host not found", "找不到主机"},
     {"refused or unreachable", "连接被拒绝或不可达"},
@@ -480,15 +481,16 @@ inline constexpr Message kMessages[] = {
     {"Asks each engine that can tell whether each page of the sources (or, with --from-history, "
      "each page the history knows) is indexed: Google's URL Inspection API (with the service "
      "account of --google-key, a user of the site's Search Console property) and Bing's "
-     "GetUrlInfo (with the Bing API key). Baidu and IndexNow tell no page's state. Every answer is "
-     "kept in the history, and a push skips the pages an engine reports indexed. Google allows "
-     "2,000 inspections a day per property and 600 a minute: the command keeps to the minute's "
-     "pace and stops at the day's limit until midnight Pacific time.",
+     "GetUrlInfo (with the Bing API key). Baidu, IndexNow and Shenma tell no page's state. Every "
+     "answer is kept in the history, and a push skips the pages an engine reports indexed. Google "
+     "allows 2,000 inspections a day per property and 600 a minute: the command keeps to the "
+     "minute's pace and stops at the day's limit until midnight Pacific time.",
      "向每个能回答的搜索引擎查询来源中的每个页面（或用 --from-history "
      "时，历史记录中该站点的每个页面）"
      "是否已被收录：Google 的网址检查 API（使用 --google-key 的服务账号，它须是该站点 Search "
      "Console "
-     "资源的用户）和必应的 GetUrlInfo（使用必应 API 密钥）。百度和 IndexNow 不提供单个页面的状态。"
+     "资源的用户）和必应的 GetUrlInfo（使用必应 API 密钥）。百度、IndexNow "
+     "和神马不提供单个页面的状态。"
      "每个回答都记入历史记录，推送时会跳过搜索引擎报告已收录的页面。Google 每个资源每天允许检查 "
      "2,000 次、每分钟 600 "
      "次：本命令按每分钟的限额放慢速度，达到每日限额后停止，直到太平洋时间午夜。"},
@@ -622,6 +624,31 @@ inline constexpr Message kMessages[] = {
     {"left for the next run (the quota is used up)", "留到下次运行（配额已用完）"},
     {"1 link", "1 个链接"},
     {"{} links", "{} 个链接"},
+    // Baidu's daily submission (快速收录) and Shenma.
+    {"Baidu daily submission (快速收录)", "百度快速收录"},
+    {"send to Baidu's daily submission (快速收录) at this address with its token (default: "
+     "$QUORVEL_BAIDU_DAILY_API, else an --api or info.ini address that holds type=daily, which "
+     "the ordinary submission then leaves alone; type=daily is added when missing); its small "
+     "quota goes to the newest links it has not taken, while the ordinary submission still gets "
+     "every link in its own order",
+     "用这个带 token 的地址提交给百度快速收录（默认：$QUORVEL_BAIDU_DAILY_API，否则是 --api 或 "
+     "info.ini 里带 type=daily 的地址，这时普通收录不再用它；地址里没有 type=daily 时自动加上）；"
+     "它不多的配额先给它还没接收过的最新链接，普通收录照旧按自己的顺序收到每条链接"},
+    {"the address of {} is of another type than daily: give Baidu's daily submission address "
+     "(…&type=daily)",
+     "{} 的地址不是快速收录类型：请给出百度快速收录的地址（…&type=daily）"},
+    {"{} gives a daily-type address (type=daily) and {} another one: give only one of them",
+     "{} 给出了快速收录地址（type=daily），{} 又给出了另一个：请只给出其中一个"},
+    {"Shenma link push (神马)", "神马链接推送"},
+    {"send to Shenma at the push address its webmaster platform gives (data.zhanzhang.sm.cn/push "
+     "with site, user_name, resource_name=mip_add and token; default: $QUORVEL_SHENMA_API); one "
+     "link per request, or with --batch N up to min(N, 2000) links per request, one per line",
+     "提交到神马站长平台给出的推送地址（data.zhanzhang.sm.cn/push，带 site、user_name、"
+     "resource_name=mip_add 和 token；默认：$QUORVEL_SHENMA_API）；每个请求一条链接，加 --batch N "
+     "时每个请求最多 min(N, 2000) 条，每行一条"},
+    {"the Shenma address of {} is no http or https address",
+     "{} 给出的神马推送地址不是 http 或 https 地址"},
+    {"the token is not valid ({})", "token 无效（{}）"},
 };
 
 }  // namespace quorvel::cli

@@ -401,6 +401,10 @@ TEST(CliOptionsTest, HistoryKeyOfAnApiAddressNeverHoldsTheToken) {
       {"http://h:SECRET/urls", "h/urls"},
       {"http://h/urls#?token=SECRET", "h/urls"},
       {"http://h/urls?token=SECRET", "h/urls"},
+      // Shenma's push address: its user name is no part of the key either.
+      {"https://data.zhanzhang.sm.cn/push?site=www.a.com&user_name=SECRET&resource_name=mip_add&"
+       "token=SECRET",
+       "data.zhanzhang.sm.cn/push?site=www.a.com"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ApiSite(c.api), c.site) << c.api;
@@ -422,6 +426,9 @@ TEST(CliOptionsTest, TheSiteAnAddressNamesIsAnOrigin) {
       {"http://data.zz.baidu.com/urls?appid=16&token=t", ""},
       {"http://h/urls?site=x%26token%3DSECRET", ""},
       {"http://h/urls", ""},
+      {"https://data.zhanzhang.sm.cn/push?site=https://www.a.com&user_name=u&resource_name=mip_add"
+       "&token=t",
+       "https://www.a.com"},
   };
   for (const auto& c : cases) EXPECT_EQ(SiteParameterOrigin(c.api), c.origin) << c.api;
 }
@@ -447,12 +454,14 @@ TEST(CliOptionsTest, EngineMessagesNameEveryEngineFromTheTable) {
   } cases[] = {
       {Language::English,
        "no API address: give --api, set QUORVEL_API, or set the webmaster-tools address in the "
-       "window; or give --indexnow-key, --google-key or --bing-key",
-       "--quota needs an engine that tells its quota: give --api or --bing-key"},
+       "window; or give --baidu-daily-api, --indexnow-key, --google-key, --bing-key or "
+       "--shenma-api",
+       "--quota needs an engine that tells its quota: give --baidu-daily-api, --api or "
+       "--bing-key"},
       {Language::Chinese,
        "没有接口地址：请给出 --api、设置 QUORVEL_API，或在窗口里设置站长工具地址；"
-       "或者给出 --indexnow-key、--google-key 或 --bing-key",
-       "--quota 需要能告知配额的引擎：请给出 --api 或 --bing-key"},
+       "或者给出 --baidu-daily-api、--indexnow-key、--google-key、--bing-key 或 --shenma-api",
+       "--quota 需要能告知配额的引擎：请给出 --baidu-daily-api、--api 或 --bing-key"},
   };
   for (const auto& c : cases) {
     SetMessageLanguage(c.language);

@@ -101,7 +101,8 @@ TEST_F(CliProxyTest, AWrongProxyIsRefusedBeforeAnythingIsSentAndItsPasswordNever
       {{"--proxy", "baidu=ftp://alice:PASS@h"},
        "--proxy wants http://, https://, socks5:// or socks5h:// and a host, not \"ftp://h\""},
       {{"--proxy", "yahoo=http://h"},
-       "--proxy names no engine \"yahoo\" (one of baidu, indexnow, google, bing)"},
+       "--proxy names no engine \"yahoo\" (one of baidu-daily, baidu, indexnow, google, bing, "
+       "shenma)"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"--links", "-", "--api", baidu.Api(), "--db", Db()};

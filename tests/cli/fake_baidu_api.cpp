@@ -53,6 +53,20 @@ std::string FakeBaiduApi::Api(const std::string& token) const {
   return server_.Url("/urls?site=" + site_ + "&token=" + token);
 }
 
+std::string FakeBaiduApi::DailyApi(const std::string& token) const {
+  return Api(token) + "&type=daily";
+}
+
+void FakeBaiduApi::SetDailyQuota(std::int64_t quota) {
+  std::lock_guard lock(mutex_);
+  dailyRemain_ = quota;
+}
+
+std::int64_t FakeBaiduApi::DailyRemain() const {
+  std::lock_guard lock(mutex_);
+  return dailyRemain_;
+}
+
 FakeBaiduApi::~FakeBaiduApi() {
   Release();
   server_.Stop();
@@ -194,13 +208,15 @@ Reply FakeBaiduApi::Answer(const RecordedRequest& request) {
       ++valid;
     }
   }
-  if (valid > remain_ || (valid > 0 && remain_ == 0)) {
+  const bool daily = Parameter(request.target, "type") == "daily";
+  std::int64_t& remain = daily ? dailyRemain_ : remain_;
+  if (valid > remain || (valid > 0 && remain == 0)) {
     return JsonReply(400, {{"error", 400}, {"message", "over quota"}});
   }
-  remain_ -= valid;
+  remain -= valid;
   accepted_ += static_cast<std::size_t>(valid);
-  Json reply = {{"success", valid}};
-  if (!hideRemain_) reply["remain"] = remain_;
+  Json reply = {{daily ? "success_daily" : "success", valid}};
+  if (!hideRemain_) reply[daily ? "remain_daily" : "remain"] = remain;
   if (!notValid.empty()) reply["not_valid"] = notValid;
   if (!notSameSite.empty()) reply["not_same_site"] = notSameSite;
   return JsonReply(200, reply);

@@ -1,8 +1,10 @@
 #pragma once
 // A loopback server that answers like Baidu's link-submission API: one link per line, JSON
 // replies with "success", "remain", "not_same_site" and "not_valid"; 401 for a wrong token, 400
-// "over quota" once the quota is spent, 400 for more than 2000 links or an empty body. Scripted
-// faults (5xx, stalls, resets) answer the next requests before the normal rules do.
+// "over quota" once the quota is spent, 400 for more than 2000 links or an empty body. An
+// address with "type=daily" is the daily type: a quota of its own, told as "success_daily" and
+// "remain_daily". Scripted faults (5xx, stalls, resets) answer the next requests before the
+// normal rules do.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -27,6 +29,10 @@ class FakeBaiduApi {
 
   // The submission address with the right token, or another one.
   std::string Api(const std::string& token = "good") const;
+  // The daily type's address ("…&type=daily") and its quota (none until set).
+  std::string DailyApi(const std::string& token = "good") const;
+  void SetDailyQuota(std::int64_t quota);
+  std::int64_t DailyRemain() const;
   void ScriptNext(Reply reply);
   // The first request that carries `link` gets this reply instead of the usual one.
   void ReplyTo(const std::string& link, Reply reply);
@@ -56,6 +62,7 @@ class FakeBaiduApi {
 
   mutable std::mutex mutex_;
   std::int64_t remain_;
+  std::int64_t dailyRemain_ = 0;
   std::size_t accepted_ = 0;
   std::size_t answered_ = 0;
   std::size_t stallAfter_ = SIZE_MAX;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engines/baidu/baidu_address.h"
 #include "text/encoding.h"
 
 namespace quorvel::cli {
@@ -18,6 +19,12 @@ TEST(ApiReplyTest, ParsesFieldsAndToleratesJunk) {
   EXPECT_EQ(full.remain, 4999);
   EXPECT_EQ(full.notSameSite, std::vector<std::string>{"http://x.com/"});
   EXPECT_EQ(full.notValid, std::vector<std::string>{"*"});  // a non-string item is left out
+  EXPECT_FALSE(full.Daily());
+  const ApiReply daily = ParseApiReply(R"({"success_daily":1,"remain_daily":9,"not_valid":["*"]})");
+  EXPECT_TRUE(daily.Daily());
+  EXPECT_EQ(daily.Success(), 1);
+  EXPECT_EQ(daily.Remain(), 9);
+  EXPECT_FALSE(daily.success.has_value());
   const ApiReply error = ParseApiReply(R"({"error":401,"message":"token is not valid"})");
   EXPECT_EQ(error.error, 401);
   EXPECT_EQ(error.message, "token is not valid");
@@ -68,6 +75,42 @@ TEST(ApiReplyTest, JudgesEveryLinkOfARequest) {
       {"unreadable 200",
        200,
        "<html>busy</html>",
+       {V{Outcome::Failed, "unreadable reply", FailureReason::Http},
+        V{Outcome::Failed, "unreadable reply", FailureReason::Http},
+        V{Outcome::Failed, "unreadable reply", FailureReason::Http}},
+       false,
+       false,
+       false,
+       std::nullopt},
+      {"daily type",
+       200,
+       R"({"success_daily":1,"remain_daily":4,"not_same_site":["http://b/3"],"not_valid":["http://a/2"]})",
+       {V{kAccepted, ""}, V{Outcome::NotValid, ""}, V{Outcome::NotSameSite, ""}},
+       false,
+       false,
+       false,
+       4},
+      {"daily type: its own counts, not the ordinary ones",
+       200,
+       R"({"success":3,"remain":500,"success_daily":3,"remain_daily":0})",
+       {V{kAccepted, ""}, V{kAccepted, ""}, V{kAccepted, ""}},
+       false,
+       true,
+       false,
+       0},
+      {"daily type counting fewer than it was sent",
+       200,
+       R"({"success":3,"remain":500,"success_daily":2,"remain_daily":1})",
+       {V{Outcome::Refused, "the reply counts 2 accepted of 3"},
+        V{Outcome::Refused, "the reply counts 2 accepted of 3"},
+        V{Outcome::Refused, "the reply counts 2 accepted of 3"}},
+       false,
+       false,
+       false,
+       1},
+      {"daily type without its count",
+       200,
+       R"({"success":3,"remain_daily":2})",
        {V{Outcome::Failed, "unreadable reply", FailureReason::Http},
         V{Outcome::Failed, "unreadable reply", FailureReason::Http},
         V{Outcome::Failed, "unreadable reply", FailureReason::Http}},
@@ -143,6 +186,23 @@ TEST(ApiReplyTest, JudgesEveryLinkOfARequest) {
     EXPECT_EQ(v.stopRun, c.stop) << c.name;
     EXPECT_EQ(v.remain, c.remain) << c.name;
   }
+}
+
+TEST(ApiReplyTest, TheDailyTypeIsTheAddresssTypeParameter) {
+  const struct {
+    std::string api;
+    bool daily;
+  } cases[] = {
+      {"http://data.zz.baidu.com/urls?site=a.com&token=t&type=daily", true},
+      {"http://h/urls?type=daily&site=a.com", true},
+      {"http://h/urls?site=a.com&token=t", false},
+      {"http://h/urls?appid=1&token=t&type=realtime", false},
+      {"http://h/urls?site=a.com&subtype=daily", false},
+      {"http://h/urls?site=a.com&type=dailyx", false},
+      {"http://h/urls?site=a.com#&type=daily", false},
+      {"http://h/urls/type=daily", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsDailyAddress(c.api), c.daily) << c.api;
 }
 
 TEST(ApiReplyTest, NoReplyIsRetriedWithTheClientsMessage) {

@@ -52,6 +52,8 @@ ApiReply ParseApiReply(std::string_view body) {
   reply.isObject = true;
   reply.success = Integer(json, "success");
   reply.remain = Integer(json, "remain");
+  reply.successDaily = Integer(json, "success_daily");
+  reply.remainDaily = Integer(json, "remain_daily");
   reply.error = Integer(json, "error");
   if (const auto it = json.find("message"); it != json.end() && it->is_string()) {
     reply.message = it->get<std::string>();
@@ -91,14 +93,15 @@ RequestVerdict JudgeReply(int httpStatus, const Text& transportStatus, std::stri
     return AllLinks(links.size(), Outcome::Failed, "unexpected HTTP " + std::to_string(httpStatus),
                     FailureReason::Http);
   }
-  if (!reply.isObject || !reply.success) {
+  const std::optional<std::int64_t> success = reply.Success();
+  if (!reply.isObject || !success) {
     return AllLinks(links.size(), Outcome::Failed, UnreadableWords(context),
                     UnreadableReason(context));
   }
 
   RequestVerdict verdict;
-  verdict.remain = reply.remain;
-  verdict.quotaExhausted = reply.remain.has_value() && *reply.remain <= 0;
+  verdict.remain = reply.Remain();
+  verdict.quotaExhausted = verdict.remain.has_value() && *verdict.remain <= 0;
   const std::unordered_set<std::string> notSameSite(reply.notSameSite.begin(),
                                                     reply.notSameSite.end());
   const std::unordered_set<std::string> notValid(reply.notValid.begin(), reply.notValid.end());
@@ -116,9 +119,9 @@ RequestVerdict JudgeReply(int httpStatus, const Text& transportStatus, std::stri
   }
   // A reply that counts fewer successes than links it did not list leaves no way to tell which
   // were taken: none is recorded as accepted, so the next run sends them again.
-  if (static_cast<std::uint64_t>(std::max<std::int64_t>(*reply.success, 0)) < unlisted) {
-    const std::string message = "the reply counts " + std::to_string(*reply.success) +
-                                " accepted of " + std::to_string(unlisted);
+  if (static_cast<std::uint64_t>(std::max<std::int64_t>(*success, 0)) < unlisted) {
+    const std::string message =
+        "the reply counts " + std::to_string(*success) + " accepted of " + std::to_string(unlisted);
     for (LinkVerdict& link : verdict.links) {
       if (link.outcome == Outcome::Accepted)
         link = {.outcome = Outcome::Refused, .message = message};

@@ -2,9 +2,9 @@
 
 #include <array>
 
+#include "engines/baidu/baidu_address.h"
 #include "engines/baidu/baidu_target.h"
 #include "engines/inspector.h"
-#include "text/encoding.h"
 
 namespace quorvel::cli {
 namespace {
@@ -17,21 +17,16 @@ constexpr std::array<EngineOption, 2> kOptions = {{
     {"--header", "LINE", "extra request header line for the API (repeatable)", true},
 }};
 
-// The address from --api, else QUORVEL_API, else info.ini's; "--api none" sends to the other
-// engines only.
+// The address from --api, else QUORVEL_API, else info.ini's; one of the daily type is the daily
+// engine's (baidu_daily_engine.cpp).
 EngineSetup SetUp(const EngineInputs& in) {
-  const std::optional<std::string> option = in.Given("--api");
-  const std::optional<std::string> given = in.GivenOr("--api", "QUORVEL_API");
-  const Text api = option == "none" ? Text() : given ? Cp936FromArgument(*given) : in.settingsApi;
-  if (api.empty()) return {};
-  Text headers;
-  if (const auto lines = in.given.find("--header"); lines != in.given.end()) {
-    for (const std::string& line : lines->second) {
-      headers += (headers.empty() ? "" : "\r\n") + Cp936FromArgument(line);
-    }
-  }
-  return {.target = std::make_unique<BaiduTarget>(BaiduTargetOptions{
-              .api = api, .extraHeaders = headers, .batch = in.batch, .transport = in.transport})};
+  const BaiduAddress address = OrdinaryBaiduAddress(in);
+  if (address.api.empty() || IsDailyAddress(address.api)) return {};
+  return {.target = std::make_unique<BaiduTarget>(
+              kBaiduEngine, BaiduTargetOptions{.api = address.api,
+                                               .extraHeaders = BaiduHeaders(in),
+                                               .batch = in.batch,
+                                               .transport = in.transport})};
 }
 
 }  // namespace
@@ -45,6 +40,7 @@ const EngineDescription kBaiduEngine{
     // The quota's day ends at midnight China Standard Time, whatever the machine's zone.
     .quotaDay = kBeijingDay,
     .crawler = "Baiduspider",
+    .fedBySettings = true,
     .setup = SetUp,
 };
 

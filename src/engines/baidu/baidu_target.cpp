@@ -21,8 +21,8 @@ SendResult Judge(const SubmitReply& reply, std::span<const std::string> shown,
 
 }  // namespace
 
-BaiduTarget::BaiduTarget(BaiduTargetOptions options)
-    : Target(kBaiduEngine), options_(std::move(options)) {}
+BaiduTarget::BaiduTarget(const EngineDescription& engine, BaiduTargetOptions options)
+    : Target(engine), options_(std::move(options)) {}
 
 std::size_t BaiduTarget::MaxLinksPerRequest() const {
   return options_.batch == 0 ? 1 : std::min(options_.batch, kBaiduMaxBatch);

@@ -1,13 +1,14 @@
 #pragma once
-// Baidu's link-submission API ("http://data.zz.baidu.com/urls?site=…&token=…"). Per link, each
-// request is the window's own (the shared SubmitRequest, the link as the whole body; over a kept
-// connection, the same WebRequest call with the connection named); in batches,
-// the links go one per line as text/plain, at most 2000 per request.
+// Baidu's link-submission API ("http://data.zz.baidu.com/urls?site=…&token=…"), of the ordinary
+// or the daily type ("…&type=daily"): the same requests, each type an engine of its own. Per
+// link, each request is the window's own (the shared SubmitRequest, the link as the whole body;
+// over a kept connection, the same WebRequest call with the connection named); in batches, the
+// links go one per line as text/plain, at most 2000 per request.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 
-#include "engines/baidu/baidu_engine.h"
+#include "engines/engine_description.h"
 #include "engines/target.h"
 #include "engines/transport.h"
 #include "text/text.h"
@@ -25,7 +26,8 @@ struct BaiduTargetOptions {
 
 class BaiduTarget : public Target {
  public:
-  explicit BaiduTarget(BaiduTargetOptions options);
+  // `engine` is kBaiduEngine or kBaiduDailyEngine, as the address's type is.
+  BaiduTarget(const EngineDescription& engine, BaiduTargetOptions options);
   std::string Site() const override;
   std::string SiteOrigin() const override;
   std::size_t MaxLinksPerRequest() const override;
