@@ -244,6 +244,26 @@ bool StepDone(sqlite3* db, sqlite3_stmt* statement, std::string& error) {
   return done;
 }
 
+// Runs `sql` once for each of `rows`, all in one transaction, `bind` giving a row's values;
+// nothing at all for no rows.
+template <typename Row, typename Bind>
+bool WriteRows(sqlite3* db, const char* sql, std::span<const Row> rows, const Bind& bind,
+               std::string& error) {
+  if (rows.empty()) return true;
+  return InTransaction(
+      db,
+      [&] {
+        const Statement statement = Prepare(db, sql, error);
+        if (!statement) return false;
+        for (const Row& row : rows) {
+          bind(statement.get(), row);
+          if (!StepDone(db, statement.get(), error)) return false;
+        }
+        return true;
+      },
+      error);
+}
+
 std::optional<std::int64_t> OptionalInt(sqlite3_stmt* statement, int index) {
   if (sqlite3_column_type(statement, index) == SQLITE_NULL) return std::nullopt;
   return sqlite3_column_int64(statement, index);
@@ -396,28 +416,20 @@ bool History::WriteEngineState(const std::string& engine, const std::string& sit
 }
 
 bool History::Record(std::span<const AttemptRecord> attempts, std::string& error) {
-  if (attempts.empty()) return true;
-  return InTransaction(
+  return WriteRows(
       db_.get(),
-      [&] {
-        const Statement insert =
-            Prepare(db_.get(),
-                    "INSERT INTO attempts (time, site, link, http_status, outcome, "
-                    "message, engine, reason) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
-                    error);
-        if (!insert) return false;
-        for (const AttemptRecord& a : attempts) {
-          sqlite3_bind_int64(insert.get(), 1, a.time);
-          BindText(insert.get(), 2, a.site);
-          BindText(insert.get(), 3, a.link);
-          sqlite3_bind_int(insert.get(), 4, a.httpStatus);
-          BindText(insert.get(), 5, a.outcome);
-          BindText(insert.get(), 6, a.message);
-          BindText(insert.get(), 7, a.engine);
-          BindText(insert.get(), 8, a.reason);
-          if (!StepDone(db_.get(), insert.get(), error)) return false;
-        }
-        return true;
+      "INSERT INTO attempts (time, site, link, http_status, outcome, message, engine, reason) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+      attempts,
+      [](sqlite3_stmt* insert, const AttemptRecord& a) {
+        sqlite3_bind_int64(insert, 1, a.time);
+        BindText(insert, 2, a.site);
+        BindText(insert, 3, a.link);
+        sqlite3_bind_int(insert, 4, a.httpStatus);
+        BindText(insert, 5, a.outcome);
+        BindText(insert, 6, a.message);
+        BindText(insert, 7, a.engine);
+        BindText(insert, 8, a.reason);
       },
       error);
 }
@@ -463,28 +475,21 @@ bool History::KnownLinks(const std::string& engine, const std::string& site,
 }
 
 bool History::RecordIndex(std::span<const IndexRecord> answers, std::string& error) {
-  if (answers.empty()) return true;
-  return InTransaction(
-      db_.get(),
-      [&] {
-        const std::string sql = std::string("INSERT INTO index_answers (") + kIndexColumns +
-                                ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
-        const Statement insert = Prepare(db_.get(), sql.c_str(), error);
-        if (!insert) return false;
-        for (const IndexRecord& a : answers) {
-          sqlite3_bind_int64(insert.get(), 1, a.time);
-          BindText(insert.get(), 2, a.engine);
-          BindText(insert.get(), 3, a.site);
-          BindText(insert.get(), 4, a.link);
-          BindText(insert.get(), 5, a.state);
-          BindText(insert.get(), 6, a.fields);
-          BindText(insert.get(), 7, a.why);
-          BindText(insert.get(), 8, a.reason);
-          BindOptional(insert.get(), 9, a.lastCrawl);
-          sqlite3_bind_int(insert.get(), 10, a.pageStatus);
-          if (!StepDone(db_.get(), insert.get(), error)) return false;
-        }
-        return true;
+  const std::string sql = std::string("INSERT INTO index_answers (") + kIndexColumns +
+                          ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
+  return WriteRows(
+      db_.get(), sql.c_str(), answers,
+      [](sqlite3_stmt* insert, const IndexRecord& a) {
+        sqlite3_bind_int64(insert, 1, a.time);
+        BindText(insert, 2, a.engine);
+        BindText(insert, 3, a.site);
+        BindText(insert, 4, a.link);
+        BindText(insert, 5, a.state);
+        BindText(insert, 6, a.fields);
+        BindText(insert, 7, a.why);
+        BindText(insert, 8, a.reason);
+        BindOptional(insert, 9, a.lastCrawl);
+        sqlite3_bind_int(insert, 10, a.pageStatus);
       },
       error);
 }
@@ -643,31 +648,23 @@ bool History::ReadPages(std::unordered_map<std::string, PageRecord>& pages, std:
 }
 
 bool History::WritePages(std::span<const PageRecord> pages, std::string& error) {
-  if (pages.empty()) return true;
-  return InTransaction(
+  return WriteRows(
       db_.get(),
-      [&] {
-        const Statement upsert = Prepare(
-            db_.get(),
-            "INSERT OR REPLACE INTO page_checks (link, time, status, reason, detail, final, "
-            "canonical, noindex, etag, last_modified) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
-            "?10)",
-            error);
-        if (!upsert) return false;
-        for (const PageRecord& page : pages) {
-          BindText(upsert.get(), 1, page.link);
-          sqlite3_bind_int64(upsert.get(), 2, page.time);
-          sqlite3_bind_int(upsert.get(), 3, page.status);
-          BindText(upsert.get(), 4, page.reason);
-          BindText(upsert.get(), 5, page.detail);
-          BindText(upsert.get(), 6, page.final);
-          BindText(upsert.get(), 7, page.canonical);
-          BindText(upsert.get(), 8, page.noindex);
-          BindText(upsert.get(), 9, page.etag);
-          BindText(upsert.get(), 10, page.lastModified);
-          if (!StepDone(db_.get(), upsert.get(), error)) return false;
-        }
-        return true;
+      "INSERT OR REPLACE INTO page_checks (link, time, status, reason, detail, final, "
+      "canonical, noindex, etag, last_modified) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, "
+      "?8, ?9, ?10)",
+      pages,
+      [](sqlite3_stmt* upsert, const PageRecord& page) {
+        BindText(upsert, 1, page.link);
+        sqlite3_bind_int64(upsert, 2, page.time);
+        sqlite3_bind_int(upsert, 3, page.status);
+        BindText(upsert, 4, page.reason);
+        BindText(upsert, 5, page.detail);
+        BindText(upsert, 6, page.final);
+        BindText(upsert, 7, page.canonical);
+        BindText(upsert, 8, page.noindex);
+        BindText(upsert, 9, page.etag);
+        BindText(upsert, 10, page.lastModified);
       },
       error);
 }
@@ -691,50 +688,35 @@ bool History::ReadRobots(std::unordered_map<std::string, RobotsRecord>& files, s
 }
 
 bool History::WriteRobots(std::span<const RobotsRecord> files, std::string& error) {
-  if (files.empty()) return true;
-  return InTransaction(
+  return WriteRows(
       db_.get(),
-      [&] {
-        const Statement upsert = Prepare(db_.get(),
-                                         "INSERT OR REPLACE INTO robots_files (origin, time, "
-                                         "status, body) VALUES (?1, ?2, ?3, ?4)",
-                                         error);
-        if (!upsert) return false;
-        for (const RobotsRecord& file : files) {
-          BindText(upsert.get(), 1, file.origin);
-          sqlite3_bind_int64(upsert.get(), 2, file.time);
-          sqlite3_bind_int(upsert.get(), 3, file.status);
-          sqlite3_bind_blob(upsert.get(), 4, file.body.data(), static_cast<int>(file.body.size()),
-                            SQLITE_TRANSIENT);
-          if (!StepDone(db_.get(), upsert.get(), error)) return false;
-        }
-        return true;
+      "INSERT OR REPLACE INTO robots_files (origin, time, status, body) VALUES (?1, "
+      "?2, ?3, ?4)",
+      files,
+      [](sqlite3_stmt* upsert, const RobotsRecord& file) {
+        BindText(upsert, 1, file.origin);
+        sqlite3_bind_int64(upsert, 2, file.time);
+        sqlite3_bind_int(upsert, 3, file.status);
+        sqlite3_bind_blob(upsert, 4, file.body.data(), static_cast<int>(file.body.size()),
+                          SQLITE_TRANSIENT);
       },
       error);
 }
 
 bool History::RecordPageVerdicts(std::span<const PageVerdictRecord> verdicts, std::string& error) {
-  if (verdicts.empty()) return true;
-  return InTransaction(
+  return WriteRows(
       db_.get(),
-      [&] {
-        const Statement upsert = Prepare(db_.get(),
-                                         "INSERT OR REPLACE INTO page_verdicts (engine, site, "
-                                         "link, time, reason, message, sent_as) VALUES (?1, ?2, "
-                                         "?3, ?4, ?5, ?6, ?7)",
-                                         error);
-        if (!upsert) return false;
-        for (const PageVerdictRecord& v : verdicts) {
-          BindText(upsert.get(), 1, v.engine);
-          BindText(upsert.get(), 2, v.site);
-          BindText(upsert.get(), 3, v.link);
-          sqlite3_bind_int64(upsert.get(), 4, v.time);
-          BindText(upsert.get(), 5, v.reason);
-          BindText(upsert.get(), 6, v.message);
-          BindText(upsert.get(), 7, v.sentAs);
-          if (!StepDone(db_.get(), upsert.get(), error)) return false;
-        }
-        return true;
+      "INSERT OR REPLACE INTO page_verdicts (engine, site, link, time, reason, "
+      "message, sent_as) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+      verdicts,
+      [](sqlite3_stmt* upsert, const PageVerdictRecord& v) {
+        BindText(upsert, 1, v.engine);
+        BindText(upsert, 2, v.site);
+        BindText(upsert, 3, v.link);
+        sqlite3_bind_int64(upsert, 4, v.time);
+        BindText(upsert, 5, v.reason);
+        BindText(upsert, 6, v.message);
+        BindText(upsert, 7, v.sentAs);
       },
       error);
 }
