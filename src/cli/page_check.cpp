@@ -107,6 +107,47 @@ void NoAnswer(const Answer& answer, const std::string& url, PageRecord& page) {
   page.detail = ReasonWords(reason, HostOf(url), answer.report.detail);
 }
 
+// Where a GET of `url` ended: the last answer, and what the redirects on the way did.
+struct Followed {
+  Answer answer;           // the last one asked
+  std::string url;         // where it was asked
+  std::string final;       // the last redirect's target; empty: none
+  int redirectStatus = 0;  // the last redirect's status
+  std::string reason;      // the redirects went wrong: kRedirectLoop, ...
+  std::string detail;
+};
+
+// A GET that follows 301, 302, 303, 307 and 308 by hand, at most kMaxPageRedirects times, only
+// to http and https and never round in a loop. `conditions` go with the first request only.
+Followed GetFollowing(std::string url, Text wire, const Text& conditions, std::uint64_t keep,
+                      KeptConnection& connection, const PageCheckOptions& o) {
+  Followed f;
+  std::unordered_set<std::string> seen = {url};
+  for (int hop = 0;; ++hop) {
+    f.answer = Get(wire, hop == 0 ? conditions : Text(), keep, connection, o);
+    f.url = url;
+    if (!Redirects(f.answer.status)) return f;
+    f.redirectStatus = f.answer.status;
+    const std::string next = NormalizeDocumentLink(Cp936ToUtf8(f.answer.location), url);
+    if (next.empty()) {
+      f.reason = std::string(kRedirectNowhere);
+      f.detail = Cp936ToUtf8(f.answer.location);
+      return f;
+    }
+    f.final = next;
+    if (!seen.insert(next).second) {
+      f.reason = std::string(kRedirectLoop);
+      return f;
+    }
+    if (hop + 1 > kMaxPageRedirects) {
+      f.reason = std::string(kTooManyRedirects);
+      return f;
+    }
+    url = next;
+    wire = next;
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<const RobotsTxt> PageCheck::RobotsOf(const std::string& origin,
@@ -137,14 +178,9 @@ std::shared_ptr<const RobotsTxt> PageCheck::RobotsOf(const std::string& origin,
                                                          : RobotsTxt::AllowAll());
   } else {
     // Redirects are followed as for a page (RFC 9309 asks for at least five).
-    std::string url = origin + "/robots.txt";
-    Answer answer;
-    for (int hop = 0; hop <= kMaxPageRedirects; ++hop) {
-      answer = Get(url, {}, kMaxRobotsBytes, connection, o_);
-      if (!Redirects(answer.status)) break;
-      url = NormalizeDocumentLink(answer.location, url);
-      if (url.empty()) break;
-    }
+    const Answer answer = GetFollowing(origin + "/robots.txt", origin + "/robots.txt", {},
+                                       kMaxRobotsBytes, connection, o_)
+                              .answer;
     if (answer.status == 200) {
       robots = std::make_shared<RobotsTxt>(RobotsTxt::Parse(answer.body));
       keep = RobotsRecord{.origin = origin, .time = now, .status = 200, .body = answer.body};
@@ -185,36 +221,15 @@ CheckedPage PageCheck::CheckOne(const Link& link, KeptConnection& connection,
         conditions += "If-Modified-Since: " + before->lastModified + "\r\n";
       }
     }
-    std::string url = link.shown;
-    Text wire = link.sent;
-    std::unordered_set<std::string> seen = {url};
-    Answer answer;
-    for (int hop = 0;; ++hop) {
-      answer = Get(wire, hop == 0 ? conditions : Text(), kMaxPageBytes, connection, o_);
-      if (answer.status == 0) {
-        NoAnswer(answer, url, page);
-        break;
-      }
-      if (!Redirects(answer.status)) break;
-      page.status = answer.status;
-      const std::string next = NormalizeDocumentLink(Cp936ToUtf8(answer.location), url);
-      if (next.empty()) {
-        page.reason = std::string(kRedirectNowhere);
-        page.detail = Cp936ToUtf8(answer.location);
-        break;
-      }
-      page.final = next;
-      if (!seen.insert(next).second) {
-        page.reason = std::string(kRedirectLoop);
-        break;
-      }
-      if (hop + 1 > kMaxPageRedirects) {
-        page.reason = std::string(kTooManyRedirects);
-        break;
-      }
-      url = next;
-      wire = next;
-    }
+    const Followed followed =
+        GetFollowing(link.shown, link.sent, conditions, kMaxPageBytes, connection, o_);
+    const Answer& answer = followed.answer;
+    const std::string& url = followed.url;
+    page.status = followed.redirectStatus;
+    page.final = followed.final;
+    page.reason = followed.reason;
+    page.detail = followed.detail;
+    if (answer.status == 0) NoAnswer(answer, url, page);
     if (answer.status == 304 && before != nullptr && page.final.empty()) {
       ++counts.notModified;
       page = *before;
