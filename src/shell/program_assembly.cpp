@@ -7,6 +7,7 @@
 #include "app/app_state.h"
 #include "app/main_window_logic.h"
 #include "platform/process.h"
+#include "update/update_leftovers.h"
 #include "update/update_service.h"
 #include "window_push/link_push.h"
 
@@ -45,6 +46,8 @@ ProgramAssembly::~ProgramAssembly() { Shutdown(); }
 
 void ProgramAssembly::Start() {
   Parts& p = *parts_;
+  // An update cut short (the program killed or the system gone down) left files beside it.
+  RemoveUpdateLeftovers(platform::ExecutablePath());
   shell_.MakeMainWindow(*p.logic, p.publisherSite);
   // An update that started this program waits to hear that it runs before it lets the old one go.
   // Said once the window exists: the created sequence may block on the update check for longer
