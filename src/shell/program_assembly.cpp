@@ -50,8 +50,8 @@ void ProgramAssembly::Start() {
   RemoveUpdateLeftovers(platform::ExecutablePath());
   shell_.MakeMainWindow(*p.logic, p.publisherSite);
   // An update that started this program waits to hear that it runs before it lets the old one go.
-  // Said once the window exists: the created sequence may block on the update check for longer
-  // than that wait, and may itself end this program with an update of its own.
+  // Said once the window exists, and before the created sequence: it may block on the update
+  // check, and may itself end this program with an update of its own.
   platform::ReportRunning();
   p.logic->OnCreated();
   if (shell_.Runtime().ExitRequested()) return;
