@@ -255,13 +255,13 @@ TEST_F(UpdateEndToEndTest, AProgramEndedAtTheSuccessBoxKeepsItsFileAndTheNextSta
                        }),
             9);
   EXPECT_EQ(FileText(dir / "user.log"), test::kUpdatedBox);
-  EXPECT_EQ(FileText(dir / "quorvel.exe"), oldProgram);
+  EXPECT_TRUE(FileText(dir / "quorvel.exe") == oldProgram) << "the program's file was replaced";
   std::vector<std::string> names = Names();
   const auto download = std::find_if(names.begin(), names.end(), [](const std::string& n) {
     return n.starts_with("Veltrop.exe.") && n.size() == 18;
   });
   ASSERT_NE(download, names.end());
-  EXPECT_EQ(FileText(dir / *download), newProgram);
+  EXPECT_TRUE(FileText(dir / *download) == newProgram) << *download;
   const fs::path left = dir / *download;
   names.erase(download);
   EXPECT_EQ(names, (std::vector<std::string>{"hold-box", "quorvel.exe", "user.log"}));
