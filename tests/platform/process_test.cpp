@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/files.h"
 #include "support/temp_dir.h"
 
 namespace quorvel::platform {
@@ -86,6 +87,10 @@ TEST_F(ProcessTest, AProgramThatSaysNothingForThePatienceIsEnded) {
   // Its end came from outside: it never got to the end of its wait.
   EXPECT_FALSE(fs::exists(dir / "mark-lingered"));
   std::ofstream(dir / "mark-stop") << "";
+  // Its file is free again: the old program can be put back over it (not while it runs, on
+  // Windows).
+  std::ofstream(dir / "old", std::ios::binary) << "old";
+  EXPECT_TRUE(ReplaceFile(dir / "old", program));
 }
 
 // A program started by an update knows it is watched, so it leaves the old program's file alone.
