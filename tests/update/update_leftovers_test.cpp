@@ -65,11 +65,11 @@ TEST_F(UpdateLeftoversTest, OnlyItsOwnLeftoversGo) {
     bool goes;
   };
   const Case cases[] = {
-      {"Veltrop.exe.Ab12Cd", false, true},   // a download left lying
+      {"Veltrop.exe.Ab12Cd", false, true},       // a download left lying
       {".quorvel.exe.old-Xy9zQ1", false, true},  // an old program kept aside
       {".quorvel.exe.old-Fresh1", true, true},   // however recent: the update is over
-      {"Veltrop.exe.Fresh2", true, false},   // may be another copy's download this moment
-      {"Veltrop.exe", false, false},         // the user's own files
+      {"Veltrop.exe.Fresh2", true, false},       // may be another copy's download this moment
+      {"Veltrop.exe", false, false},             // the user's own files
       {"Veltrop.exe.txt", false, false},
       {"Veltrop.exe.Ab12Cd7", false, false},
       {"Veltrop.exe.a-b_cd", false, false},

@@ -79,8 +79,8 @@ std::vector<HWND> TopWindows(std::wstring_view className) {
 }
 
 // --- The child: a user who answers every message box of this process with OK (none while the
-// file "hold-box" is there) and notes its caption and text in "user.log" beside the program, and closes MainWindow once it shows when the
-// file "quit" is there.
+// file "hold-box" is there) and notes its caption and text in "user.log" beside the program, and
+// closes MainWindow once it shows when the file "quit" is there.
 class StandInUser {
  public:
   explicit StandInUser(fs::path dir)

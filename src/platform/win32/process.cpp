@@ -172,7 +172,6 @@ std::filesystem::path ExecutablePath() {
   }
 }
 
-
 bool IsRunningProgramFile(const std::filesystem::path& file) {
   std::error_code ec;
   return std::filesystem::equivalent(file, ExecutablePath(), ec);
