@@ -166,7 +166,8 @@ bool IsRunningProgramFile(const std::filesystem::path& file) {
   // still runs from that file while it waits for the new one.
   const std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
   if (proc == nullptr) return false;
-  while (const dirent* entry = ::readdir(proc.get())) {
+  // readdir races only with other readers of the same stream, and this one is its own.
+  while (const dirent* entry = ::readdir(proc.get())) {  // NOLINT(concurrency-mt-unsafe)
     const std::string_view name = entry->d_name;
     if (name.empty() || name.find_first_not_of("0123456789") != std::string_view::npos) continue;
     if (same("/proc/" + std::string(name) + "/exe")) return true;
