@@ -73,8 +73,16 @@ KeptReplacement ReplaceKeepingOld(const std::filesystem::path& replacement,
 // The name prefix of the old files ReplaceKeepingOld keeps beside `target`.
 std::string OldFilePrefix(const std::filesystem::path& target);
 
-// Removes the old files that ReplaceKeepingOld kept beside `target`. A running program's file
-// cannot be deleted on Windows, so the new program removes its predecessor's at its start.
+// Removes the old files that ReplaceKeepingOld kept beside `target`, but never one a program runs
+// from (IsRunningProgramFile): an update that still waits for its new program runs from its old
+// file. A running program's file cannot be deleted on Windows, so the new program removes its
+// predecessor's at its start.
 void RemoveKeptOldFiles(const std::filesystem::path& target);
+
+// Removes the files of CreateUniqueFile's names (`prefix` and six letters and digits) in `folder`
+// that were last written at least `minimumAge` ago: regular files only (no link, no folder), and
+// never a running program's file.
+void RemoveUniqueFiles(const std::filesystem::path& folder, std::string_view prefix,
+                       std::chrono::seconds minimumAge);
 
 }  // namespace quorvel::platform

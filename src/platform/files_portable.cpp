@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/files.h"
+#include "platform/process.h"
 
 namespace quorvel::platform {
 namespace detail {
@@ -38,6 +39,7 @@ void RemoveOwnFiles(const std::filesystem::path& folder, std::string_view prefix
     if (!ours || !entry.is_regular_file(entryError) || entry.is_symlink(entryError)) continue;
     const auto written = entry.last_write_time(entryError);
     if (entryError || now - written < minimumAge) continue;
+    if (IsRunningProgramFile(entry.path())) continue;
     std::filesystem::remove(entry.path(), entryError);
   }
 }
@@ -53,6 +55,11 @@ std::filesystem::path FolderOf(const std::filesystem::path& file) {
 void RemoveStaleTemporaries(const std::filesystem::path& path, std::chrono::seconds minimumAge) {
   const std::filesystem::path target = detail::WriteTarget(path);
   detail::RemoveOwnFiles(FolderOf(target), detail::TemporaryPrefix(target), minimumAge);
+}
+
+void RemoveUniqueFiles(const std::filesystem::path& folder, std::string_view prefix,
+                       std::chrono::seconds minimumAge) {
+  detail::RemoveOwnFiles(folder, prefix, minimumAge);
 }
 
 void RemoveKeptOldFiles(const std::filesystem::path& target) {

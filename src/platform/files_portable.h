@@ -20,7 +20,7 @@ inline constexpr std::string_view kUniqueAlphabet =
 inline constexpr std::size_t kUniqueLength = 6;
 
 // Removes the regular files in `folder` named `prefix` + kUniqueLength letters and digits that
-// were last written at least `minimumAge` ago.
+// were last written at least `minimumAge` ago, save a running program's file.
 void RemoveOwnFiles(const std::filesystem::path& folder, std::string_view prefix,
                     std::chrono::seconds minimumAge);
 

@@ -23,19 +23,22 @@ std::optional<StartedProgram> StartProgram(const std::filesystem::path& program)
 
 // How a started program fared while it was watched.
 enum class ProgramStart {
-  Running,     // it said that it runs, or it was still running when the patience ran out
-  Ended,       // it ended before either, whatever its exit status
+  Running,     // it said that it runs
+  Ended,       // it ended without saying so, whatever its exit status
+  Silent,      // it said nothing for the whole patience and has been ended
   NotStarted,  // it could not be started at all
 };
 
 struct WatchedProgram {
   ProgramStart outcome = ProgramStart::NotStarted;
-  std::optional<StartedProgram> program;  // when it started; Ended ones have been waited for
+  // When it started. Ended and Silent ones have been waited for: they run no more.
+  std::optional<StartedProgram> program;
 };
 
 // Starts a program as StartProgram does and watches it until it shows that it runs: it calls
-// ReportRunning() (a pipe handed to it says so), or it is still running after `patience`. A
-// program that knows nothing of the pipe runs for the patience and counts as running.
+// ReportRunning() (a pipe handed to it says so). Only that word counts: a program still silent
+// after `patience` is ended (killed, and waited for, so its file is free again), and one that
+// ends without the word has not started either.
 WatchedProgram StartProgramWatched(const std::filesystem::path& program,
                                    std::chrono::milliseconds patience);
 
@@ -59,5 +62,10 @@ int WaitForProgram(const StartedProgram& program);
 
 // The running executable's full path; empty when the system cannot tell.
 std::filesystem::path ExecutablePath();
+
+// Whether `file` is the file of this program or, on POSIX, of any other running process this user
+// may look at (/proc/PID/exe); such a file is never cleaned away. Windows is asked about this
+// program only: it refuses to delete any running program's file anyway.
+bool IsRunningProgramFile(const std::filesystem::path& file);
 
 }  // namespace quorvel::platform

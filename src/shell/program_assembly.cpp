@@ -7,6 +7,7 @@
 #include "app/app_state.h"
 #include "app/main_window_logic.h"
 #include "platform/process.h"
+#include "update/update_leftovers.h"
 #include "update/update_service.h"
 #include "window_push/link_push.h"
 
@@ -45,10 +46,12 @@ ProgramAssembly::~ProgramAssembly() { Shutdown(); }
 
 void ProgramAssembly::Start() {
   Parts& p = *parts_;
+  // An update cut short (the program killed or the system gone down) left files beside it.
+  RemoveUpdateLeftovers(platform::ExecutablePath());
   shell_.MakeMainWindow(*p.logic, p.publisherSite);
   // An update that started this program waits to hear that it runs before it lets the old one go.
-  // Said once the window exists: the created sequence may block on the update check for longer
-  // than that wait, and may itself end this program with an update of its own.
+  // Said once the window exists, and before the created sequence: it may block on the update
+  // check, and may itself end this program with an update of its own.
   platform::ReportRunning();
   p.logic->OnCreated();
   if (shell_.Runtime().ExitRequested()) return;

@@ -5,13 +5,13 @@
 namespace quorvel {
 
 UpdateService::UpdateService(Runtime& runtime, AppState& state, ServiceAddresses addresses,
-                             UpdateTrust trust)
+                             UpdateTrust trust, std::chrono::milliseconds newProgramPatience)
     : runtime_(runtime),
       state_(state),
       addresses_(std::move(addresses)),
       trust_(std::move(trust)),
       download_(std::make_unique<CurlDownloadObject>()),
-      window_(runtime, state, *download_, task_, trust_) {}
+      window_(runtime, state, *download_, task_, trust_, newProgramPatience) {}
 
 UpdateService::~UpdateService() { download_.reset(); }
 

@@ -2,6 +2,7 @@
 // Everything of the update subsystem the shell needs: the download object and task record made
 // at global initialisation, the usage hit, the update check and UpdateWindow's handlers, all
 // against the service addresses the program was given.
+#include <chrono>
 #include <memory>
 #include <stop_token>
 #include <string>
@@ -19,8 +20,10 @@ namespace quorvel {
 class UpdateService {
  public:
   // `trust` says what may authenticate a download: the program passes ReleaseUpdateTrust().
+  // `newProgramPatience`: how long an update waits for its new program to say that it runs.
   UpdateService(Runtime& runtime, AppState& state, ServiceAddresses addresses,
-                UpdateTrust trust = ReleaseUpdateTrust());
+                UpdateTrust trust = ReleaseUpdateTrust(),
+                std::chrono::milliseconds newProgramPatience = kNewProgramPatience);
   // Part of the exit routine: destroys the download object, which stops a running task and joins
   // its threads. Run it once the run time has begun shutdown, so that the task's last events
   // cannot wait on a window thread that is busy here.

@@ -25,6 +25,10 @@ const Text& Failed() {
   static const Text text = Gbk("更新失败，请稍后再试！");
   return text;
 }
+const Text& Starting() {
+  static const Text text = Gbk("正在启动新版本....");
+  return text;
+}
 // Said after the failure when the old program could not be put back in its place: the user
 // must know where it is, or the program's file looks lost.
 Text OldProgramIsAt(const std::filesystem::path& old, const std::filesystem::path& program) {
@@ -46,8 +50,14 @@ UpdateOffer OfferOf(const ProcessValues& values) {
 }  // namespace
 
 UpdateWindowLogic::UpdateWindowLogic(Runtime& runtime, AppState& state, DownloadObject& download,
-                                     TaskParam& task, UpdateTrust trust)
-    : rt_(runtime), state_(state), download_(download), task_(task), trust_(std::move(trust)) {}
+                                     TaskParam& task, UpdateTrust trust,
+                                     std::chrono::milliseconds newProgramPatience)
+    : rt_(runtime),
+      state_(state),
+      download_(download),
+      task_(task),
+      trust_(std::move(trust)),
+      newProgramPatience_(newProgramPatience) {}
 
 std::filesystem::path UpdateWindowLogic::UpdateRunDirectory() const {
   std::lock_guard lock(mutex_);
@@ -177,9 +187,12 @@ void UpdateWindowLogic::ShowFigures() {
   rt_.SetText(UpdateCtl::Speed, Kilobytes(download_.CurrentSpeed()) + " KB/s");
 }
 
-// The new program takes the running one's place only when the download is trustworthy; the old
-// one stays beside it until the new one shows that it runs, and goes back when the new one
-// cannot be started or ends before that. This program has not ended meanwhile: it goes on.
+// The new program takes the running one's place only when the download is trustworthy, and only
+// once the user has seen "更新成功！": a program killed while the box waits leaves nothing but the
+// download, which its next start removes. The old program stays beside the new one until the new
+// one says that it runs; when it cannot start, ends or stays silent for the patience, it is
+// ended and the old one goes back. This program is that old one and has not ended meanwhile: it
+// goes on (to its main window) as the program that is back in place, so nothing else is started.
 void UpdateWindowLogic::Complete() {
   const DownloadResult result = download_.LastResult();
   const std::filesystem::path file = DownloadFile();
@@ -198,6 +211,8 @@ void UpdateWindowLogic::Complete() {
     return;
   }
   const std::filesystem::path program = UpdateRunDirectory() / rt_.ExecutableName();
+  if (CalledOff(file)) return;
+  rt_.MessageBox(Succeeded(), MessageIcon::Information, Caption());
   platform::KeptReplacement replaced;
   {
     // Held across the replacement, so a close either comes first and calls it off, or waits.
@@ -213,14 +228,21 @@ void UpdateWindowLogic::Complete() {
     Fail(replaced.stranded, program);
     return;
   }
-  rt_.MessageBox(Succeeded(), MessageIcon::Information, Caption());
-  if (rt_.RunProgram(program, kNewProgramPatience) != platform::ProgramStart::Running) {
+  rt_.SetText(UpdateCtl::Headline, Starting());
+  if (rt_.RunProgram(program, newProgramPatience_) != platform::ProgramStart::Running) {
+    // The new program runs no more (the watch ended it), so its file can be replaced.
     const bool putBack = rt_.ReplaceFile(*replaced.old, program);
     Fail(putBack ? std::filesystem::path() : *replaced.old, program);
     return;
   }
   rt_.DeleteFile(*replaced.old);
   rt_.EndProcess(0);
+}
+
+bool UpdateWindowLogic::CalledOff(const std::filesystem::path& file) {
+  std::lock_guard lock(mutex_);
+  if (closed_) rt_.DeleteFile(file);
+  return closed_;
 }
 
 void UpdateWindowLogic::Fail(const std::filesystem::path& oldProgramLeftAt,

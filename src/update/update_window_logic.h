@@ -1,8 +1,9 @@
 #pragma once
 // UpdateWindow's logic: at creation it hands the new executable's download to the download
-// object; its timers show size, amount, speed and progress; the download's end puts the new
-// program in place and starts it when the download is trustworthy (update_trust.h), or reports
-// the failure and lets the program go on. Closing the window calls the update off.
+// object; its timers show size, amount, speed and progress; the download's end, once the user has
+// seen that it succeeded, puts the new program in place and starts it when the download is
+// trustworthy (update_trust.h), or reports the failure and lets the program go on. Closing the
+// window calls the update off until the new program is in place.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -25,15 +26,17 @@ inline constexpr std::string_view kUpdateFileName = "Veltrop.exe";
 inline constexpr std::int64_t kUpdateSizeLimit = 256LL << 20;
 inline constexpr int kUpdateDeadlineMs = 10 * 60 * 1000;
 inline constexpr std::uint32_t kUpdateBarColor = 0x3399FF;  // RGB(51, 153, 255)
-// How long a new program that does not say it runs must keep running to count as started.
-inline constexpr std::chrono::milliseconds kNewProgramPatience{5000};
+// How long the update waits for the new program to say that it runs (its window is up): every
+// signed build says so, so one that has not by then is ended and the old program put back.
+inline constexpr std::chrono::milliseconds kNewProgramPatience{60000};
 
 class UpdateWindowLogic {
  public:
   // `task` is the process-wide task record; it is filled at creation. `trust` says what may
-  // authenticate a download.
+  // authenticate a download; `newProgramPatience` how long the new program has to say it runs.
   UpdateWindowLogic(Runtime& runtime, AppState& state, DownloadObject& download, TaskParam& task,
-                    UpdateTrust trust = {});
+                    UpdateTrust trust = {},
+                    std::chrono::milliseconds newProgramPatience = kNewProgramPatience);
 
   // Window thread.
   void OnCreated();
@@ -61,6 +64,8 @@ class UpdateWindowLogic {
  private:
   void ShowFigures();
   void Complete();
+  // Whether the window has closed; the download `file` is then deleted.
+  bool CalledOff(const std::filesystem::path& file);
   // Says the update failed and closes the window; when the old program could not be put back
   // in `program`'s place, also says where it is.
   void Fail(const std::filesystem::path& oldProgramLeftAt = {},
@@ -71,6 +76,7 @@ class UpdateWindowLogic {
   DownloadObject& download_;
   TaskParam& task_;
   const UpdateTrust trust_;
+  const std::chrono::milliseconds newProgramPatience_;
   std::atomic<double> fileSize_{0.0};
   mutable std::mutex mutex_;
   std::filesystem::path runDirectory_;

@@ -1,7 +1,6 @@
 // quorvel.exe: the program on native Win32 controls.
 #include <curl/curl.h>
 
-#include "platform/files.h"
 #include "platform/process.h"
 #include "win/program.h"
 #include "win/windows_api.h"
@@ -18,9 +17,6 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
   // info.ini lies beside the program.
   const std::filesystem::path self = quorvel::platform::ExecutablePath();
   ::SetCurrentDirectoryW(self.parent_path().c_str());
-  // An update left the previous program beside this one: it could not be deleted while it ran.
-  // Not while that program still waits to hear that this one runs: it may yet put itself back.
-  if (!quorvel::platform::WatchedByItsStarter()) quorvel::platform::RemoveKeptOldFiles(self);
   int code = 0;
   {
     quorvel::win::Program program;

@@ -1,19 +1,34 @@
 // Starting a program and watching it until it shows that it runs: the hand-over of its word, a
-// program that dies at start whatever its exit status, one that knows nothing of the hand-over.
+// program that dies at start whatever its exit status, one that stays silent and is ended.
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#endif
 
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "platform/files.h"
 #include "support/temp_dir.h"
 
 namespace quorvel::platform {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Whether the program runs no more, without waiting for it.
+bool HasEnded(const StartedProgram& program) {
+#if defined(_WIN32)
+  return ::WaitForSingleObject(program.process.get(), 0) == WAIT_OBJECT_0;
+#else
+  // Already waited for (no such child any more), or ended just now.
+  int status = 0;
+  return ::waitpid(static_cast<pid_t>(program.id), &status, WNOHANG) != 0;
+#endif
+}
 
 class ProcessTest : public ::testing::Test {
  protected:
@@ -43,8 +58,9 @@ TEST_F(ProcessTest, AProgramIsWatchedUntilItSaysItRunsOrEnds) {
   // The patience is far longer than any of these needs: only the program's word or its end can
   // decide them.
   const Case cases[] = {
-      {"", ProgramStart::Running},   // says it runs, then ends: it had shown that it runs
-      {"die", ProgramStart::Ended},  // ends at once with code 0, without a word
+      {"", ProgramStart::Running},    // says it runs, then ends: it had shown that it runs
+      {"die", ProgramStart::Ended},   // ends at once with code 0, without a word
+      {"fail", ProgramStart::Ended},  // ends with code 1 a while later, without a word
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -60,13 +76,21 @@ TEST_F(ProcessTest, AProgramIsWatchedUntilItSaysItRunsOrEnds) {
   }
 }
 
-TEST_F(ProcessTest, AProgramThatSaysNothingCountsAsRunningOnceThePatienceIsOver) {
+// Running however long is no word: a program silent for the whole patience is ended before the
+// watch returns, so it cannot go on beside the program that is put back.
+TEST_F(ProcessTest, AProgramThatSaysNothingForThePatienceIsEnded) {
   SetMode("linger");
   const WatchedProgram watched = StartProgramWatched(program, std::chrono::milliseconds(100));
-  EXPECT_EQ(watched.outcome, ProgramStart::Running);
+  EXPECT_EQ(watched.outcome, ProgramStart::Silent);
   ASSERT_TRUE(watched.program.has_value());
+  EXPECT_TRUE(HasEnded(*watched.program));
+  // Its end came from outside: it never got to the end of its wait.
+  EXPECT_FALSE(fs::exists(dir / "mark-lingered"));
   std::ofstream(dir / "mark-stop") << "";
-  EXPECT_EQ(WaitForProgram(*watched.program), 0);
+  // Its file is free again: the old program can be put back over it (not while it runs, on
+  // Windows).
+  std::ofstream(dir / "old", std::ios::binary) << "old";
+  EXPECT_TRUE(ReplaceFile(dir / "old", program));
 }
 
 // A program started by an update knows it is watched, so it leaves the old program's file alone.

@@ -52,7 +52,8 @@ void AppendLine(const fs::path& path, const std::string& line) {
 }
 
 // --- The child: the program as main() starts it, plus a user who answers every message box with
-// OK and notes its text in "user.log" beside the program. The user closes UpdateWindow as soon as
+// OK (none while the file "hold-box" is there) and notes its text in "user.log" beside the
+// program. The user closes UpdateWindow as soon as
 // the file "close-update" appears there, and once MainWindow shows, closes it as soon as the file
 // "quit" does.
 int RunProgramAsChild(int argc, char** argv) {
@@ -73,7 +74,8 @@ int RunProgramAsChild(int argc, char** argv) {
         box->setProperty("answered", true);
         AppendLine(dir / "user.log",
                    "box " + box->windowTitle().toStdString() + " " + box->text().toStdString());
-        box->button(QMessageBox::Ok)->click();
+        // "hold-box": the user walks away and leaves the box open.
+        if (!fs::exists(dir / "hold-box")) box->button(QMessageBox::Ok)->click();
         return;
       }
       if (w->objectName() == u"UpdateWindow"_qs && w->isVisible() &&
@@ -135,6 +137,7 @@ class UpdateEndToEndTest : public ::testing::Test {
                     const_cast<char*>(key.c_str()),  nullptr};
     pid_t pid = 0;
     if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
+    running = pid;
     std::mutex mutex;
     std::condition_variable ended;
     bool done = false;
@@ -161,6 +164,7 @@ class UpdateEndToEndTest : public ::testing::Test {
   std::vector<std::string> Names() const { return test::FileNames(dir); }
 
   static inline std::unique_ptr<test::MinisignKeys> keys;
+  pid_t running = 0;  // the program RunProgram started last
   fs::path dir;
   std::string oldProgram;
   std::string newProgram;
@@ -178,14 +182,49 @@ TEST_F(UpdateEndToEndTest, StartUpdateWindowSignedDownloadNewProgramRuns) {
   EXPECT_EQ(publisher.RequestLines(), test::WholeUpdateRequests());
 }
 
-// The new program dies at once (exit code 0) without saying that it runs: the old program is put
-// back and comes back, its main window shown.
-TEST_F(UpdateEndToEndTest, ANewProgramThatDiesAtStartGivesWayToTheOldOne) {
+// The new program dies at once (exit code 0), or ends with exit code 1 a while later, without
+// saying that it runs: the old program is put back and comes back, its main window shown.
+TEST_F(UpdateEndToEndTest, ANewProgramThatEndsWithoutAWordGivesWayToTheOldOne) {
+  for (const char* mode : {"die", "fail"}) {
+    SCOPED_TRACE(mode);
+    PublisherSite publisher(keys->Sign(newProgram), Reply::Ok(newProgram));
+    std::ofstream(dir / "mark-mode") << mode;
+    std::ofstream(dir / "quit") << "";
+    EXPECT_EQ(RunProgram(publisher.Url(""), "127.0.0.1:1"), 0);
+    test::ExpectTheOldProgramCameBack(dir, "quorvel", oldProgram);
+    for (const char* file : {"mark", "mark-mode", "quit", "user.log"}) fs::remove(dir / file);
+  }
+}
+
+// Killed while "更新成功！" waits for the user: the program's file is still the old one and nothing
+// hides beside it but the download, which the next start removes.
+TEST_F(UpdateEndToEndTest, AProgramKilledAtTheSuccessBoxKeepsItsFileAndTheNextStartCleansUp) {
   PublisherSite publisher(keys->Sign(newProgram), Reply::Ok(newProgram));
-  std::ofstream(dir / "mark-mode") << "die";
+  std::ofstream(dir / "hold-box") << "";
+  EXPECT_EQ(RunProgram(publisher.Url(""), "127.0.0.1:1",
+                       [&] {
+                         ASSERT_TRUE(test::WaitForFile(dir / "user.log"));
+                         ::kill(running, SIGKILL);
+                       }),
+            -1);
+  EXPECT_EQ(FileText(dir / "user.log"), test::kUpdatedBox);
+  EXPECT_TRUE(FileText(dir / "quorvel") == oldProgram) << "the program's file was replaced";
+  std::vector<std::string> names = Names();
+  const auto download = std::find_if(names.begin(), names.end(), [](const std::string& n) {
+    return n.starts_with("Veltrop.exe.") && n.size() == 18;
+  });
+  ASSERT_NE(download, names.end());
+  EXPECT_TRUE(FileText(dir / *download) == newProgram) << *download;
+  const fs::path left = dir / *download;
+  names.erase(download);
+  EXPECT_EQ(names, (std::vector<std::string>{"hold-box", "quorvel", "user.log"}));
+  // Long enough ago that no other copy of the program can be writing it.
+  fs::last_write_time(left, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  fs::remove(dir / "hold-box");
+  fs::remove(dir / "user.log");
   std::ofstream(dir / "quit") << "";
-  EXPECT_EQ(RunProgram(publisher.Url(""), "127.0.0.1:1"), 0);
-  test::ExpectTheOldProgramCameBack(dir, "quorvel", oldProgram);
+  EXPECT_EQ(RunProgram("http://127.0.0.1:1", "127.0.0.1:1"), 0);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"quit", "quorvel", "user.log"}));
 }
 
 // Signed by the publisher, but an older release, the other program or another platform's: the

@@ -295,11 +295,12 @@ void FakeRuntime::SetPutBackFails(bool fails, bool strandInReplace) {
 }
 
 platform::ProgramStart FakeRuntime::RunProgram(const std::filesystem::path& program,
-                                               std::chrono::milliseconds /*patience*/) {
+                                               std::chrono::milliseconds patience) {
   std::lock_guard lock(mutex_);
   programsRun_.push_back(program);
+  patiences_.push_back(patience);
   if (runFails_ || files_.count(program) == 0) return platform::ProgramStart::NotStarted;
-  return endsAtStart_ ? platform::ProgramStart::Ended : platform::ProgramStart::Running;
+  return programOutcome_;
 }
 
 void FakeRuntime::EndProcess(int code) {
@@ -332,9 +333,9 @@ void FakeRuntime::SetWriteFails(bool fails) {
   writeFails_ = fails;
 }
 
-void FakeRuntime::SetProgramEndsAtStart(bool ends) {
+void FakeRuntime::SetProgramOutcome(platform::ProgramStart outcome) {
   std::lock_guard lock(mutex_);
-  endsAtStart_ = ends;
+  programOutcome_ = outcome;
 }
 
 void FakeRuntime::SetRunFails(bool fails) {
@@ -410,6 +411,11 @@ std::vector<MessageBoxCall> FakeRuntime::MessageBoxes() {
 std::vector<std::filesystem::path> FakeRuntime::ProgramsRun() {
   std::lock_guard lock(mutex_);
   return programsRun_;
+}
+
+std::vector<std::chrono::milliseconds> FakeRuntime::ProgramPatiences() {
+  std::lock_guard lock(mutex_);
+  return patiences_;
 }
 
 std::vector<int> FakeRuntime::EndedWith() {

@@ -84,8 +84,8 @@ class FakeRuntime : public Runtime {
   std::vector<std::filesystem::path> StaleTemporariesRemoved();
   // Programs are recorded but none starts.
   void SetRunFails(bool fails);
-  // A program run starts and ends before it shows that it runs.
-  void SetProgramEndsAtStart(bool ends);
+  // How a program run that starts fares (Running until set).
+  void SetProgramOutcome(platform::ProgramStart outcome);
   void SetVersion(const Text& fileVersion);
   void SetMainWindowWidth(int width);  // 640 until set
   void SetListSelection(ControlId list, int item);
@@ -104,6 +104,7 @@ class FakeRuntime : public Runtime {
   std::vector<int> Waits();
   std::vector<MessageBoxCall> MessageBoxes();
   std::vector<std::filesystem::path> ProgramsRun();
+  std::vector<std::chrono::milliseconds> ProgramPatiences();  // of each program run, in order
   std::vector<int> EndedWith();
   int UpdateWindowsShown();
   std::vector<std::vector<Text>> ListItems(ControlId list);
@@ -139,13 +140,14 @@ class FakeRuntime : public Runtime {
   std::set<std::filesystem::path> unreadable_;
   std::vector<std::filesystem::path> staleRemoved_;
   bool runFails_ = false;
-  bool endsAtStart_ = false;
+  platform::ProgramStart programOutcome_ = platform::ProgramStart::Running;
   Text version_ = "2.0.0.0";
   int mainWidth_ = 640;
   std::vector<int> sleeps_;
   std::vector<int> waits_;
   std::vector<MessageBoxCall> messageBoxes_;
   std::vector<std::filesystem::path> programsRun_;
+  std::vector<std::chrono::milliseconds> patiences_;
   std::vector<int> endedWith_;
   int updateWindowsShown_ = 0;
   std::function<void()> showUpdateWindow_;

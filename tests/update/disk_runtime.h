@@ -30,18 +30,10 @@ class DiskRuntime : public PlatformRuntime<FakeRuntime> {
   platform::ProgramStart RunProgram(const std::filesystem::path& program,
                                     std::chrono::milliseconds patience) override {
     FakeRuntime::RunProgram(program, patience);
-    std::unique_lock lock(diskMutex_);
-    if (patience_) patience = *patience_;
-    lock.unlock();
     const platform::WatchedProgram watched = platform::StartProgramWatched(program, patience);
-    lock.lock();
+    std::lock_guard lock(diskMutex_);
     if (watched.outcome == platform::ProgramStart::Running) children_.push_back(*watched.program);
     return watched.outcome;
-  }
-  // In place of the logic's patience with a new program that does not say it runs.
-  void SetPatience(std::chrono::milliseconds patience) {
-    std::lock_guard lock(diskMutex_);
-    patience_ = patience;
   }
   void EndProcess(int code) override {
     FakeRuntime::EndProcess(code);
@@ -90,7 +82,6 @@ class DiskRuntime : public PlatformRuntime<FakeRuntime> {
   std::mutex diskMutex_;
   std::condition_variable outcome_;
   std::vector<platform::StartedProgram> children_;
-  std::optional<std::chrono::milliseconds> patience_;
   int closed_ = 0;
   bool ended_ = false;
 };

@@ -5,8 +5,9 @@
 // What it does after the mark is set by the file "mark-mode" beside it:
 //   (none)   says that it runs, as the program does once its window is up, and ends
 //   "die"    ends at once without saying so, with exit code 0: a program that dies at start
-//   "linger" says nothing and runs until the file "mark-stop" appears (at most a minute): a
-//            program that knows nothing of the hand-over
+//   "linger" says nothing and runs until the file "mark-stop" appears (at most a minute), then
+//            leaves "mark-lingered": a program that hangs, or knows nothing of the hand-over
+//   "fail"   says nothing, runs a little while and ends with exit code 1
 //   "tell"   writes into "mark-watched" whether a starter watches it, then says that it runs
 #include <chrono>
 #include <filesystem>
@@ -45,7 +46,12 @@ int main() {
     for (int i = 0; i < 3000 && !std::filesystem::exists(dir / "mark-stop"); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    std::ofstream(dir / "mark-lingered", std::ios::binary) << "";
     return 0;
+  }
+  if (mode == "fail") {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return 1;
   }
   quorvel::platform::ReportRunning();
   return 0;

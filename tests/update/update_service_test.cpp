@@ -41,9 +41,9 @@ long PeakResidentKb() {
 // One start of the program: a run directory holding the old program, the process-wide values, the
 // update service, and a stand-in for the update window that waits for the update's outcome.
 struct UpdateRun {
-  UpdateRun(const std::string& site, UpdateTrust trust)
+  UpdateRun(const std::string& site, UpdateTrust trust, std::chrono::milliseconds patience)
       : service(rt, state, {.publisherSite = site, .counterHost = "", .counterSiteId = ""},
-                std::move(trust)) {
+                std::move(trust), patience) {
     state.Update([](ProcessValues& v) { v.currentVersion = "2.0"; });
     std::ofstream(rt.Dir() / "quorvel") << "old program";
     ::chmod((rt.Dir() / "quorvel").c_str(), 0750);
@@ -84,15 +84,17 @@ class UpdateServiceTest : public ::testing::Test {
   static void TearDownTestSuite() { keys.reset(); }
 
   // A start whose update check reads `manifestText` from `site` (the plain http one by default).
+  // `patience`: how long the update waits for the new program to say that it runs.
   std::unique_ptr<UpdateRun> Start(const std::string& manifestText, const std::string& site = "",
-                                   const std::string& ca = "") {
+                                   const std::string& ca = "",
+                                   std::chrono::milliseconds patience = kNewProgramPatience) {
     {
       std::lock_guard lock(mutex);
       manifest = manifestText;
     }
     return std::make_unique<UpdateRun>(
         site.empty() ? server.Url("") : site,
-        UpdateTrust{.publicKey = keys->PublicKeyLine(), .testCaPem = ca});
+        UpdateTrust{.publicKey = keys->PublicKeyLine(), .testCaPem = ca}, patience);
   }
   // The same, run: an update was offered and its window came to an end.
   std::unique_ptr<UpdateRun> Update(const std::string& manifestText, const std::string& site = "",
@@ -294,21 +296,27 @@ TEST_F(UpdateServiceTest, ClosingTheWindowDuringTheDownloadCallsTheUpdateOff) {
   EXPECT_TRUE(run->rt.EndedWith().empty());
 }
 
-// Cannot be started, or dies at once (with exit code 0) before it says that it runs: the old
-// program is put back, and this one, which never ended, goes on.
-TEST_F(UpdateServiceTest, ANewProgramThatCannotStartOrDiesAtStartGivesWayToTheOldOne) {
+// Cannot be started, dies at once (with exit code 0), ends with exit code 1 a while later, or hangs
+// without a word for the whole patience (and is ended): the new program never said that it runs,
+// so the old program is put back, and this one, which never ended, goes on.
+TEST_F(UpdateServiceTest, ANewProgramThatNeverSaysItRunsGivesWayToTheOldOne) {
   struct Case {
     std::string manifest;
+    std::string mode;  // the new program's "mark-mode"
+    std::chrono::milliseconds patience;
     std::vector<std::string> files;
   };
+  // Only "linger" can use up the patience; the others end long before it.
   const Case cases[] = {
-      {Signed("/broken.exe", "/broken.minisig"), {"quorvel"}},
-      {Signed("/new.exe"), {"mark", "quorvel"}},
+      {Signed("/broken.exe", "/broken.minisig"), "die", kNewProgramPatience, {"quorvel"}},
+      {Signed("/new.exe"), "die", kNewProgramPatience, {"mark", "quorvel"}},
+      {Signed("/new.exe"), "fail", kNewProgramPatience, {"mark", "quorvel"}},
+      {Signed("/new.exe"), "linger", std::chrono::milliseconds(300), {"mark", "quorvel"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.manifest);
-    auto run = Start(c.manifest);
-    std::ofstream(run->rt.Dir() / "mark-mode") << "die";
+    SCOPED_TRACE(c.manifest + " " + c.mode);
+    auto run = Start(c.manifest, "", "", c.patience);
+    std::ofstream(run->rt.Dir() / "mark-mode") << c.mode;
     run->Check();
     EXPECT_EQ(run->rt.UpdateWindowsShown(), 1);
     ASSERT_TRUE(run->outcome);
@@ -318,26 +326,11 @@ TEST_F(UpdateServiceTest, ANewProgramThatCannotStartOrDiesAtStartGivesWayToTheOl
     struct stat st {};
     ASSERT_EQ(::stat((rt.Dir() / "quorvel").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0750u);
+    // A hung one was ended, not left to run on: it never got to leave "mark-lingered".
     EXPECT_EQ(test::FileNames(rt.Dir()), c.files);
+    EXPECT_EQ(rt.ProgramPatiences(), std::vector<std::chrono::milliseconds>{c.patience});
     ExpectSuccessThenFailure(rt);
   }
-}
-
-// A new program that knows nothing of the hand-over counts as started once it has run for the
-// patience.
-TEST_F(UpdateServiceTest, ANewProgramThatSaysNothingButRunsTakesThePlace) {
-  auto run = Start(Signed("/new.exe"));
-  std::ofstream(run->rt.Dir() / "mark-mode") << "linger";
-  run->rt.SetPatience(std::chrono::milliseconds(100));
-  run->Check();
-  ASSERT_TRUE(run->outcome);
-  DiskRuntime& rt = run->rt;
-  EXPECT_EQ(FileText(rt.Dir() / "quorvel"), newProgram);
-  EXPECT_EQ(rt.EndedWith(), std::vector<int>{0});
-  std::ofstream(rt.Dir() / "mark-stop") << "";
-  EXPECT_EQ(rt.WaitPrograms(), std::vector<int>{0});
-  EXPECT_EQ(test::FileNames(rt.Dir()),
-            (std::vector<std::string>{"mark", "mark-mode", "mark-stop", "quorvel"}));
 }
 
 void UpdateServiceTest::ExpectSuccessThenFailure(DiskRuntime& rt) {

@@ -299,6 +299,7 @@ TEST_F(UpdateWindowTest, Timer3FiresOnce) {
 TEST_F(UpdateWindowTest, ATrustedDownloadReplacesTheProgramAndStartsIt) {
   Download(kNew, Whole(kNew));
   EXPECT_EQ(rt.File(kProgram), kNew);
+  EXPECT_EQ(rt.ProgramPatiences(), std::vector<std::chrono::milliseconds>{kNewProgramPatience});
   EXPECT_FALSE(rt.Exists(kDownloadFile));
   EXPECT_FALSE(rt.Exists(kOldProgram));  // kept until the new one had started
   ASSERT_EQ(rt.MessageBoxes().size(), 1u);
@@ -379,27 +380,140 @@ TEST_F(UpdateWindowTest, TheChecksumMayBeInCapitals) {
   EXPECT_EQ(rt.EndedWith(), std::vector<int>{0});
 }
 
+// The replacement comes after the success box: its failure follows that box.
 TEST_F(UpdateWindowTest, AFailedReplacementFails) {
   window.OnCreated();
   rt.SetFile(kDownloadFile, kNew);
   rt.SetWriteFails(true);
   download.result = Whole(kNew);
   window.OnDownloadEvent(DownloadEvent::TaskEnded, 0);
-  ExpectFailed();
-}
-
-TEST_F(UpdateWindowTest, ANewProgramThatCannotStartIsReplacedByTheOldOne) {
-  rt.SetRunFails(true);
-  Download(kNew, Whole(kNew));
   EXPECT_EQ(rt.File(kProgram), "old program");
-  EXPECT_FALSE(rt.Exists(kOldProgram));
   EXPECT_FALSE(rt.Exists(kDownloadFile));
+  EXPECT_FALSE(rt.Exists(kOldProgram));
   ASSERT_EQ(rt.MessageBoxes().size(), 2u);
   EXPECT_EQ(rt.MessageBoxes()[0].text, Gbk("更新成功！"));
   EXPECT_EQ(rt.MessageBoxes()[1].text, Gbk("更新失败，请稍后再试！"));
   EXPECT_EQ(closed, 1);
-  EXPECT_EQ(rt.ProgramsRun(), std::vector<std::filesystem::path>{kProgram});
+  EXPECT_TRUE(rt.ProgramsRun().empty());
   EXPECT_TRUE(rt.EndedWith().empty());
+}
+
+// Only the new program's word that it runs lets the old one go: one that cannot start, ends
+// without it or stays silent for the patience (and was ended by the watch) gives way to the old
+// program, which this one is and which goes on.
+TEST_F(UpdateWindowTest, ANewProgramThatNeverSaysItRunsIsReplacedByTheOldOne) {
+  for (const platform::ProgramStart outcome :
+       {platform::ProgramStart::NotStarted, platform::ProgramStart::Ended,
+        platform::ProgramStart::Silent}) {
+    SCOPED_TRACE(static_cast<int>(outcome));
+    FakeRuntime runtime;
+    ScriptedDownload scripted;
+    TaskParam record;
+    UpdateWindowLogic logic(runtime, state, scripted, record, {}, std::chrono::milliseconds(250));
+    int closes = 0;
+    logic.SetCloseWindow([&] { ++closes; });
+    runtime.SetFile(kProgram, "old program");
+    runtime.SetRunFails(outcome == platform::ProgramStart::NotStarted);
+    runtime.SetProgramOutcome(outcome);
+    logic.OnCreated();
+    runtime.SetFile(kDownloadFile, kNew);
+    scripted.result = Whole(kNew);
+    logic.OnDownloadEvent(DownloadEvent::TaskEnded, 0);
+    EXPECT_EQ(runtime.File(kProgram), "old program");
+    EXPECT_FALSE(runtime.Exists(kOldProgram));
+    EXPECT_FALSE(runtime.Exists(kDownloadFile));
+    ASSERT_EQ(runtime.MessageBoxes().size(), 2u);
+    EXPECT_EQ(runtime.MessageBoxes()[0].text, Gbk("更新成功！"));
+    EXPECT_EQ(runtime.MessageBoxes()[1].text, Gbk("更新失败，请稍后再试！"));
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(runtime.ProgramsRun(), std::vector<std::filesystem::path>{kProgram});
+    // The patience the logic was given, not a fixed one.
+    EXPECT_EQ(runtime.ProgramPatiences(),
+              std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(250)});
+    EXPECT_TRUE(runtime.EndedWith().empty());
+  }
+}
+
+// A run time that notes what the program's folder and the window showed at two moments: when the
+// success box is shown and when the new program is started.
+class MomentsRuntime : public FakeRuntime {
+ public:
+  struct Moment {
+    std::optional<Bytes> program;
+    bool oldKept = false;
+    bool download = false;
+    Text headline;
+  };
+  void MessageBox(const Text& text, MessageIcon icon, const Text& caption) override {
+    if (text == Gbk("更新成功！")) atBox = Now();
+    FakeRuntime::MessageBox(text, icon, caption);
+  }
+  platform::ProgramStart RunProgram(const std::filesystem::path& program,
+                                    std::chrono::milliseconds patience) override {
+    atStart = Now();
+    return FakeRuntime::RunProgram(program, patience);
+  }
+  Moment atBox;
+  Moment atStart;
+
+ private:
+  Moment Now() {
+    return {.program = File(kProgram),
+            .oldKept = Exists(kOldProgram),
+            .download = Exists(kDownloadFile),
+            .headline = GetText(UpdateCtl::Headline)};
+  }
+};
+
+// While "更新成功！" waits for the user the program's file is untouched, so a program killed then
+// leaves only the download behind; the new program takes its place after the box, and while it
+// starts the window says so.
+TEST_F(UpdateWindowTest, TheProgramIsReplacedOnlyAfterTheSuccessBox) {
+  MomentsRuntime runtime;
+  ScriptedDownload scripted;
+  TaskParam record;
+  UpdateWindowLogic logic(runtime, state, scripted, record);
+  runtime.SetFile(kProgram, "old program");
+  logic.OnCreated();
+  runtime.SetFile(kDownloadFile, kNew);
+  scripted.result = Whole(kNew);
+  logic.OnDownloadEvent(DownloadEvent::TaskEnded, 0);
+  EXPECT_EQ(runtime.atBox.program, Bytes("old program"));
+  EXPECT_FALSE(runtime.atBox.oldKept);
+  EXPECT_TRUE(runtime.atBox.download);
+  EXPECT_EQ(runtime.atBox.headline, Gbk("有最新版本更新...."));
+  EXPECT_EQ(runtime.atStart.program, kNew);
+  EXPECT_TRUE(runtime.atStart.oldKept);
+  EXPECT_FALSE(runtime.atStart.download);
+  EXPECT_EQ(runtime.atStart.headline, Gbk("正在启动新版本...."));
+  EXPECT_EQ(runtime.EndedWith(), std::vector<int>{0});
+}
+
+// A close while the success box waits (the program ending) calls the update off: nothing is
+// replaced or started.
+TEST_F(UpdateWindowTest, ACloseWhileTheSuccessBoxWaitsCallsItOff) {
+  class ClosingRuntime : public FakeRuntime {
+   public:
+    void MessageBox(const Text& text, MessageIcon icon, const Text& caption) override {
+      FakeRuntime::MessageBox(text, icon, caption);
+      if (onBox) onBox();
+    }
+    std::function<void()> onBox;
+  } runtime;
+  ScriptedDownload scripted;
+  TaskParam record;
+  UpdateWindowLogic logic(runtime, state, scripted, record);
+  runtime.onBox = [&] { logic.OnWindowClosed(); };
+  runtime.SetFile(kProgram, "old program");
+  logic.OnCreated();
+  runtime.SetFile(kDownloadFile, kNew);
+  scripted.result = Whole(kNew);
+  logic.OnDownloadEvent(DownloadEvent::TaskEnded, 0);
+  EXPECT_EQ(runtime.File(kProgram), "old program");
+  EXPECT_FALSE(runtime.Exists(kDownloadFile));
+  EXPECT_FALSE(runtime.Exists(kOldProgram));
+  EXPECT_TRUE(runtime.ProgramsRun().empty());
+  EXPECT_TRUE(runtime.EndedWith().empty());
 }
 
 // An old program that could not be put back is not lost: after the failure the user is told
@@ -414,7 +528,7 @@ TEST_F(UpdateWindowTest, AnOldProgramNotPutBackAfterAFailedStartIsNamed) {
 TEST_F(UpdateWindowTest, AnOldProgramNotPutBackWhenTheReplacementFailsIsNamed) {
   rt.SetPutBackFails(true, /*strandInReplace=*/true);
   Download(kNew, Whole(kNew));
-  ExpectOldProgramNamed(2u);
+  ExpectOldProgramNamed(3u);
   EXPECT_TRUE(rt.ProgramsRun().empty());
 }
 

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -77,9 +78,9 @@ std::vector<HWND> TopWindows(std::wstring_view className) {
   return search.found;
 }
 
-// --- The child: a user who answers every message box of this process with OK and notes its
-// caption and text in "user.log" beside the program, and closes MainWindow once it shows when the
-// file "quit" is there.
+// --- The child: a user who answers every message box of this process with OK (none while the
+// file "hold-box" is there) and notes its caption and text in "user.log" beside the program, and
+// closes MainWindow once it shows when the file "quit" is there.
 class StandInUser {
  public:
   explicit StandInUser(fs::path dir)
@@ -97,7 +98,10 @@ class StandInUser {
         std::ofstream(dir_ / "user.log", std::ios::app | std::ios::binary)
             << "box " << Utf8(WindowText(box)) << " " << Utf8(WindowText(::GetDlgItem(box, 0xFFFF)))
             << "\n";
-        ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        // "hold-box": the user walks away and leaves the box open.
+        if (!fs::exists(dir_ / "hold-box")) {
+          ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        }
       }
       // Another program can post any message to the window; DestroyWindow itself works only on
       // the window's own thread.
@@ -162,8 +166,10 @@ class UpdateEndToEndTest : public ::testing::Test {
     if (!dir.empty()) fs::remove_all(dir, ec);
   }
 
-  // Starts the copied program and waits (bounded) for it to end; its exit code, or -1.
-  int RunProgram(const std::string& site, const std::string& counterHost, const std::string& key) {
+  // Starts the copied program, runs `whileRunning` with its process, and waits (bounded) for it to
+  // end; its exit code, or -1.
+  int RunProgram(const std::string& site, const std::string& counterHost, const std::string& key,
+                 const std::function<void(HANDLE)>& whileRunning = {}) {
     const fs::path program = dir / "quorvel.exe";
     std::wstring commandLine = L"\"" + program.wstring() + L"\" --program " +
                                fs::path(site).wstring() + L" " + fs::path(counterHost).wstring() +
@@ -175,6 +181,7 @@ class UpdateEndToEndTest : public ::testing::Test {
       return -1;
     }
     ::CloseHandle(info.hThread);
+    if (whileRunning) whileRunning(info.hProcess);
     if (::WaitForSingleObject(info.hProcess, 120000) != WAIT_OBJECT_0) {
       ::TerminateProcess(info.hProcess, 99);
       ::WaitForSingleObject(info.hProcess, INFINITE);
@@ -218,16 +225,53 @@ TEST_F(UpdateEndToEndTest, ASignedDownloadReplacesTheRunningProgramAndStartsIt) 
   EXPECT_EQ(publisher.RequestLines(), test::WholeUpdateRequests());
 }
 
-// The new program dies at once (exit code 0) without saying that it runs: the kept file is renamed
-// back, and the old program, which never ended, comes back with its main window.
-TEST_F(UpdateEndToEndTest, ANewProgramThatDiesAtStartGivesWayToTheOldOne) {
+// The new program dies at once (exit code 0), or ends with exit code 1 a while later, without
+// saying that it runs: the kept file is renamed back, and the old program, which never ended,
+// comes back with its main window.
+TEST_F(UpdateEndToEndTest, ANewProgramThatEndsWithoutAWordGivesWayToTheOldOne) {
   const test::MinisignSigner signer;
   const std::string signature = signer.Sign(newProgram);
-  PublisherSite publisher(signature, Reply::Ok(newProgram));
-  std::ofstream(dir / "mark-mode") << "die";
+  for (const char* mode : {"die", "fail"}) {
+    SCOPED_TRACE(mode);
+    PublisherSite publisher(signature, Reply::Ok(newProgram));
+    std::ofstream(dir / "mark-mode") << mode;
+    std::ofstream(dir / "quit") << "";
+    EXPECT_EQ(RunProgram(publisher.Url(""), "127.0.0.1:1", signer.PublicKeyLine()), 0);
+    test::ExpectTheOldProgramCameBack(dir, "quorvel.exe", oldProgram);
+    for (const char* file : {"mark", "mark-mode", "quit", "user.log"}) fs::remove(dir / file);
+  }
+}
+
+// Ended while "更新成功！" waits for the user: the program's file is still the old one and nothing
+// hides beside it but the download, which the next start removes.
+TEST_F(UpdateEndToEndTest, AProgramEndedAtTheSuccessBoxKeepsItsFileAndTheNextStartCleansUp) {
+  const test::MinisignSigner signer;
+  PublisherSite publisher(signer.Sign(newProgram), Reply::Ok(newProgram));
+  std::ofstream(dir / "hold-box") << "";
+  EXPECT_EQ(RunProgram(publisher.Url(""), "127.0.0.1:1", signer.PublicKeyLine(),
+                       [&](HANDLE process) {
+                         EXPECT_TRUE(test::WaitForFile(dir / "user.log"));
+                         ::TerminateProcess(process, 9);
+                       }),
+            9);
+  EXPECT_EQ(FileText(dir / "user.log"), test::kUpdatedBox);
+  EXPECT_TRUE(FileText(dir / "quorvel.exe") == oldProgram) << "the program's file was replaced";
+  std::vector<std::string> names = Names();
+  const auto download = std::find_if(names.begin(), names.end(), [](const std::string& n) {
+    return n.starts_with("Veltrop.exe.") && n.size() == 18;
+  });
+  ASSERT_NE(download, names.end());
+  EXPECT_TRUE(FileText(dir / *download) == newProgram) << *download;
+  const fs::path left = dir / *download;
+  names.erase(download);
+  EXPECT_EQ(names, (std::vector<std::string>{"hold-box", "quorvel.exe", "user.log"}));
+  // Long enough ago that no other copy of the program can be writing it.
+  fs::last_write_time(left, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  fs::remove(dir / "hold-box");
+  fs::remove(dir / "user.log");
   std::ofstream(dir / "quit") << "";
-  EXPECT_EQ(RunProgram(publisher.Url(""), "127.0.0.1:1", signer.PublicKeyLine()), 0);
-  test::ExpectTheOldProgramCameBack(dir, "quorvel.exe", oldProgram);
+  EXPECT_EQ(RunProgram("http://127.0.0.1:1", "127.0.0.1:1", signer.PublicKeyLine()), 0);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"quit", "quorvel.exe", "user.log"}));
 }
 
 // The update window told it is destroyed by something other than its close button or Escape: a

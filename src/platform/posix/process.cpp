@@ -1,6 +1,8 @@
 #include "platform/process.h"
 
+#include <dirent.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -105,15 +107,22 @@ WatchedProgram StartProgramWatched(const std::filesystem::path& program,
   given.Reset();
   if (!started) return {};
   const Clock::time_point deadline = Clock::now() + patience;
+  const auto pid = static_cast<pid_t>(started->id);
   for (;;) {
     if (SaidItRuns(ready, 20)) return {ProgramStart::Running, started};
     int status = 0;
-    if (::waitpid(static_cast<pid_t>(started->id), &status, WNOHANG) > 0) {
+    if (::waitpid(pid, &status, WNOHANG) > 0) {
       // It may have said so just before it ended.
       const bool said = SaidItRuns(ready, 0);
       return {said ? ProgramStart::Running : ProgramStart::Ended, started};
     }
-    if (Clock::now() >= deadline) return {ProgramStart::Running, started};
+    if (Clock::now() >= deadline) {
+      if (SaidItRuns(ready, 0)) return {ProgramStart::Running, started};
+      // Hung, or busy elsewhere: it must not run on beside the program that is put back.
+      ::kill(pid, SIGKILL);
+      (void)WaitForProgram(*started);
+      return {ProgramStart::Silent, started};
+    }
   }
 }
 
@@ -142,6 +151,28 @@ std::filesystem::path ExecutablePath() {
   std::error_code ec;
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::filesystem::path() : self;
+}
+
+bool IsRunningProgramFile(const std::filesystem::path& file) {
+  struct stat wanted {};
+  if (::stat(file.c_str(), &wanted) != 0) return false;
+  const auto same = [&wanted](const std::string& exe) {
+    struct stat st {};
+    return ::stat(exe.c_str(), &st) == 0 && st.st_dev == wanted.st_dev &&
+           st.st_ino == wanted.st_ino;
+  };
+  if (same("/proc/self/exe")) return true;
+  // Every process whose executable this user may see: a program that an update renamed aside
+  // still runs from that file while it waits for the new one.
+  const std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
+  if (proc == nullptr) return false;
+  // readdir races only with other readers of the same stream, and this one is its own.
+  while (const dirent* entry = ::readdir(proc.get())) {  // NOLINT(concurrency-mt-unsafe)
+    const std::string_view name = entry->d_name;
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string_view::npos) continue;
+    if (same("/proc/" + std::string(name) + "/exe")) return true;
+  }
+  return false;
 }
 
 }  // namespace quorvel::platform

@@ -120,11 +120,7 @@ WatchedProgram StartProgramWatched(const std::filesystem::path& program,
     ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
     started = SpawnWithPipe(program, writeEnd);
   }
-  if (!started) {
-    // Without the pipe the patience alone tells.
-    ready.reset();
-    started = StartProgram(program);
-  }
+  // Without the pipe the program could never say that it runs: it is not started at all.
   if (!started) return {};
   const Clock::time_point deadline = Clock::now() + patience;
   for (;;) {
@@ -133,7 +129,14 @@ WatchedProgram StartProgramWatched(const std::filesystem::path& program,
       // It may have said so just before it ended.
       return {SaidItRuns(ready) ? ProgramStart::Running : ProgramStart::Ended, started};
     }
-    if (Clock::now() >= deadline) return {ProgramStart::Running, started};
+    if (Clock::now() >= deadline) {
+      if (SaidItRuns(ready)) return {ProgramStart::Running, started};
+      // Ended and waited for: a running program's file cannot be replaced, and the old one is
+      // about to be put back over it.
+      ::TerminateProcess(started->process.get(), 1);
+      ::WaitForSingleObject(started->process.get(), INFINITE);
+      return {ProgramStart::Silent, started};
+    }
   }
 }
 
@@ -167,6 +170,11 @@ std::filesystem::path ExecutablePath() {
     }
     buffer.resize(buffer.size() * 2);
   }
+}
+
+bool IsRunningProgramFile(const std::filesystem::path& file) {
+  std::error_code ec;
+  return std::filesystem::equivalent(file, ExecutablePath(), ec);
 }
 
 }  // namespace quorvel::platform
