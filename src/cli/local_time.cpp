@@ -80,8 +80,8 @@ std::filesystem::path MissingZone(const std::optional<std::string>& tz,
     return {};
   }
   // Without a file these are still UTC, by their own name.
-  for (const std::string_view utc : {"UTC", "UCT", "GMT", "Zulu", "Universal", "Etc/UTC",
-                                     "Etc/GMT", "UTC0", "GMT0", ""}) {
+  for (const std::string_view utc :
+       {"UTC", "UCT", "GMT", "Zulu", "Universal", "Etc/UTC", "Etc/GMT", "UTC0", "GMT0", ""}) {
     if (name == utc) return {};
   }
   const std::filesystem::path file = name.front() == '/'
@@ -138,11 +138,13 @@ ZoneAt SystemZoneAt(std::int64_t utcSeconds) {
   return zone;
 #else
   // NOLINTBEGIN(concurrency-mt-unsafe): the environment is read, never changed, after start-up
-  static const bool missing = !MissingZone(
-      std::getenv("TZ") != nullptr ? std::optional<std::string>(std::getenv("TZ")) : std::nullopt,
-      ZoneFolder(std::getenv("TZDIR") != nullptr ? std::optional<std::string>(std::getenv("TZDIR"))
-                                                 : std::nullopt))
-                                  .empty();
+  static const bool missing =
+      !MissingZone(std::getenv("TZ") != nullptr ? std::optional<std::string>(std::getenv("TZ"))
+                                                : std::nullopt,
+                   ZoneFolder(std::getenv("TZDIR") != nullptr
+                                  ? std::optional<std::string>(std::getenv("TZDIR"))
+                                  : std::nullopt))
+           .empty();
   // NOLINTEND(concurrency-mt-unsafe)
   if (missing) return {.offsetSeconds = 0, .name = "UTC"};
   if (localtime_r(&t, &local) == nullptr) return {};

@@ -22,9 +22,9 @@ SourceFailure SourceFailureOf(const SourceReport& source) {
               .words = Tr("{} sent more than {} MiB; nothing of it was read", host,
                           kMaxResponseBodyBytes >> 20)};
     case FailureReason::Redirected:
-      return {.reason = reason,
-              .words = Tr("{} redirected where it is not followed ({})", host,
-                          fetch.report.detail)};
+      return {
+          .reason = reason,
+          .words = Tr("{} redirected where it is not followed ({})", host, fetch.report.detail)};
     default:
       return {.reason = reason, .words = ReasonWords(reason, host, fetch.report.detail)};
   }

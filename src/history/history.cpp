@@ -378,9 +378,10 @@ std::unique_ptr<History> History::OpenToRead(const std::string& path, std::strin
       continue;
     }
     if (sqlite3_column_int(version.get(), 0) < kSchemaVersion) {
-      error = Tr("cannot open {}: it was written by an earlier version, and only a user who may "
-                 "write it can bring it up to date",
-                 path);
+      error =
+          Tr("cannot open {}: it was written by an earlier version, and only a user who may "
+             "write it can bring it up to date",
+             path);
       return nullptr;
     }
     return history;

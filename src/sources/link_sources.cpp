@@ -99,9 +99,8 @@ class Collector {
     const int code = collected.fetch.httpStatus;
     if (code < 200 || code >= 300) {
       report.error = HttpFailure(code, collected.fetch.status);
-      report.fetch = FailedFetch{.address = Shown(spec.location),
-                                 .httpStatus = code,
-                                 .report = collected.fetch.report};
+      report.fetch = FailedFetch{
+          .address = Shown(spec.location), .httpStatus = code, .report = collected.fetch.report};
     } else if (collected.captures.ruleRejected) {
       report.error = Tr("the rule was rejected (empty or not a valid pattern)");
     } else {

@@ -34,8 +34,8 @@ struct FailedFetch {
 struct SourceReport {
   std::string name;  // UTF-8, for messages: "sitemap http://…"
   std::size_t links = 0;
-  std::string error;  // empty when the source was read
-  std::string note;   // what else is worth telling (nothing matched, links dropped)
+  std::string error;                 // empty when the source was read
+  std::string note;                  // what else is worth telling (nothing matched, links dropped)
   std::optional<FailedFetch> fetch;  // the error is that fetching it failed
 };
 

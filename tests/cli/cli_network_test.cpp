@@ -237,8 +237,7 @@ TEST_F(CliNetworkTest, EverySourceFailureHasAReasonFromARealFault) {
     return Reply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 400\r\n\r\n<urlset>", .reset = true};
   });
   LoopbackServer silent([](const RecordedRequest&) { return Reply{.stall = true}; });
-  Serve("/good.xml",
-        "<urlset><url><loc>http://www.example.com/p1</loc></url></urlset>");
+  Serve("/good.xml", "<urlset><url><loc>http://www.example.com/p1</loc></url></urlset>");
   const std::string closed = "127.0.0.1:" + std::to_string(ClosedPort());
   const std::string unknown = std::string(70, 'x') + ".invalid";
   const struct {
@@ -261,7 +260,11 @@ TEST_F(CliNetworkTest, EverySourceFailureHasAReasonFromARealFault) {
       {"dropped mid-reply", dropping.Url("/s.xml"), {}, "reset", "127.0.0.1", false},
       {"silent", silent.Url("/s.xml"), {"--timeout", "1"}, "timeout", "127.0.0.1", false},
       {"not there", SiteUrl("/gone.xml"), {}, "http", "127.0.0.1", true},
-      {"dead proxy", SiteUrl("/good.xml"), {"--proxy", "http://" + closed}, "proxy", "127.0.0.1",
+      {"dead proxy",
+       SiteUrl("/good.xml"),
+       {"--proxy", "http://" + closed},
+       "proxy",
+       "127.0.0.1",
        true},
   };
   for (const Language language : {Language::English, Language::Chinese}) {
