@@ -15,6 +15,7 @@
 #include "cli/report.h"
 #include "cli/report_command.h"
 #include "cli/sites_file.h"
+#include "cli/source_failure.h"
 #include "cli/status_report.h"
 #include "cli/status_run.h"
 #include "cli/submitter.h"
@@ -59,7 +60,24 @@ struct Setup {
   Text proxy;                   // empty: the environment's
   std::string siteName;         // one site of a --sites file: its [NAME]
   RunTotals* totals = nullptr;  // that run's totals
+  std::string historyNotice;    // the history beside info.ini was passed over: said once
 };
+
+// What the command does with the history: only reading it lets a user read another's.
+HistoryUse UseOfHistory(const CliOptions& o) {
+  const bool reads = o.command == Command::History || o.command == Command::Report ||
+                     (o.command == Command::Push && (o.dryRun || o.quota));
+  return reads ? HistoryUse::Read : HistoryUse::Write;
+}
+
+// Says what was held for after a log's first line: the run's own notices, then main's.
+void LogBegun(Setup& s, CliContext& ctx) {
+  for (const std::string& notice : {MissingZoneNotice(ctx.environment), s.historyNotice}) {
+    if (!notice.empty()) ctx.err << "quorvel-push: " << Visible(notice) << "\n";
+  }
+  s.historyNotice.clear();
+  if (ctx.logBegun) ctx.logBegun();
+}
 
 // Reads info.ini. A missing default file is no error (every value may come from flags); a file
 // named by --config must be readable.
@@ -126,7 +144,8 @@ ExitCode Fail(CliContext& ctx, const std::string& message) {
 
 int RunHistory(const Setup& s, CliContext& ctx) {
   std::string error;
-  const std::unique_ptr<History> history = History::Open(platform::Utf8FromPath(s.dbPath), error);
+  const std::unique_ptr<History> history =
+      OpenHistoryAt(s.dbPath, HistoryUse::Read, s.options.db.has_value(), error);
   if (!history) return Fail(ctx, error + OtherDatabase());
   const std::function<ZoneAt(std::int64_t)> zoneAt = ctx.zoneAt ? ctx.zoneAt : SystemZoneAt;
   if (!WriteHistory(*history, {.csv = s.options.csv, .zoneAt = zoneAt}, ctx.out, error)) {
@@ -209,15 +228,11 @@ bool MakeEngines(const Setup& s, const CliContext& ctx, const EngineEnvironment&
   return true;
 }
 
-// The history, made on first use in its default place (a --db in a missing folder is more likely
-// a typo); null with the error said.
+// The history, made with its folder on first use; null with the error said.
 std::unique_ptr<History> OpenHistory(const Setup& s, CliContext& ctx) {
   std::string error;
-  if (!s.options.db && !MakeHistoryFolder(s.dbPath, error)) {
-    Fail(ctx, error);
-    return nullptr;
-  }
-  std::unique_ptr<History> history = History::Open(platform::Utf8FromPath(s.dbPath), error);
+  std::unique_ptr<History> history =
+      OpenHistoryAt(s.dbPath, UseOfHistory(s.options), s.options.db.has_value(), error);
   if (!history) Fail(ctx, error + OtherDatabase());
   return history;
 }
@@ -279,7 +294,7 @@ ExitCode RunStatus(Setup& s, CliContext& ctx, const RunStop& stop, const RunEngi
     for (const SourceReport& source : collection.sources) {
       if (!source.error.empty()) {
         sourceFailed = true;
-        reporter.Error(source.name + ": " + source.error);
+        reporter.Error(source.name + ": " + SourceFailureOf(source).words);
       } else if (!source.note.empty()) {
         reporter.Error(source.name + ": " + source.note);
       }
@@ -397,6 +412,7 @@ ExitCode RunPush(Setup& s, CliContext& ctx, const RunStop& stop, RunEngines run)
     ctx.err << Tr("quorvel-push {}: {}; {} links", LocalTimeText(started, zoneAt(started)),
                   o.dryRun ? Tr("dry run") : engines, collection.links.size())
             << "\n";
+    LogBegun(s, ctx);
   }
   reporter.Sources(collection);
   if (collection.links.empty()) {
@@ -468,10 +484,15 @@ int RunSetup(Setup& s, CliContext& ctx) {
   if (s.options.db) {
     s.dbPath = platform::PathFromUtf8(*s.options.db);
   } else {
-    const HistoryLocation location =
-        DefaultHistoryLocation(s.configPath.parent_path(), ctx.environment);
+    const HistoryLocation location = DefaultHistoryLocation(
+        s.configPath.parent_path(), ctx.environment, UseOfHistory(s.options));
     if (location.path.empty()) return Fail(ctx, location.error);
     s.dbPath = location.path;
+    s.historyNotice = location.notice;
+  }
+  // A log's first line comes first; the other commands and a terminal write none.
+  if (s.options.command != Command::Push || s.options.quota || ctx.errIsTerminal) {
+    LogBegun(s, ctx);
   }
   if (s.options.command == Command::History) return RunHistory(s, ctx);
   if (s.options.command == Command::Report) return RunReport(s.dbPath, s.options, ctx);

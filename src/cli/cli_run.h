@@ -36,6 +36,9 @@ struct CliContext {
   std::function<ZoneAt(std::int64_t)> zoneAt;  // the local zone at an instant; empty: the system's
   // Paces calls to an engine (its per-minute limit) with `sleep`; empty: the steady clock.
   std::function<std::chrono::steady_clock::time_point()> steadyNow;
+  // Called when a run's log has its first line, or at once when none is written: warnings held
+  // for it (main's of missing CA certificates) follow that line. Called again by later sites.
+  std::function<void()> logBegun;
 };
 
 // `args` without the program name. Returns the exit code.

@@ -1,9 +1,14 @@
 #include "cli/local_time.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+
+#include "messages/messages.h"
+#include "platform/path_text.h"
 
 #ifdef _WIN32
 // <windows.h> comes first in every Windows file (platform/win32/windows_api.h).
@@ -42,7 +47,64 @@ std::string Offset(int offsetSeconds, const char* between) {
   return text;
 }
 
+// Where the C library looks for a zone file named by TZ.
+std::filesystem::path ZoneFolder(const std::optional<std::string>& tzdir) {
+  return tzdir && !tzdir->empty() ? std::filesystem::path(*tzdir)
+                                  : std::filesystem::path("/usr/share/zoneinfo");
+}
+
+// A POSIX rule: a name of letters (or <...>) followed by an offset.
+bool IsPosixRule(std::string_view tz) {
+  std::size_t i = 0;
+  if (!tz.empty() && tz.front() == '<') {
+    i = tz.find('>');
+    if (i == std::string_view::npos) return false;
+    ++i;
+  } else {
+    while (i < tz.size() && std::isalpha(static_cast<unsigned char>(tz[i])) != 0) ++i;
+    if (i < 3) return false;
+  }
+  if (i < tz.size() && (tz[i] == '+' || tz[i] == '-')) ++i;
+  return i < tz.size() && std::isdigit(static_cast<unsigned char>(tz[i])) != 0;
+}
+
 }  // namespace
+
+std::filesystem::path MissingZone(const std::optional<std::string>& tz,
+                                  const std::filesystem::path& zoneFolder) {
+  if (!tz || tz->empty()) return {};
+  std::string_view name = *tz;
+  if (name.front() == ':') {
+    name.remove_prefix(1);
+  } else if (IsPosixRule(name)) {
+    return {};
+  }
+  // Without a file these are still UTC, by their own name.
+  for (const std::string_view utc :
+       {"UTC", "UCT", "GMT", "Zulu", "Universal", "Etc/UTC", "Etc/GMT", "UTC0", "GMT0", ""}) {
+    if (name == utc) return {};
+  }
+  const std::filesystem::path file = name.front() == '/'
+                                         ? platform::PathFromUtf8(std::string(name))
+                                         : zoneFolder / platform::PathFromUtf8(std::string(name));
+  std::error_code ec;
+  return std::filesystem::is_regular_file(file, ec) ? std::filesystem::path() : file;
+}
+
+std::string MissingZoneNotice(
+    const std::function<std::optional<std::string>(const char*)>& environment) {
+#ifdef _WIN32
+  (void)environment;
+  return {};
+#else
+  if (!environment) return {};
+  const std::optional<std::string> tz = environment("TZ");
+  const std::filesystem::path missing = MissingZone(tz, ZoneFolder(environment("TZDIR")));
+  if (missing.empty()) return {};
+  return Tr("TZ names the zone {}, which this machine does not have (no {}): times are in UTC",
+            tz->front() == ':' ? tz->substr(1) : *tz, platform::Utf8FromPath(missing));
+#endif
+}
 
 std::string LocalTimeText(std::int64_t utcSeconds, const ZoneAt& zone) {
   const Parts p = Split(utcSeconds + zone.offsetSeconds);
@@ -75,6 +137,16 @@ ZoneAt SystemZoneAt(std::int64_t utcSeconds) {
   }
   return zone;
 #else
+  // NOLINTBEGIN(concurrency-mt-unsafe): the environment is read, never changed, after start-up
+  static const bool missing =
+      !MissingZone(std::getenv("TZ") != nullptr ? std::optional<std::string>(std::getenv("TZ"))
+                                                : std::nullopt,
+                   ZoneFolder(std::getenv("TZDIR") != nullptr
+                                  ? std::optional<std::string>(std::getenv("TZDIR"))
+                                  : std::nullopt))
+           .empty();
+  // NOLINTEND(concurrency-mt-unsafe)
+  if (missing) return {.offsetSeconds = 0, .name = "UTC"};
   if (localtime_r(&t, &local) == nullptr) return {};
   return {.offsetSeconds = static_cast<int>(local.tm_gmtoff),
           .name = local.tm_zone != nullptr ? local.tm_zone : ""};

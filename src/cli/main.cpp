@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
+#include <string>
 
 #include "cli/cli_run.h"
 #include "cli/stop_signals.h"
@@ -42,12 +44,39 @@ quorvel::cli::Language UserLanguage(
 #endif
 }
 
+// A warning that may come before the run's log has its first line (the first https request is
+// a sitemap's, read before the links can be counted): held until that line is written. Any
+// thread may warn.
+class HeldWarnings {
+ public:
+  void Warn(const std::string& text) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (begun_) {
+      std::cerr << text << '\n';
+    } else {
+      held_ += text + '\n';
+    }
+  }
+  void Begin() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    begun_ = true;
+    std::cerr << held_;
+    held_.clear();
+  }
+
+ private:
+  std::mutex mutex_;
+  bool begun_ = false;
+  std::string held_;
+};
+
 // Arguments and environment values reach the program as UTF-8.
 int Run(const std::vector<std::string>& args, bool errIsTerminal,
         const std::function<std::optional<std::string>(const char*)>& environment) {
   // Before any other thread starts. Static: a console handler's thread may still look at it
   // while the program ends.
   static quorvel::cli::RunStop stop;
+  static HeldWarnings warnings;
   const quorvel::cli::StopSignals signals(stop);
   curl_global_init(CURL_GLOBAL_DEFAULT);  // once, before anything else
   xmlInitParser();
@@ -65,14 +94,16 @@ int Run(const std::vector<std::string>& args, bool errIsTerminal,
       .sleep = [](std::chrono::milliseconds wait) { stop.SleepFor(wait); },
       .stop = &stop,
       .language = UserLanguage(environment),
+      .logBegun = [] { warnings.Begin(); },
   };
 #ifndef _WIN32
   // A static build carries no CA path of its own: trust what this system keeps. (Windows asks
   // its own certificate store through Schannel.)
   quorvel::UseCaCertificates(quorvel::FindCaCertificates(context.environment),
-                             [] { std::cerr << quorvel::MissingCaCertificatesMessage() << '\n'; });
+                             [] { warnings.Warn(quorvel::MissingCaCertificatesMessage()); });
 #endif
   const int code = quorvel::cli::RunCli(args, context);
+  warnings.Begin();  // a run that ended before its first line still says what it met
   std::cout.flush();
   std::cerr.flush();
   xmlCleanupParser();

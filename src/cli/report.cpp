@@ -7,6 +7,7 @@
 
 #include "cli/json_text.h"
 #include "cli/order_messages.h"
+#include "cli/source_failure.h"
 #include "cli/visible_text.h"
 #include "messages/messages.h"
 
@@ -88,8 +89,11 @@ void Reporter::Error(const std::string& message) { o_.err << "quorvel-push: " <<
 void Reporter::Sources(const Collection& collection) {
   for (const SourceReport& s : collection.sources) {
     if (!s.error.empty()) {
-      sourceErrors_.push_back(s.name + ": " + s.error);
-      Error(Visible(sourceErrors_.back()));
+      const SourceFailure failure = SourceFailureOf(s);
+      sourceErrors_.push_back({.source = s.name,
+                               .words = failure.words,
+                               .reason = std::string(FailureReasonCode(failure.reason))});
+      Error(Visible(s.name + ": " + failure.words));
     } else if (!s.note.empty()) {
       Error(Visible(s.name + ": " + s.note));
     }
@@ -268,7 +272,13 @@ void Reporter::Finish(const PartEnd& end) {
       summary[std::string(OutcomeName(row.outcome))] = Count(row.outcome);
     if (o_.dryRun) summary["would_send"] = Count(Outcome::WouldSend);
     summary["remain"] = remain ? Json(*remain) : Json(nullptr);
-    summary["source_errors"] = sourceErrors_;
+    Json sourceErrors = Json::array();
+    for (const SourceError& e : sourceErrors_) {
+      sourceErrors.push_back({{"source", e.source},
+                              {"error", e.words},
+                              {"reason", e.reason.empty() ? Json(nullptr) : Json(e.reason)}});
+    }
+    summary["source_errors"] = std::move(sourceErrors);
     summary["stop_reason"] = stopReason;
     summary["exit_code"] = end.exitCode;
     summary["quota_reached"] = end.quotaReached;

@@ -91,7 +91,12 @@ class Reporter {
   std::array<std::size_t, std::size(kPageCheckReasons)> checkCounts_{};
   std::size_t unchecked_ = 0;
   std::array<std::size_t, 3> pageRequests_{};  // fetched, not modified, reused
-  std::vector<std::string> sourceErrors_;
+  struct SourceError {
+    std::string source;
+    std::string words;
+    std::string reason;  // FailureReasonCode; empty: no fetch failed
+  };
+  std::vector<SourceError> sourceErrors_;
   std::size_t total_ = 0;
   std::size_t done_ = 0;
   std::chrono::steady_clock::time_point start_{};

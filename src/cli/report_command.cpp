@@ -9,6 +9,7 @@
 #include "cli/target_run.h"
 #include "cli/visible_text.h"
 #include "history/history.h"
+#include "history/history_location.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
 
@@ -24,7 +25,8 @@ int Fail(CliContext& ctx, const std::string& message) {
 
 int RunReport(const std::filesystem::path& db, const CliOptions& options, CliContext& ctx) {
   std::string error;
-  const std::unique_ptr<History> history = History::Open(platform::Utf8FromPath(db), error);
+  const std::unique_ptr<History> history =
+      OpenHistoryAt(db, HistoryUse::Read, options.db.has_value(), error);
   if (!history) return Fail(ctx, error + OtherDatabase());
   const ReportPeriod period{.now = ctx.now(),
                             .days = options.reportDays,

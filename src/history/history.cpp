@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -326,6 +327,66 @@ std::unique_ptr<History> History::Open(const std::string& path, std::string& err
     return nullptr;
   }
   return history;
+}
+
+namespace {
+
+// An SQLite URI of `path` (percent-encoding what a URI gives a meaning) with `query`.
+std::string FileUri(const std::string& path, const char* query) {
+  std::string uri = "file:";
+  std::string shown = path;
+#if defined(_WIN32)
+  std::replace(shown.begin(), shown.end(), '\\', '/');
+  if (shown.size() > 1 && shown[1] == ':') uri += '/';  // file:/C:/...
+#endif
+  for (const char c : shown) {
+    if (c == '%' || c == '?' || c == '#') {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += kHex[static_cast<unsigned char>(c) >> 4];
+      uri += kHex[static_cast<unsigned char>(c) & 0x0F];
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?" + query;
+}
+
+}  // namespace
+
+std::unique_ptr<History> History::OpenToRead(const std::string& path, std::string& error,
+                                             int busyTimeoutMs) {
+  // A WAL database is read through its shared-memory file, which a user who may not write the
+  // folder cannot make when the writer left none: such a file is then read as it stands on disk
+  // (immutable), the writer's last commits there since it closed.
+  for (const char* query : {"mode=ro", "immutable=1"}) {
+    sqlite3* raw = nullptr;
+    const int opened =
+        sqlite3_open_v2(FileUri(path, query).c_str(), &raw,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    std::unique_ptr<History> history(new History(raw));
+    if (opened != SQLITE_OK) {
+      error = Why(raw, Tr("cannot open {}", path));
+      return nullptr;
+    }
+    sqlite3* db = history->db_.get();
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    const Statement version = Prepare(db, "PRAGMA user_version", error);
+    const int step = version ? sqlite3_step(version.get()) : SQLITE_ERROR;
+    if (step != SQLITE_ROW) {
+      error = Tr("cannot open {}: {}", path, Why(db, Tr("reading the history")));
+      continue;
+    }
+    if (sqlite3_column_int(version.get(), 0) < kSchemaVersion) {
+      error =
+          Tr("cannot open {}: it was written by an earlier version, and only a user who may "
+             "write it can bring it up to date",
+             path);
+      return nullptr;
+    }
+    return history;
+  }
+  return nullptr;
 }
 
 bool History::AcceptedSince(const std::string& engine, const std::string& site, std::int64_t since,

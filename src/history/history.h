@@ -102,6 +102,11 @@ class History {
   // returns nullptr and says why in `error`.
   static std::unique_ptr<History> Open(const std::string& path, std::string& error,
                                        int busyTimeoutMs = 30000);
+  // Opens an existing database only to read it, for a user who may not write it (another user's
+  // history): nothing is changed, and one of an earlier version is refused, since it cannot be
+  // brought up to date. Every writing call then fails.
+  static std::unique_ptr<History> OpenToRead(const std::string& path, std::string& error,
+                                             int busyTimeoutMs = 30000);
   ~History();
   History(const History&) = delete;
   History& operator=(const History&) = delete;

@@ -1,5 +1,6 @@
 #include "history/history_location.h"
 
+#include <fstream>
 #include <system_error>
 
 #include "messages/messages.h"
@@ -49,14 +50,33 @@ fs::path StateFolder(const Environment& environment) {
 #endif
 }
 
-HistoryLocation DefaultHistoryLocation(const fs::path& configFolder,
-                                       const Environment& environment) {
+bool HistoryWritable(const fs::path& file) {
+  if (!TakesNewFiles(file.parent_path().empty() ? fs::path(".") : file.parent_path())) {
+    return false;
+  }
+  // Opened for writing without being changed.
+  const std::fstream probe(file, std::ios::in | std::ios::out | std::ios::binary);
+  return probe.is_open();
+}
+
+HistoryLocation DefaultHistoryLocation(const fs::path& configFolder, const Environment& environment,
+                                       HistoryUse use) {
   const fs::path beside = configFolder / kHistoryFileName;
   const fs::path state = StateFolder(environment);
   const fs::path inState = state.empty() ? fs::path() : state / kHistoryFileName;
-  if (Exists(beside)) return {.path = beside};
-  if (!inState.empty() && Exists(inState)) return {.path = inState};
-  if (TakesNewFiles(configFolder.empty() ? fs::path(".") : configFolder)) return {.path = beside};
+  if (Exists(beside)) {
+    if (HistoryWritable(beside)) return {.path = beside};
+    if (!inState.empty() && (use == HistoryUse::Write || Exists(inState))) {
+      return {.path = inState,
+              .notice = Tr("the history {} is not this user's to write; using {}",
+                           platform::Utf8FromPath(beside), platform::Utf8FromPath(inState))};
+    }
+    if (use == HistoryUse::Read) return {.path = beside};
+  } else if (!inState.empty() && Exists(inState)) {
+    return {.path = inState};
+  } else if (TakesNewFiles(configFolder.empty() ? fs::path(".") : configFolder)) {
+    return {.path = beside};
+  }
   if (!inState.empty()) return {.path = inState};
 #if defined(_WIN32)
   const std::string variables = Tr("%LOCALAPPDATA% is not set");
@@ -67,7 +87,7 @@ HistoryLocation DefaultHistoryLocation(const fs::path& configFolder,
                       platform::Utf8FromPath(configFolder), variables)};
 }
 
-bool MakeHistoryFolder(const fs::path& historyFile, std::string& error) {
+bool MakeHistoryFolder(const fs::path& historyFile, std::string& error, bool given) {
   const fs::path folder = historyFile.parent_path();
   std::error_code ec;
   if (folder.empty() || fs::is_directory(folder, ec)) return true;
@@ -77,9 +97,21 @@ bool MakeHistoryFolder(const fs::path& historyFile, std::string& error) {
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
     return true;
   }
-  error = Tr("cannot make the folder {} for the history: {}; give --db PATH",
-             platform::Utf8FromPath(folder), ec.message());
+  error = given ? Tr("cannot make the folder {} for the history (--db): {}",
+                     platform::Utf8FromPath(folder), ec.message())
+                : Tr("cannot make the folder {} for the history: {}; give --db PATH",
+                     platform::Utf8FromPath(folder), ec.message());
   return false;
+}
+
+std::unique_ptr<History> OpenHistoryAt(const fs::path& file, HistoryUse use, bool given,
+                                       std::string& error) {
+  const std::string path = platform::Utf8FromPath(file);
+  if (use == HistoryUse::Read && Exists(file) && !HistoryWritable(file)) {
+    return History::OpenToRead(path, error);
+  }
+  if (!MakeHistoryFolder(file, error, given)) return nullptr;
+  return History::Open(path, error);
 }
 
 }  // namespace quorvel::cli

@@ -18,6 +18,7 @@ PageFetch FetchCollectionPage(const Text& url, std::stop_token stop, const Text*
   fetch.page = std::move(response.page);
   fetch.status = std::move(response.status);
   fetch.httpStatus = response.httpStatus;
+  fetch.report = std::move(response.report);
   return fetch;
 }
 

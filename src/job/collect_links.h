@@ -5,6 +5,7 @@
 #include <stop_token>
 #include <vector>
 
+#include "net/net_fault.h"
 #include "text/text.h"
 
 namespace quorvel {
@@ -13,6 +14,7 @@ struct PageFetch {
   Text page;           // the body as text, decoded by its declared charset; empty on failure
   Text status;         // "200 OK", or one of WebRequest's numbered failure messages
   int httpStatus = 0;  // 0 when no response arrived
+  NetReport report;    // why no response arrived
 };
 
 // GET `url` with every other WebRequest parameter at its default; a stop request cancels it.

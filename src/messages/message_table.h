@@ -649,6 +649,19 @@ inline constexpr Message kMessages[] = {
     {"the Shenma address of {} is no http or https address",
      "{} 给出的神马推送地址不是 http 或 https 地址"},
     {"the token is not valid ({})", "token 无效（{}）"},
+    // Sources that could not be read, the history's place and the machine's zone.
+    {"{} answered {}", "{} 回复 {}"},
+    {"{} sent more than {} MiB; nothing of it was read", "{} 发来的内容超过 {} MiB，没有读取"},
+    {"{} redirected where it is not followed ({})", "{} 重定向到了不跟随的地方（{}）"},
+    {"cannot open {}: it was written by an earlier version, and only a user who may write it can "
+     "bring it up to date",
+     "无法打开 {}：它是旧版本写的，只有能写入它的用户才能把它升级"},
+    {"the history {} is not this user's to write; using {}",
+     "当前用户不能写入提交记录 {}，改用 {}"},
+    {"cannot make the folder {} for the history (--db): {}",
+     "无法为提交记录（--db）创建文件夹 {}：{}"},
+    {"TZ names the zone {}, which this machine does not have (no {}): times are in UTC",
+     "TZ 指定的时区 {} 在本机上不存在（没有 {}）：时间按 UTC 显示"},
 };
 
 }  // namespace quorvel::cli

@@ -32,6 +32,7 @@ std::string HttpFailure(int httpStatus, const Text& status) {
 struct Fetched {
   Bytes bytes;
   std::string error;
+  std::optional<FailedFetch> failed;  // a web address that gave no document
 };
 
 Fetched ReadFile(const std::string& path, std::size_t maxBytes, std::istream* standardInput) {
@@ -68,8 +69,11 @@ Fetched Fetch(const std::string& location, const CollectOptions& options) {
                                                           .proxyRule = ProxyRule::UrlOrEnvironment,
                                                           .caFile = options.caFile});
   const int code = response.httpStatus;
-  if (code < 200 || code >= 300) {
+  // A body that broke off after a 2xx is no document either.
+  if (code < 200 || code >= 300 || response.report.fault != NetFault::None) {
     out.error = HttpFailure(code, response.status);
+    out.failed =
+        FailedFetch{.address = location, .httpStatus = code, .report = std::move(response.report)};
   } else {
     out.bytes = std::move(response.body);
   }
@@ -95,6 +99,8 @@ class Collector {
     const int code = collected.fetch.httpStatus;
     if (code < 200 || code >= 300) {
       report.error = HttpFailure(code, collected.fetch.status);
+      report.fetch = FailedFetch{
+          .address = Shown(spec.location), .httpStatus = code, .report = collected.fetch.report};
     } else if (collected.captures.ruleRejected) {
       report.error = Tr("the rule was rejected (empty or not a valid pattern)");
     } else {
@@ -152,6 +158,7 @@ class Collector {
       const Fetched document = Fetch(location, options_);
       if (!document.error.empty()) {
         report.error = document.error;
+        report.fetch = document.failed;
         out_.sources.push_back(std::move(report));
         continue;
       }

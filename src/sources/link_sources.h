@@ -3,10 +3,12 @@
 // and feeds (followed through sitemap indexes, within bounds), and files of links, one per line.
 #include <cstddef>
 #include <istream>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "net/net_fault.h"
 #include "sources/link.h"
 #include "sources/link_document.h"
 #include "text/text.h"
@@ -22,11 +24,19 @@ struct SourceSpec {
   Text domain;    // page only: put before every captured address
 };
 
+// A fetch of a source that brought no document: quorvel-push gives it a reason and words.
+struct FailedFetch {
+  std::string address;  // what was asked for (an index's child: the child's)
+  int httpStatus = 0;   // the answer's status, other than 2xx; 0: no answer came
+  NetReport report;     // why no answer came
+};
+
 struct SourceReport {
   std::string name;  // UTF-8, for messages: "sitemap http://…"
   std::size_t links = 0;
-  std::string error;  // empty when the source was read
-  std::string note;   // what else is worth telling (nothing matched, links dropped)
+  std::string error;                 // empty when the source was read
+  std::string note;                  // what else is worth telling (nothing matched, links dropped)
+  std::optional<FailedFetch> fetch;  // the error is that fetching it failed
 };
 
 struct Collection {

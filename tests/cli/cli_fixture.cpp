@@ -99,6 +99,7 @@ CliResult CliTest::Run(const std::vector<std::string>& args, const std::string& 
       .stop = stop_,
       .language = language_,
       .zoneAt = zoneAt_,
+      .logBegun = [this, &err] { logBegunAt_.push_back(err.str().size()); },
   };
   if (keyFilesOnSite_) {
     context.keyFileAddress = [this](const std::string& url) { return site_.Url(KeyFilePath(url)); };

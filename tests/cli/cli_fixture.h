@@ -67,6 +67,8 @@ class CliTest : public ::testing::Test {
   std::vector<std::string> KeyFilesAsked() const;
   void ClearKeyFilesAsked();
   bool terminal_ = false;  // stderr is a terminal
+  // How much of stderr was written each time the run said its log had begun.
+  std::vector<std::size_t> logBegunAt_;
   RunStop* stop_ = nullptr;
   bool pageCheck_ = false;  // a push checks its pages first (the links must be on the site server)
   Language language_ = Language::English;

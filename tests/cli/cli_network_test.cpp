@@ -228,6 +228,81 @@ TEST_F(CliNetworkTest, EveryFailureHasAReasonFromARealFault) {
   }
 }
 
+// A source that cannot be fetched says why as a link would: the reason's code in --json, words
+// naming the host in the user's language, and exit code 1 while the other sources still go.
+TEST_F(CliNetworkTest, EverySourceFailureHasAReasonFromARealFault) {
+  test::TlsTestServer untrusted;
+  const GreetingServer notTls("HTTP/1.1 400 Bad Request\r\n\r\n");
+  LoopbackServer dropping([](const RecordedRequest&) {
+    return Reply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 400\r\n\r\n<urlset>", .reset = true};
+  });
+  LoopbackServer silent([](const RecordedRequest&) { return Reply{.stall = true}; });
+  Serve("/good.xml", "<urlset><url><loc>http://www.example.com/p1</loc></url></urlset>");
+  const std::string closed = "127.0.0.1:" + std::to_string(ClosedPort());
+  const std::string unknown = std::string(70, 'x') + ".invalid";
+  const struct {
+    std::string name;
+    std::string address;
+    std::vector<std::string> extra;
+    std::string reason;
+    std::string host;
+    bool asPage;  // also fetched as --page (which takes no --timeout)
+  } cases[] = {
+      {"unknown host", "http://" + unknown + "/s.xml", {}, "dns", unknown, true},
+      {"refused", "http://" + closed + "/s.xml", {}, "connect", closed, true},
+      {"untrusted", untrusted.Url("/s.xml"), {}, "certificate", "127.0.0.1", true},
+      {"no TLS there",
+       "https://127.0.0.1:" + std::to_string(notTls.Port()) + "/s.xml",
+       {},
+       "tls",
+       "127.0.0.1",
+       true},
+      {"dropped mid-reply", dropping.Url("/s.xml"), {}, "reset", "127.0.0.1", false},
+      {"silent", silent.Url("/s.xml"), {"--timeout", "1"}, "timeout", "127.0.0.1", false},
+      {"not there", SiteUrl("/gone.xml"), {}, "http", "127.0.0.1", true},
+      {"dead proxy",
+       SiteUrl("/good.xml"),
+       {"--proxy", "http://" + closed},
+       "proxy",
+       "127.0.0.1",
+       true},
+  };
+  for (const Language language : {Language::English, Language::Chinese}) {
+    language_ = language;
+    for (const auto& c : cases) {
+      for (const bool page : {false, true}) {
+        if (page && !c.asPage) continue;
+        const std::string name = c.name + (page ? " (page)" : " (sitemap)");
+        std::vector<std::string> args = {"--dry-run", "--json", "--db", Db()};
+        if (page) {
+          args.insert(args.end(), {"--page", c.address, "--rule", "(x)", "--domain", "d"});
+        } else {
+          args.insert(args.end(), {"--sitemap", c.address});
+        }
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const bool proxied = c.reason == "proxy";
+        if (!proxied) args.insert(args.end(), {"--sitemap", SiteUrl("/good.xml")});
+        const CliResult r = Run(args);
+        EXPECT_EQ(r.code, proxied ? kExitNoLinks : kExitRefused) << name << r.err;
+        const nlohmann::json errors = r.Summary()["source_errors"];
+        ASSERT_EQ(errors.size(), 1u) << name << r.out;
+        EXPECT_EQ(errors[0]["reason"], c.reason) << name << errors;
+        const std::string words = errors[0]["error"];
+        EXPECT_NE(words.find(c.host), std::string::npos) << name << words;
+        EXPECT_EQ(words.find("711"), std::string::npos) << name << words;
+        // Chinese words hold CJK characters (three-byte UTF-8 from 0xE4); English ones none.
+        const bool chinese = std::any_of(words.begin(), words.end(), [](char ch) {
+          return static_cast<unsigned char>(ch) >= 0xE4;
+        });
+        EXPECT_EQ(chinese, language == Language::Chinese) << name << words;
+        // The log says the same words; a proxy that carries nothing leaves no link at all.
+        EXPECT_NE(r.err.find(words), std::string::npos) << name << r.err;
+      }
+    }
+  }
+  language_ = Language::English;
+}
+
 TEST_F(CliNetworkTest, AProxyCarriesEverySubmission) {
   test::TlsTestServer secureEngine;
   const std::string ca = File("ca.pem", secureEngine.CertificatePem());

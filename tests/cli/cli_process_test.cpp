@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "cli/cli_fixture.h"
 #include "cli/cli_process_fixture.h"
@@ -208,6 +209,27 @@ TEST_F(CliProcessTest, ChinesePathsAndRuleWork) {
   EXPECT_NE(Output("links").find("http://www.example.com/页面.html"), std::string::npos)
       << Output("links");
 }
+
+#ifndef _WIN32
+// TZ naming a zone this machine lacks: the log's first line gives its time in UTC by name (not a
+// piece of the zone's name at +00:00), and the next line says why.
+TEST_F(CliProcessTest, AZoneTheMachineLacksIsSaidAndTimesAreUtc) {
+  FakeBaiduApi api(10);
+  const std::string links = File("links.txt", LinkLines(0, 1));
+  const Child child = Start({"--links", links, "--api", api.Api(), "--db", Db()}, "zone",
+                            {.environment = {"TZ=Atlantis/Nowhere", "TZDIR=", "LC_ALL=C"}});
+  EXPECT_EQ(Wait(child), kExitOk) << Log("zone");
+  std::istringstream log(Log("zone"));
+  std::string first;
+  std::string second;
+  std::getline(log, first);
+  std::getline(log, second);
+  EXPECT_NE(first.find(" UTC (UTC+00:00): baidu; 1 links"), std::string::npos) << first;
+  EXPECT_EQ(second,
+            "quorvel-push: TZ names the zone Atlantis/Nowhere, which this machine does not have "
+            "(no /usr/share/zoneinfo/Atlantis/Nowhere): times are in UTC");
+}
+#endif
 
 }  // namespace
 }  // namespace quorvel::cli

@@ -196,8 +196,8 @@ TEST_F(CliRunTest, UsageAndNothingCollected) {
        "",
        kExitUsage,
        "cannot read the settings file"},
-      {"database in a missing folder",
-       {"--links", "-", "--api", api.Api(), "--db", (dir_ / "x" / "y.db").string()},
+      {"database that is a folder",
+       {"--links", "-", "--api", api.Api(), "--db", dir_.string()},
        "http://www.example.com/a",
        kExitUsage,
        "(another file: --db PATH)"},
@@ -306,6 +306,39 @@ TEST_F(CliRunTest, ATerminalGetsAProgressBarALogALinePerLinkSentAndOnePerReasonN
   EXPECT_TRUE(notSentLines(json.err).empty()) << json.err;
 }
 
+// What main holds for the log (a warning of missing CA certificates, met by the first https
+// request: a sitemap's, read before the links are counted) follows the log's first line; where
+// no such line is written it comes at once.
+TEST_F(CliRunTest, WarningsHeldForTheLogFollowItsFirstLine) {
+  FakeBaiduApi api(10);
+  const struct {
+    std::vector<std::string> args;
+    bool terminal;
+    bool firstLine;
+  } cases[] = {
+      {{"--links", "-", "--api", api.Api(), "--db", Db()}, false, true},
+      {{"--links", "-", "--api", api.Api(), "--db", Db(), "--dry-run"}, false, true},
+      {{"--links", "-", "--api", api.Api(), "--db", Db()}, true, false},
+      {{"history", "--db", Db()}, false, false},
+      {{"--quota", "--api", api.Api()}, false, false},
+  };
+  for (const auto& c : cases) {
+    terminal_ = c.terminal;
+    logBegunAt_.clear();
+    const CliResult r = Run(c.args, LinkLines(0, 1));
+    ASSERT_EQ(logBegunAt_.size(), 1u) << r.err;
+    if (c.firstLine) {
+      EXPECT_EQ(r.err.substr(0, logBegunAt_[0]),
+                "quorvel-push 2023-11-15 06:13:20 CST (UTC+08:00): " +
+                    std::string(c.args.back() == "--dry-run" ? "dry run" : "baidu") +
+                    "; 1 links\n");
+    } else {
+      EXPECT_EQ(logBegunAt_[0], 0u) << r.err;
+    }
+  }
+  terminal_ = false;
+}
+
 TEST_F(CliRunTest, DryRunListsWithoutSending) {
   FakeBaiduApi api(10);
   ASSERT_EQ(Run({"--links", "-", "--api", api.Api(), "--db", Db()}, LinkLines(0, 1)).code, kExitOk);
@@ -376,6 +409,84 @@ TEST_F(CliRunTest, AHistoryThatCannotGoBesideInfoIniGoesToTheUsersStateFolder) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "quorvel-history.db"));
   std::error_code ec;
   std::filesystem::remove_all(home, ec);
+}
+#endif
+
+#if !defined(_WIN32)
+// Root's run left a history beside info.ini that another user may read but not write (a hosting
+// panel's user): that user's reading commands read it where it is, and a push goes to the user's
+// own state folder, saying so, and leaves root's history as it was.
+TEST_F(CliRunTest, AHistoryAnotherUserMadeIsReadAndLeftAlone) {
+  namespace fs = std::filesystem;
+  FakeBaiduApi api(10);
+  File("info.ini", SettingsFileText({.webmasterApi = api.Api()}));
+  const fs::path beside = dir_ / "quorvel-history.db";
+  ASSERT_EQ(Run({"--links", "-", "--json"}, "http://www.example.com/a\n").Outcomes(),
+            Outcomes{"accepted"});
+  const std::vector<AttemptRecord> rootRows = HistoryRows(beside.string());
+  const fs::path home = test::MakeTempDir("quorvel-home-");
+  ASSERT_FALSE(home.empty());
+  const fs::path inState = home / ".local/state/quorvel/quorvel-history.db";
+  env_["HOME"] = home.string();
+  fs::permissions(beside, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+  const std::string links = "http://www.example.com/a\nhttp://www.example.com/c\n";
+  {
+    const test::WithoutDacOverride asAnotherUser;
+    const CliResult history = Run({"history"});
+    EXPECT_EQ(history.code, kExitOk) << history.err;
+    EXPECT_NE(history.out.find("http://www.example.com/a"), std::string::npos) << history.out;
+    const CliResult dryRun = Run({"--links", "-", "--dry-run"}, links);
+    EXPECT_EQ(dryRun.code, kExitOk) << dryRun.err;
+    EXPECT_EQ(dryRun.out, "http://www.example.com/c\tundated\tnew, undated\n");  // a: accepted
+    const CliResult report = Run({"report", "--csv", (home / "report").string()});
+    EXPECT_EQ(report.code, kExitOk) << report.err;
+    EXPECT_FALSE(fs::exists(inState));  // reading made nothing
+
+    const CliResult push = Run({"--links", "-", "--json"}, links);
+    EXPECT_EQ(push.code, kExitOk) << push.err;
+    EXPECT_EQ(push.Outcomes(), (Outcomes{"accepted", "accepted"}));
+    const std::size_t notice = push.err.find("is not this user's to write");
+    ASSERT_NE(notice, std::string::npos) << push.err;
+    EXPECT_LT(push.err.find("quorvel-push 2023-"), notice) << push.err;  // the log's first line
+    const std::size_t start = push.err.rfind('\n', notice) + 1;
+    const std::string line = push.err.substr(start, push.err.find('\n', notice) - start);
+    EXPECT_NE(line.find(beside.string()), std::string::npos) << line;
+    EXPECT_NE(line.find(inState.string()), std::string::npos) << line;
+    // From now on the user's own history is the one read.
+    EXPECT_NE(Run({"history"}).out.find("http://www.example.com/c"), std::string::npos);
+  }
+  fs::permissions(dir_, fs::perms::owner_all);
+  EXPECT_EQ(HistoryRows(beside.string()), rootRows);
+  EXPECT_EQ(HistoryRows(inState.string()).size(), 2u);
+  std::error_code ec;
+  fs::remove_all(home, ec);
+}
+
+// A --db in a folder that is not there: the folder is made, parents too, or refused in words.
+TEST_F(CliRunTest, AGivenHistoryFolderIsMadeOrRefused) {
+  namespace fs = std::filesystem;
+  FakeBaiduApi api(10);
+  const fs::path made = dir_ / "new" / "deeper" / "h.db";
+  const CliResult r = Run({"--links", "-", "--api", api.Api(), "--db", made.string(), "--json"},
+                          "http://www.example.com/a\n");
+  EXPECT_EQ(r.Outcomes(), Outcomes{"accepted"}) << r.err;
+  EXPECT_TRUE(fs::exists(made));
+  fs::create_directories(dir_ / "locked");
+  fs::permissions(dir_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  {
+    const test::WithoutDacOverride asAUser;
+    const CliResult refused =
+        Run({"--links", "-", "--api", api.Api(), "--db", (dir_ / "locked/x/h.db").string()},
+            "http://www.example.com/b\n");
+    EXPECT_EQ(refused.code, kExitUsage);
+    EXPECT_NE(refused.err.find("cannot make the folder " + (dir_ / "locked/x").string() +
+                               " for the history (--db)"),
+              std::string::npos)
+        << refused.err;
+  }
+  fs::permissions(dir_ / "locked", fs::perms::owner_all);
+  EXPECT_EQ(api.Server().RequestCount(), 1u);
 }
 #endif
 

@@ -124,7 +124,7 @@ TEST_F(CliSourcesTest, PageAndRuleCollectAsTheWindowDoes) {
   } bad[] = {
       {{"--page", SiteUrl("/missing.html"), "--rule", "(x)"}, "HTTP 404"},
       {{"--page", SiteUrl("/list.html"), "--rule", "(unclosed"}, "the rule was rejected"},
-      {{"--page", "http://127.0.0.1:1/", "--rule", "(x)"}, "711"},
+      {{"--page", "http://127.0.0.1:1/", "--rule", "(x)"}, "could not connect to 127.0.0.1:1"},
   };
   for (const auto& b : bad) {
     std::vector<std::string> args = b.args;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "support/temp_dir.h"
+
 namespace quorvel::cli {
 namespace {
 
@@ -23,6 +27,41 @@ TEST(LocalTimeTest, ShowsTheZoneAndItsOffset) {
     EXPECT_EQ(LocalTimeText(t, {.offsetSeconds = c.offset, .name = c.name}), c.text);
     EXPECT_EQ(OffsetTime(t, c.offset), c.iso);
   }
+}
+
+// Which TZ values name a zone file this machine lacks: the C library would show "Asia" at UTC.
+TEST(LocalTimeTest, ATzNamingAZoneTheMachineLacksIsFound) {
+  namespace fs = std::filesystem;
+  const fs::path zones = test::MakeTempDir("quorvel-zones-");
+  ASSERT_FALSE(zones.empty());
+  fs::create_directories(zones / "Asia");
+  std::ofstream(zones / "Asia/Shanghai") << "TZif";
+  const struct {
+    std::optional<std::string> tz;
+    fs::path missing;
+  } cases[] = {
+      {std::nullopt, {}},
+      {"", {}},
+      {"Asia/Shanghai", {}},
+      {":Asia/Shanghai", {}},
+      {"Asia/Chongqing", zones / "Asia/Chongqing"},
+      {":Europe/Berlin", zones / "Europe/Berlin"},
+      {"Japan", zones / "Japan"},
+      {(zones / "Asia/Shanghai").string(), {}},
+      {(zones / "Asia/Harbin").string(), zones / "Asia/Harbin"},
+      // POSIX rules name no file; UTC needs none.
+      {"CST-8", {}},
+      {"<+08>-8", {}},
+      {"EST5EDT,M3.2.0,M11.1.0", {}},
+      {"UTC", {}},
+      {":UTC", {}},
+      {"Etc/UTC", {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MissingZone(c.tz, zones), c.missing) << c.tz.value_or("(unset)");
+  }
+  std::error_code ec;
+  fs::remove_all(zones, ec);
 }
 
 }  // namespace

@@ -108,6 +108,42 @@ TEST_F(HistoryLocationTest, AnExistingHistoryIsUsedWhereItIs) {
 }
 
 #if !defined(_WIN32)
+// Another user's history beside info.ini (root's, say): a writer goes to its own state folder
+// and says so, naming both; a reader reads it where it is until the state folder has one.
+TEST_F(HistoryLocationTest, AHistoryThisUserMayNotWriteGivesWayToTheStateFolder) {
+  const fs::path beside = root / "site" / kHistoryFileName;
+  const fs::path inState = root / "home/.local/state/quorvel" / kHistoryFileName;
+  const Environment environment = With({{"HOME", (root / "home").string()}});
+  Touch(beside);
+  fs::permissions(beside, fs::perms::owner_read);
+  fs::permissions(root / "site", fs::perms::owner_read | fs::perms::owner_exec);
+  const test::WithoutDacOverride asAUser;
+  struct Case {
+    HistoryUse use;
+    bool stateHasOne;
+    fs::path expected;
+  };
+  const Case cases[] = {
+      {HistoryUse::Write, false, inState},
+      {HistoryUse::Read, false, beside},
+      {HistoryUse::Write, true, inState},
+      {HistoryUse::Read, true, inState},
+  };
+  for (const Case& c : cases) {
+    if (c.stateHasOne) Touch(inState);
+    const HistoryLocation location = DefaultHistoryLocation(root / "site", environment, c.use);
+    EXPECT_EQ(location.path, c.expected);
+    if (c.expected == inState) {
+      EXPECT_NE(location.notice.find(beside.string()), std::string::npos) << location.notice;
+      EXPECT_NE(location.notice.find(inState.string()), std::string::npos) << location.notice;
+    } else {
+      EXPECT_EQ(location.notice, "");
+    }
+  }
+  EXPECT_FALSE(HistoryWritable(beside));
+  EXPECT_TRUE(HistoryWritable(inState));
+}
+
 TEST_F(HistoryLocationTest, TheStateFolderIsMadeForTheUserAlone) {
   const fs::path file = root / "home/.local/state/quorvel" / kHistoryFileName;
   std::string error;

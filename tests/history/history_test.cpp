@@ -9,6 +9,9 @@
 #include <memory>
 
 #include "support/temp_dir.h"
+#if !defined(_WIN32)
+#include "support/without_dac_override.h"
+#endif
 
 namespace quorvel::cli {
 namespace {
@@ -385,6 +388,55 @@ TEST_F(HistoryTest, ABrokenOrUnreachableFileIsAnErrorNotACrash) {
     EXPECT_FALSE(error.empty()) << path;
   }
 }
+
+#if !defined(_WIN32)
+// Another user's history in a folder this user may not write, its writer gone (SQLite removed
+// the shared-memory file a reader would need): opening it to write fails, as it did for every
+// command, but it can be read; nothing can be written through it, and one of an earlier version
+// that cannot be brought up to date is refused.
+TEST_F(HistoryTest, AHistoryThisUserMayNotWriteIsReadAsItStands) {
+  const fs::path folder = dir_ / "site";
+  fs::create_directories(folder);
+  const std::string path = (folder / "h.db").string();
+  const std::vector<AttemptRecord> rows = {{100, "s1", "http://a/1", 200, "accepted", ""}};
+  std::string error;
+  {
+    const auto writer = History::Open(path, error);
+    ASSERT_TRUE(writer) << error;
+    ASSERT_TRUE(writer->Record(rows, error)) << error;
+  }
+  const std::string old = (folder / "old.db").string();
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(old.c_str(), &raw), SQLITE_OK);
+    sqlite3_exec(raw, "CREATE TABLE attempts (id INTEGER PRIMARY KEY)", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+  }
+  for (const fs::path& file : fs::directory_iterator(folder)) {
+    fs::permissions(file, fs::perms::owner_read | fs::perms::others_read);
+  }
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  {
+    const test::WithoutDacOverride asAnotherUser;
+    EXPECT_EQ(History::Open(path, error, 100), nullptr);
+    const auto reader = History::OpenToRead(path, error);
+    ASSERT_TRUE(reader) << error;
+    std::vector<AttemptRecord> read;
+    ASSERT_TRUE(reader->ForEach(
+        [&](const AttemptRecord& a) {
+          read.push_back(a);
+          return true;
+        },
+        error))
+        << error;
+    EXPECT_EQ(read, rows);
+    EXPECT_FALSE(reader->Record(rows, error));
+    EXPECT_EQ(History::OpenToRead(old, error), nullptr);
+    EXPECT_NE(error.find("earlier version"), std::string::npos) << error;
+  }
+  fs::permissions(folder, fs::perms::owner_all);
+}
+#endif
 
 }  // namespace
 }  // namespace quorvel::cli
