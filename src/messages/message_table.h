@@ -649,6 +649,8 @@ inline constexpr Message kMessages[] = {
     {"the Shenma address of {} is no http or https address",
      "{} 给出的神马推送地址不是 http 或 https 地址"},
     {"the token is not valid ({})", "token 无效（{}）"},
+    {"line {}: not an http(s) address: {}", "第 {} 行不是 http(s) 地址：{}"},
+    {"not an http(s) address: {}", "不是 http(s) 地址：{}"},
 };
 
 }  // namespace quorvel::cli
