@@ -48,7 +48,13 @@ void CheckNormal(std::string_view link) {
   FUZZ_CHECK(curl_url_set(url.get(), CURLUPART_URL, normal->c_str(), 0) == CURLUE_OK);
   FUZZ_CHECK(CurlPart(url.get(), CURLUPART_SCHEME) == (https ? "https" : "http"));
   const std::string host = CurlPart(url.get(), CURLUPART_HOST);
-  FUZZ_CHECK(!host.empty() && authority.starts_with(host));
+  FUZZ_CHECK(!host.empty());
+  // A host whose last label starts with a digit is an IPv4 address in any of its spellings
+  // ("00", "0x7f.1"), which libcurl writes as four numbers; the normal form keeps it as written.
+  const std::string_view name = authority.substr(0, authority.rfind(':'));
+  const std::string_view lastLabel = name.substr(name.rfind('.', name.size() - 2) + 1);
+  const bool numeric = !lastLabel.empty() && lastLabel.front() >= '0' && lastLabel.front() <= '9';
+  if (!numeric && !name.starts_with('[')) FUZZ_CHECK(authority.starts_with(host));
 }
 
 std::string Utf16Le(std::string_view utf8) {

@@ -24,8 +24,7 @@ void NormalLinkFunction(sqlite3_context* context, int /*count*/, sqlite3_value**
     sqlite3_result_value(context, values[0]);
     return;
   }
-  sqlite3_result_text(context, normal->data(), static_cast<int>(normal->size()),
-                      SQLITE_TRANSIENT);
+  sqlite3_result_text(context, normal->data(), static_cast<int>(normal->size()), SQLITE_TRANSIENT);
 }
 
 // Keyed tables: of the rows that become one, the latest (then the last written) stays. The

@@ -25,8 +25,8 @@ struct SourceSpec {
 struct SourceReport {
   std::string name;  // UTF-8, for messages: "sitemap http://…"
   std::size_t links = 0;
-  std::string error;  // empty when the source was read
-  std::string note;   // what else is worth telling (nothing matched, links dropped)
+  std::string error;                 // empty when the source was read
+  std::string note;                  // what else is worth telling (nothing matched, links dropped)
   std::vector<std::string> skipped;  // each text taken for no link, said safely (a file's line)
 };
 

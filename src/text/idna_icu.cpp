@@ -17,9 +17,8 @@ struct IdnaCloser {
 // The errors the WHATWG URL Standard does not check (CheckHyphens and VerifyDnsLength are off):
 // browsers open such hosts, so a link to one is sent as they would ask for it.
 constexpr std::uint32_t kTolerated = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
-                                     UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
-                                     UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN |
-                                     UIDNA_ERROR_HYPHEN_3_4;
+                                     UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
+                                     UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
 
 // Opened once: a UTS46 object is immutable, so every thread may use it at once.
 const UIDNA* Uts46() {

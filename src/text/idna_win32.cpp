@@ -197,8 +197,7 @@ std::optional<std::string> DeviationLabelToAscii(const Label& label) {
   Label piece;
   const auto flush = [&]() -> bool {
     if (piece.empty()) return true;
-    const std::optional<std::u16string> prepared =
-        Call(&IdnToNameprepUnicode, Utf16Of(piece));
+    const std::optional<std::u16string> prepared = Call(&IdnToNameprepUnicode, Utf16Of(piece));
     if (!prepared || !Call(&IdnToAscii, *prepared)) return false;
     mapped += LabelOf(*prepared);
     piece.clear();

@@ -33,7 +33,8 @@ bool IsAscii(std::string_view text) {
 
 // The scheme's part with its "//", lower-cased; empty when it is neither http nor https.
 std::string_view SchemeOf(std::string_view link) {
-  for (const std::string_view scheme : {std::string_view("http://"), std::string_view("https://")}) {
+  for (const std::string_view scheme :
+       {std::string_view("http://"), std::string_view("https://")}) {
     if (link.size() >= scheme.size() && AsciiLowered(link.substr(0, scheme.size())) == scheme) {
       return scheme;
     }
@@ -105,9 +106,8 @@ std::optional<std::string> NormalHost(std::string_view host) {
 }
 
 bool IsPort(std::string_view port) {
-  if (port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) {
-        return c >= '0' && c <= '9';
-      })) {
+  if (port.size() > 5 ||
+      !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return false;
   }
   int value = 0;

@@ -91,7 +91,8 @@ TEST_F(CliIndexNowTest, OnePostPerHostWithTheJsonBodyIndexNowWants) {
       EXPECT_EQ(request.Header("Content-Type"), "application/json; charset=utf-8");
     }
     nlohmann::json first = {{"host", "www.example.com"}, {"key", kKey}, {"urlList", {a1, a2}}};
-    nlohmann::json second = {{"host", "blog.example.com"}, {"key", kKey}, {"urlList", {b1Normal, b2}}};
+    nlohmann::json second = {
+        {"host", "blog.example.com"}, {"key", kKey}, {"urlList", {b1Normal, b2}}};
     if (!location.empty()) first["keyLocation"] = second["keyLocation"] = location;
     EXPECT_EQ(api.Bodies(), (std::vector<nlohmann::json>{first, second}));
     EXPECT_EQ(r.Summary()["engine"], "indexnow");

@@ -92,17 +92,21 @@ TEST_F(CliLinkFormTest, ALineThatIsNoAddressIsReportedAndSkipped) {
         "line 3: not an http(s) address: https://www.example.com/p",
         "line 4: not an http(s) address: https://bad host/"},
        {"pw", "t=k"}},
-      {"UTF-16 without its mark", std::string("h\0t\0t\0p\0:\0/\0/\0a\0\n\0", 18), kExitNoLinks,
+      {"UTF-16 without its mark",
+       std::string("h\0t\0t\0p\0:\0/\0/\0a\0\n\0", 18),
+       kExitNoLinks,
        {"line 1: not an http(s) address: h\\x00t\\x00t\\x00p", "no link could be collected"},
        {}},
-      {"no address", "www.example.com/a\n\n# comment\n", kExitNoLinks,
+      {"no address",
+       "www.example.com/a\n\n# comment\n",
+       kExitNoLinks,
        {"line 1: not an http(s) address: www.example.com/a", "no link could be collected"},
        {"line 2", "line 3"}},
   };
   for (const auto& c : cases) {
     FakeBaiduApi api(100);
-    const CliResult r = Run({"--links", File("links.txt", c.content), "--api", api.Api(), "--db",
-                             Db(), "--dry-run"});
+    const CliResult r = Run(
+        {"--links", File("links.txt", c.content), "--api", api.Api(), "--db", Db(), "--dry-run"});
     EXPECT_EQ(r.code, c.code) << c.name << "\n" << r.err;
     for (const std::string& said : c.said) {
       EXPECT_NE(r.err.find(said), std::string::npos) << c.name << ": " << said << "\n" << r.err;

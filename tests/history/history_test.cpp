@@ -408,10 +408,13 @@ TEST_F(HistoryTest, AVersionFiveDatabaseKeepsEveryLinkInItsNormalForm) {
         {300, "s", "no link at all", 200, "accepted", ""},
     };
     ASSERT_TRUE(history->Record(attempts, error)) << error;
-    ASSERT_TRUE(history->RecordIndex(
-        std::vector<IndexRecord>{{.time = 50, .engine = "google", .site = "g", .link = raw,
-                                  .state = "indexed", .fields = "{}"}},
-        error))
+    ASSERT_TRUE(history->RecordIndex(std::vector<IndexRecord>{{.time = 50,
+                                                               .engine = "google",
+                                                               .site = "g",
+                                                               .link = raw,
+                                                               .state = "indexed",
+                                                               .fields = "{}"}},
+                                     error))
         << error;
     // The raw spelling's check is the later one; the normal one's verdict is.
     ASSERT_TRUE(history->WritePages(
@@ -423,7 +426,11 @@ TEST_F(HistoryTest, AVersionFiveDatabaseKeepsEveryLinkInItsNormalForm) {
         << error;
     ASSERT_TRUE(history->RecordPageVerdicts(
         std::vector<PageVerdictRecord>{
-            {.time = 100, .engine = "baidu", .site = "s", .link = raw, .reason = "redirect",
+            {.time = 100,
+             .engine = "baidu",
+             .site = "s",
+             .link = raw,
+             .reason = "redirect",
              .sentAs = raw + "/2"},
             {.time = 400, .engine = "baidu", .site = "s", .link = normal},
             {.time = 10, .engine = "bing", .site = "b", .link = raw, .reason = "robots"},
@@ -442,8 +449,8 @@ TEST_F(HistoryTest, AVersionFiveDatabaseKeepsEveryLinkInItsNormalForm) {
   ASSERT_TRUE(history) << error;
 
   std::vector<AttemptRecord> attempts;
-  ASSERT_TRUE(history->ForEach([&](const AttemptRecord& a) { return attempts.push_back(a), true; },
-                               error))
+  ASSERT_TRUE(
+      history->ForEach([&](const AttemptRecord& a) { return attempts.push_back(a), true; }, error))
       << error;
   ASSERT_EQ(attempts.size(), 3U);
   EXPECT_EQ(attempts[0].link, normal);
@@ -477,8 +484,8 @@ TEST_F(HistoryTest, AVersionFiveDatabaseKeepsEveryLinkInItsNormalForm) {
   }
 
   // Version 6 rewrites once: a link written in another form later is left to its writer.
-  ASSERT_TRUE(history->Record(std::vector<AttemptRecord>{{500, "s", raw, 200, "accepted", ""}},
-                              error));
+  ASSERT_TRUE(
+      history->Record(std::vector<AttemptRecord>{{500, "s", raw, 200, "accepted", ""}}, error));
   history.reset();
   history = History::Open(path, error);
   ASSERT_TRUE(history) << error;

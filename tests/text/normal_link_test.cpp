@@ -14,7 +14,8 @@ TEST(NormalLink, MapsAnIriAsBrowsersDo) {
     std::optional<std::string> normal;
   } cases[] = {
       // Paths, queries and fragments: what is not ASCII becomes percent-encoded UTF-8.
-      {"https://example.com/标签/新闻", "https://example.com/%E6%A0%87%E7%AD%BE/%E6%96%B0%E9%97%BB"},
+      {"https://example.com/标签/新闻",
+       "https://example.com/%E6%A0%87%E7%AD%BE/%E6%96%B0%E9%97%BB"},
       {"https://example.com/s?q=新闻&page=2", "https://example.com/s?q=%E6%96%B0%E9%97%BB&page=2"},
       {"https://example.com/a#标签", "https://example.com/a#%E6%A0%87%E7%AD%BE"},
       {"https://example.com/a b\t", "https://example.com/a%20b%09"},
@@ -57,7 +58,9 @@ TEST(NormalLink, MapsAnIriAsBrowsersDo) {
       {"https://example.com%2Fevil/", std::nullopt},
       {"https://%zz.com/", std::nullopt},
       {"https://xn--a.com/", std::nullopt},
-      {"https://a\xE2\x80\x8D" "b.com/", std::nullopt},  // ZERO WIDTH JOINER out of context
+      {"https://a\xE2\x80\x8D"
+       "b.com/",
+       std::nullopt},  // ZERO WIDTH JOINER out of context
       {"https://\xEF\xBF\xBD.com/", std::nullopt},
       {"https://ａ／ｂ.com/", std::nullopt},  // a full-width solidus maps to "/"
       // Not an http(s) address, or not UTF-8.
