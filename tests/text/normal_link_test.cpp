@@ -48,6 +48,7 @@ TEST(NormalLink, MapsAnIriAsBrowsersDo) {
       // User information never goes out: it may be a password.
       {"https://user:secret@example.com/", std::nullopt},
       {"https://@example.com/", std::nullopt},
+      {"https://user@例子.com/", std::nullopt},
       // Hosts no name can be: empty, refused by UTS #46, or holding what no host name holds.
       {"https:///path", std::nullopt},
       {"https://", std::nullopt},
