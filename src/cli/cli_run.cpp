@@ -263,10 +263,7 @@ bool HistoryLinks(History& history, const Inspector& inspector, std::vector<Link
                   std::string& error) {
   std::vector<std::string> known;
   if (!history.KnownLinks(inspector.Engine(), inspector.Site(), known, error)) return false;
-  for (std::string& link : known) {
-    Text sent = Utf8ToCp936(link);
-    links.push_back({.sent = std::move(sent), .shown = std::move(link)});
-  }
+  for (const std::string& link : known) links.push_back({.sent = link, .shown = link});
   return true;
 }
 
@@ -298,6 +295,8 @@ ExitCode RunStatus(Setup& s, CliContext& ctx, const RunStop& stop, const RunEngi
       } else if (!source.note.empty()) {
         reporter.Error(source.name + ": " + source.note);
       }
+      for (const std::string& skipped : source.skipped)
+        reporter.Error(source.name + ": " + skipped);
     }
     if (collection.links.empty()) {
       reporter.Error(Tr("no link could be collected"));

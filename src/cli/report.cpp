@@ -97,6 +97,7 @@ void Reporter::Sources(const Collection& collection) {
     } else if (!s.note.empty()) {
       Error(Visible(s.name + ": " + s.note));
     }
+    for (const std::string& skipped : s.skipped) Error(Visible(s.name + ": " + skipped));
   }
 }
 

@@ -9,6 +9,7 @@
 #include "cli/send_order.h"
 #include "cli/submitter.h"
 #include "messages/messages.h"
+#include "text/normal_link.h"
 
 namespace quorvel::cli {
 namespace {
@@ -247,9 +248,11 @@ Gated Gate(const TargetPlan& planned, const PageCheck& check, const Target& targ
     }
     out.refused.emplace_back(
         p.link, LinkResult{.outcome = Outcome::Skipped, .message = j.message, .reason = j.reason});
-    if (!j.sendAs.empty() && taken.insert(j.sendAs).second) {
+    // A redirect's target is sent in the one form every link takes, or not at all.
+    const std::string sendAs = NormalLink(j.sendAs).value_or(std::string());
+    if (!sendAs.empty() && taken.insert(sendAs).second) {
       PlannedLink instead = p;
-      instead.link = {.sent = j.sendAs, .shown = j.sendAs, .date = p.link.date};
+      instead.link = {.sent = sendAs, .shown = sendAs, .date = p.link.date};
       out.send.push_back(std::move(instead));
     }
   }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "history/link_migration.h"
 #include "messages/messages.h"
 
 namespace quorvel::cli {
@@ -39,8 +40,9 @@ CREATE INDEX IF NOT EXISTS attempts_accepted ON attempts (site, link, time)
 // engine and site between runs, in a table of its own that earlier versions never look at.
 // Version 4 adds the engines' answers about pages, the end of each engine's part of a run, what
 // an engine learnt of a site, and when the day's inspections are spent. Version 5 adds what the
-// page check found of each page and robots.txt, and its verdicts per engine.
-constexpr int kSchemaVersion = 5;
+// page check found of each page and robots.txt, and its verdicts per engine. Version 6 keeps every
+// link in its normal form (link_migration.h): the rows of earlier versions are rewritten once.
+constexpr int kSchemaVersion = 6;
 constexpr const char* kAddEngine =
     "ALTER TABLE attempts ADD COLUMN engine TEXT NOT NULL DEFAULT 'baidu'";
 constexpr const char* kAddReason =
@@ -175,6 +177,13 @@ bool HasColumn(sqlite3* db, const char* table, const char* name, bool& has, std:
 
 // Inside the opening transaction: brings the tables to kSchemaVersion.
 bool Migrate(sqlite3* db, std::string& error) {
+  int version = 0;
+  {
+    // Finalized before the migration: an open statement keeps tables from being dropped.
+    const Statement before = Prepare(db, "PRAGMA user_version", error);
+    if (!before) return false;
+    if (sqlite3_step(before.get()) == SQLITE_ROW) version = sqlite3_column_int(before.get(), 0);
+  }
   if (!Exec(db, kSchema, error)) return false;
   bool hasEngine = false;
   if (!HasColumn(db, "attempts", "engine", hasEngine, error)) return false;
@@ -188,15 +197,11 @@ bool Migrate(sqlite3* db, std::string& error) {
   if (!hasInspectUntil && !Exec(db, kAddInspectUntil, error)) return false;
   if (!Exec(db, kAddVersion4, error)) return false;
   if (!Exec(db, kAddVersion5, error)) return false;
-  const Statement query = Prepare(db, "PRAGMA user_version", error);
-  if (!query) return false;
+  if (version < 6 && !NormalizeStoredLinks(db, error)) return false;
   // A later version's number stays: its file is only written the way this version writes.
-  if (sqlite3_step(query.get()) == SQLITE_ROW &&
-      sqlite3_column_int(query.get(), 0) >= kSchemaVersion) {
-    return true;
-  }
-  const std::string version = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
-  return Exec(db, version.c_str(), error);
+  if (version >= kSchemaVersion) return true;
+  const std::string setVersion = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
+  return Exec(db, setVersion.c_str(), error);
 }
 
 // Switching a new database to WAL takes a lock for which SQLite does not call the busy handler:

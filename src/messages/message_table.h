@@ -662,6 +662,8 @@ inline constexpr Message kMessages[] = {
      "无法为提交记录（--db）创建文件夹 {}：{}"},
     {"TZ names the zone {}, which this machine does not have (no {}): times are in UTC",
      "TZ 指定的时区 {} 在本机上不存在（没有 {}）：时间按 UTC 显示"},
+    {"line {}: not an http(s) address: {}", "第 {} 行不是 http(s) 地址：{}"},
+    {"not an http(s) address: {}", "不是 http(s) 地址：{}"},
 };
 
 }  // namespace quorvel::cli

@@ -14,8 +14,10 @@
 #include "net/url.h"
 #include "net/web_request.h"
 #include "platform/path_text.h"
+#include "sources/links_file.h"
+#include "sources/page_facts.h"
 #include "text/encoding.h"
-#include "text/text_search.h"
+#include "text/normal_link.h"
 #include "text/utf8.h"
 
 namespace quorvel::cli {
@@ -84,34 +86,48 @@ class Collector {
  public:
   Collector(const CollectOptions& options, Collection& out) : options_(options), out_(out) {}
 
-  void Add(Link link) {
-    if (!seen_.insert(link.sent).second) {
+  // Adds `link` (UTF-8) in its normal form; false when it has none.
+  bool Add(std::string_view link, std::optional<LinkDate> date = std::nullopt) {
+    std::optional<std::string> normal = NormalLink(link);
+    if (!normal) return false;
+    if (!seen_.insert(*normal).second) {
       ++out_.duplicates;
-      return;
+      return true;
     }
-    out_.links.push_back(std::move(link));
+    out_.links.push_back({.sent = *normal, .shown = std::move(*normal), .date = date});
+    return true;
   }
 
+  // The page is read in its own charset (as the page check reads pages), then as CP936 for the
+  // rule, whose pattern is CP936 as the window's is.
   void Page(const SourceSpec& spec) {
     SourceReport report{.name = Tr("page {}", Shown(spec.location))};
-    const CollectedLinks collected =
-        CollectPageLinks(spec.location, spec.rule, spec.domain, {}, &options_.proxy);
-    const int code = collected.fetch.httpStatus;
+    const WebResponse response = SendWebRequest(
+        HttpMethod::Get,
+        {.url = spec.location, .proxy = options_.proxy, .proxyRule = ProxyRule::UrlOrEnvironment});
+    const int code = response.httpStatus;
+    const Text page = Utf8ToCp936(ReadPageText(response.headers, response.body).text);
+    const Captures captures = CaptureLinks(spec.rule, page);
     if (code < 200 || code >= 300) {
-      report.error = HttpFailure(code, collected.fetch.status);
+      report.error = HttpFailure(code, response.status);
       report.fetch = FailedFetch{
-          .address = Shown(spec.location), .httpStatus = code, .report = collected.fetch.report};
-    } else if (collected.captures.ruleRejected) {
+          .address = Shown(spec.location), .httpStatus = code, .report = response.report};
+    } else if (captures.ruleRejected) {
       report.error = Tr("the rule was rejected (empty or not a valid pattern)");
     } else {
-      for (const Text& link : collected.links) {
+      for (const Text& captured : captures.captured) {
+        const Text link = spec.domain + captured;
         if (link.empty()) continue;
-        Add({.sent = link, .shown = Cp936ToUtf8(link)});
-        ++report.links;
+        const std::string utf8 = Cp936ToUtf8(link);
+        if (Add(utf8)) {
+          ++report.links;
+        } else {
+          report.skipped.push_back(Tr("not an http(s) address: {}", ShownAddress(utf8)));
+        }
       }
-      if (collected.captures.stopped) {
+      if (captures.stopped) {
         report.note = Tr("the rule took too long and was stopped; the links found before are kept");
-      } else if (collected.links.empty()) {
+      } else if (captures.captured.empty()) {
         report.note = Tr("the rule matched nothing");
       }
     }
@@ -123,18 +139,13 @@ class Collector {
                                                      : Tr("links {}", spec.location)};
     const Fetched file = ReadFile(spec.location, options_.maxFileBytes, options_.standardInput);
     report.error = file.error;
-    for (std::string_view rest = file.bytes; !rest.empty();) {
-      const std::size_t end = rest.find('\n');
-      std::string_view line = rest.substr(0, end);
-      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-      while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
-        line.remove_suffix(1);
+    for (const LinksFileLine& line : LinksFileLines(file.bytes)) {
+      if (Add(line.text)) {
+        ++report.links;
+      } else {
+        report.skipped.push_back(
+            Tr("line {}: not an http(s) address: {}", line.number, ShownAddress(line.text)));
       }
-      while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-      if (line.empty() || line.front() == '#') continue;
-      const Text sent(line);
-      Add({.sent = sent, .shown = Shown(sent)});
-      ++report.links;
     }
     out_.sources.push_back(std::move(report));
   }
@@ -175,7 +186,7 @@ class Collector {
           continue;
         }
         if (read.kind != DocumentKind::SitemapIndex) {
-          Add({.sent = link, .shown = link, .date = read.dates[i]});
+          Add(link, read.dates[i]);
           ++report.links;
         } else if (depth + 1 >= options_.maxIndexDepth) {
           report.error = Tr("sitemap indexes nested deeper than {} levels", options_.maxIndexDepth);
@@ -200,31 +211,31 @@ class Collector {
 }  // namespace
 
 std::string NormalizeDocumentLink(const std::string& link, const std::string& documentUrl) {
-  std::string uri;
+  if (IsHttpUrl(link)) return NormalLink(link).value_or(std::string());
+  // A relative link: its bytes that no URI holds escaped, so libcurl resolves it as it stands.
+  std::string relative;
   for (const char ch : link) {
     const auto c = static_cast<unsigned char>(ch);
     if (c >= 0x80 || c <= 0x20 || c == 0x7F) {
       static constexpr char kHex[] = "0123456789ABCDEF";
-      uri += '%';
-      uri += kHex[c >> 4];
-      uri += kHex[c & 0x0F];
+      relative += '%';
+      relative += kHex[c >> 4];
+      relative += kHex[c & 0x0F];
     } else {
-      uri += ch;
+      relative += ch;
     }
   }
-  if (IsHttpUrl(uri)) return uri;
-  if (!IsHttpUrl(documentUrl)) return {};
+  const std::optional<std::string> base = NormalLink(documentUrl);
+  if (!base) return {};
   const CurlUrl url(curl_url());
-  if (url == nullptr ||
-      curl_url_set(url.get(), CURLUPART_URL, documentUrl.c_str(), 0) != CURLUE_OK ||
-      curl_url_set(url.get(), CURLUPART_URL, uri.c_str(), 0) != CURLUE_OK) {
+  if (url == nullptr || curl_url_set(url.get(), CURLUPART_URL, base->c_str(), 0) != CURLUE_OK ||
+      curl_url_set(url.get(), CURLUPART_URL, relative.c_str(), 0) != CURLUE_OK) {
     return {};
   }
   char* resolved = nullptr;
   if (curl_url_get(url.get(), CURLUPART_URL, &resolved, 0) != CURLUE_OK) return {};
   const CurlText owner(resolved);
-  const std::string out(resolved);
-  return IsHttpUrl(out) ? out : std::string();
+  return NormalLink(resolved).value_or(std::string());
 }
 
 Collection CollectLinks(std::span<const SourceSpec> sources, const CollectOptions& options) {

@@ -37,8 +37,11 @@ struct SourceReport {
   std::string error;                 // empty when the source was read
   std::string note;                  // what else is worth telling (nothing matched, links dropped)
   std::optional<FailedFetch> fetch;  // the error is that fetching it failed
+  std::vector<std::string> skipped;  // each text taken for no link, said safely (a file's line)
 };
 
+// Every source's links are in their normal form (text/normal_link.h), whatever their source's
+// encoding, so one page is one link: sent, kept and matched once.
 struct Collection {
   std::vector<Link> links;  // every source's links, first occurrence kept, in order
   std::vector<SourceReport> sources;
@@ -58,9 +61,8 @@ struct CollectOptions {
 
 Collection CollectLinks(std::span<const SourceSpec> sources, const CollectOptions& options);
 
-// A link of a sitemap or feed as it is sent: resolved against the document's address when it is
-// relative, non-ASCII bytes and blanks percent-encoded (IRI to URI). Empty when it is no http or
-// https address.
+// A link of a sitemap or feed in its normal form (NormalLink): resolved against the document's
+// address when it is relative. Empty when it is no http or https address NormalLink takes.
 std::string NormalizeDocumentLink(const std::string& link, const std::string& documentUrl);
 
 }  // namespace quorvel::cli

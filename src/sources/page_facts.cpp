@@ -246,14 +246,11 @@ std::string_view ByteOrderMark(std::string_view& body) {
   return {};
 }
 
-}  // namespace
-
-PageFacts ReadPage(std::string_view headers, std::string_view body) {
-  PageFacts facts;
-  const std::string contentTypeCharset = ReadHeaderFacts(headers, facts);
-
+// The body as text, its charset chosen from the byte-order mark, the Content-Type header's
+// `headerCharset`, the head's <meta>, else GBK.
+DecodedPage DecodeBody(std::string_view headerCharset, std::string_view body) {
   std::string charset(ByteOrderMark(body));
-  if (charset.empty()) charset = CharsetOfLabel(contentTypeCharset);
+  if (charset.empty()) charset = CharsetOfLabel(headerCharset);
   if (charset.empty()) {
     charset = ReadMarkup(body, Reading::CharsetOnly).charset;
     // A page that names its charset in ASCII is not UTF-16; browsers read it as UTF-8.
@@ -262,8 +259,24 @@ PageFacts ReadPage(std::string_view headers, std::string_view body) {
   }
   std::string decoded;
   const std::string_view text = AsUtf8(body, charset, decoded);
+  if (text.data() != decoded.data()) decoded = text;
+  return {.charset = std::move(charset), .text = std::move(decoded)};
+}
+
+}  // namespace
+
+DecodedPage ReadPageText(std::string_view headers, std::string_view body) {
+  PageFacts facts;
+  return DecodeBody(ReadHeaderFacts(headers, facts), body);
+}
+
+PageFacts ReadPage(std::string_view headers, std::string_view body) {
+  PageFacts facts;
+  const std::string contentTypeCharset = ReadHeaderFacts(headers, facts);
+  DecodedPage page = DecodeBody(contentTypeCharset, body);
+  const std::string_view text = page.text;
   Markup markup = ReadMarkup(text, Reading::Everything);
-  facts.charset = charset;
+  facts.charset = std::move(page.charset);
 
   for (MetaTag& meta : markup.metas) {
     std::string agent = Utf8AsciiLower(Trim(meta.name));

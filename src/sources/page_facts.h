@@ -46,6 +46,16 @@ struct PageFacts {
 // the cut leaves open counts for nothing. Safe to call from several threads at once.
 PageFacts ReadPage(std::string_view headers, std::string_view body);
 
+// A page's body as text, read as ReadPage reads it.
+struct DecodedPage {
+  std::string charset;  // what the body was read as, lower-case: "utf-8", "gbk", ...
+  std::string text;     // UTF-8, without the byte-order mark
+};
+
+// The body as ReadPage reads it (its byte-order mark, the Content-Type header's charset, the
+// head's <meta>, else GBK), for the rules that look for links in a page.
+DecodedPage ReadPageText(std::string_view headers, std::string_view body);
+
 // Whether the page keeps `crawler` (its product token in any case, e.g. "Baiduspider"; "*" for
 // no crawler in particular) from indexing it: a directive list for every crawler or for this
 // one holding "noindex" or "none".

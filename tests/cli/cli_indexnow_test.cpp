@@ -69,6 +69,7 @@ std::vector<std::string> Shown(const CliResult& r) {
 TEST_F(CliIndexNowTest, OnePostPerHostWithTheJsonBodyIndexNowWants) {
   const std::string a1 = "http://www.example.com/1";
   const std::string b1 = "https://Blog.Example.com/1";
+  const std::string b1Normal = "https://blog.example.com/1";
   const std::string a2 = "http://www.example.com/2";
   const std::string b2 = "https://blog.example.com:8443/2";
   const std::string bad = "ftp://www.example.com/3";
@@ -77,11 +78,12 @@ TEST_F(CliIndexNowTest, OnePostPerHostWithTheJsonBodyIndexNowWants) {
     std::vector<std::string> args = IndexNowArgs(api, Db() + std::to_string(location.size()));
     if (!location.empty()) args.insert(args.end(), {"--indexnow-key-location", location});
     const CliResult r = Run(args, a1 + "\n" + b1 + "\n" + bad + "\n" + a2 + "\n" + b2 + "\n");
-    EXPECT_EQ(r.code, kExitRefused) << r.err;  // the ftp link is no IndexNow link
-    // Each host's links together, in the order the hosts first appear.
-    EXPECT_EQ(Shown(r), (std::vector<std::string>{a1, a2, b1, b2, bad}));
-    EXPECT_EQ(r.Outcomes(),
-              (Outcomes{"accepted", "accepted", "accepted", "accepted", "not_valid"}));
+    EXPECT_EQ(r.code, kExitOk) << r.err;
+    // The ftp link is no link at all: said, and never sent.
+    EXPECT_NE(r.err.find("line 3: not an http(s) address: " + bad), std::string::npos) << r.err;
+    // Each host's links together, in the order the hosts first appear, the host lower-cased.
+    EXPECT_EQ(Shown(r), (std::vector<std::string>{a1, a2, b1Normal, b2}));
+    EXPECT_EQ(r.Outcomes(), (Outcomes{"accepted", "accepted", "accepted", "accepted"}));
     const std::vector<test::RecordedRequest> requests = api.Server().Requests();
     ASSERT_EQ(requests.size(), 2u);
     for (const test::RecordedRequest& request : requests) {
@@ -89,7 +91,8 @@ TEST_F(CliIndexNowTest, OnePostPerHostWithTheJsonBodyIndexNowWants) {
       EXPECT_EQ(request.Header("Content-Type"), "application/json; charset=utf-8");
     }
     nlohmann::json first = {{"host", "www.example.com"}, {"key", kKey}, {"urlList", {a1, a2}}};
-    nlohmann::json second = {{"host", "blog.example.com"}, {"key", kKey}, {"urlList", {b1, b2}}};
+    nlohmann::json second = {
+        {"host", "blog.example.com"}, {"key", kKey}, {"urlList", {b1Normal, b2}}};
     if (!location.empty()) first["keyLocation"] = second["keyLocation"] = location;
     EXPECT_EQ(api.Bodies(), (std::vector<nlohmann::json>{first, second}));
     EXPECT_EQ(r.Summary()["engine"], "indexnow");

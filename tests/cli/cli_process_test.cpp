@@ -192,8 +192,9 @@ TEST_F(CliProcessTest, ChinesePathsAndRuleWork) {
   const Child fromConfig = Start({"--config", config, "--json"}, "config");
   EXPECT_EQ(Wait(fromConfig), kExitOk) << Log("config");
   ASSERT_EQ(api.Server().RequestCount(), 1u);
-  EXPECT_EQ(api.Server().Requests()[0].body, Gbk("http://www.example.com/甲.html"));
-  EXPECT_NE(Output("config").find("\"http://www.example.com/甲.html\""), std::string::npos)
+  // The link in its normal form, whatever the page's charset.
+  EXPECT_EQ(api.Server().Requests()[0].body, "http://www.example.com/%E7%94%B2.html");
+  EXPECT_NE(Output("config").find("\"http://www.example.com/%E7%94%B2.html\""), std::string::npos)
       << Output("config");
   // The history went beside the settings, into the Chinese folder.
   EXPECT_TRUE(std::filesystem::exists(site / "quorvel-history.db"));
@@ -205,8 +206,9 @@ TEST_F(CliProcessTest, ChinesePathsAndRuleWork) {
             "links");
   EXPECT_EQ(Wait(fromLinks), kExitOk) << Log("links");
   ASSERT_EQ(api.Server().RequestCount(), 2u);
-  EXPECT_EQ(api.Server().Requests()[1].body, "http://www.example.com/页面.html");
-  EXPECT_NE(Output("links").find("http://www.example.com/页面.html"), std::string::npos)
+  EXPECT_EQ(api.Server().Requests()[1].body, "http://www.example.com/%E9%A1%B5%E9%9D%A2.html");
+  EXPECT_NE(Output("links").find("http://www.example.com/%E9%A1%B5%E9%9D%A2.html"),
+            std::string::npos)
       << Output("links");
 }
 

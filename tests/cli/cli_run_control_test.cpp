@@ -123,7 +123,8 @@ TEST_F(CliRunControlTest, ControlCharactersFromOutsideAreShownAsEscapes) {
   EXPECT_EQ(text.err.find('\x1b'), std::string::npos) << text.err;
   EXPECT_EQ(text.err.find('\x07'), std::string::npos) << text.err;
   EXPECT_NE(text.err.find("bad \\x1b[2J\\x1b]0;owned\\x07 link"), std::string::npos) << text.err;
-  EXPECT_NE(text.err.find("http://www.example.com/a\\x1b[31m"), std::string::npos) << text.err;
+  // The link's own control character is escaped in its normal form.
+  EXPECT_NE(text.err.find("http://www.example.com/a%1B[31m"), std::string::npos) << text.err;
 
   api.ScriptNext(Reply::Http("400 Bad Request", R"({"error":400,"message":"bad \u001b[2J"})",
                              "Content-Type: application/json\r\n"));

@@ -29,6 +29,12 @@ Reply Stall() {
   return r;
 }
 
+// Baidu's answer that `link` is not valid: no link this program sends is one it would call so.
+Reply NotValid(const std::string& link, int remain) {
+  return Reply::Ok(R"({"success":0,"remain":)" + std::to_string(remain) + R"(,"not_valid":[")" +
+                   link + "\"]}");
+}
+
 TEST_F(CliRunTest, ExitCodeAndJsonForEachOutcome) {
   const std::string a = "http://www.example.com/a";
   const std::string b = "http://www.example.com/b";
@@ -46,9 +52,9 @@ TEST_F(CliRunTest, ExitCodeAndJsonForEachOutcome) {
   } cases[] = {
       {"all accepted", a + "\n" + b + "\n", 10, {}, "good", {"accepted", "accepted"}, kExitOk, 2},
       {"not valid",
-       "ftp://www.example.com/x\n" + a,
+       "http://www.example.com/x\n" + a,
        10,
-       {},
+       {NotValid("http://www.example.com/x", 10)},
        "good",
        {"not_valid", "accepted"},
        kExitRefused,
@@ -81,9 +87,9 @@ TEST_F(CliRunTest, ExitCodeAndJsonForEachOutcome) {
        {},
        true},
       {"a refusal, then the quota reaches 0",
-       "ftp://www.example.com/x\n" + a + "\n" + b,
+       "http://www.example.com/x\n" + a + "\n" + b,
        1,
-       {},
+       {NotValid("http://www.example.com/x", 1)},
        "good",
        {"not_valid", "accepted", "not_sent"},
        kExitRefused,
@@ -222,7 +228,7 @@ TEST_F(CliRunTest, UsageAndNothingCollected) {
 
 TEST_F(CliRunTest, HistorySkipsRecentAcceptsUnlessForcedOrOlder) {
   FakeBaiduApi api(100);
-  const std::string links = LinkLines(0, 3) + "ftp://www.example.com/invalid\n";
+  const std::string links = LinkLines(0, 3) + "http://www.other.com/refused\n";
   auto run = [&](std::int64_t day, std::vector<std::string> extra) {
     now_ = 1'700'000'000 + day * 86400;
     std::vector<std::string> args = {"--links", "-", "--api", api.Api(), "--db", Db(), "--json"};
@@ -231,10 +237,10 @@ TEST_F(CliRunTest, HistorySkipsRecentAcceptsUnlessForcedOrOlder) {
     const CliResult r = Run(args, links);
     return std::pair(r.Outcomes(), api.Server().RequestCount() - before);
   };
-  const Outcomes sentAll = {"accepted", "accepted", "accepted", "not_valid"};
-  const Outcomes skipped = {"skipped", "skipped", "skipped", "not_valid"};
+  const Outcomes sentAll = {"accepted", "accepted", "accepted", "not_same_site"};
+  const Outcomes skipped = {"skipped", "skipped", "skipped", "not_same_site"};
   // Re-sends go after the link never accepted.
-  const Outcomes resentAll = {"not_valid", "accepted", "accepted", "accepted"};
+  const Outcomes resentAll = {"not_same_site", "accepted", "accepted", "accepted"};
   EXPECT_EQ(run(0, {}), std::pair(sentAll, std::size_t{4}));
   // Only what was accepted is skipped; the refused link goes again.
   EXPECT_EQ(run(1, {}), std::pair(skipped, std::size_t{1}));
@@ -365,13 +371,13 @@ TEST_F(CliRunTest, WindowSettingsRunUnchangedAndTheEnvironmentCarriesTheToken) {
   const Outcomes two = {"accepted", "accepted"};
   EXPECT_EQ(Run({"--json"}).Outcomes(), two);
   ASSERT_EQ(api.Server().RequestCount(), 2u);
-  // The page's CP936 bytes go out as the window sends them; output and history show UTF-8.
+  // The page's link goes out in the one form every link takes, and the history keeps that.
   const auto requests = api.Server().Requests();
   EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const test::RecordedRequest& q) {
-    return q.body == Gbk("http://www.example.com/甲.html");
+    return q.body == "http://www.example.com/%E7%94%B2.html";
   }));
   const CliResult history = Run({"history"});
-  EXPECT_NE(history.out.find("http://www.example.com/甲.html"), std::string::npos);
+  EXPECT_NE(history.out.find("http://www.example.com/%E7%94%B2.html"), std::string::npos);
 
   env_["QUORVEL_API"] = fromEnvironment.Api();
   EXPECT_EQ(Run({"--json", "--force"}).Outcomes(), two);

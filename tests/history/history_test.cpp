@@ -170,7 +170,7 @@ TEST_F(HistoryTest, EarlierDatabasesGainTheEngineStateAndKeepTheirRows) {
     ASSERT_EQ(sqlite3_prepare_v2(db.get(), "PRAGMA user_version", -1, &statement, nullptr),
               SQLITE_OK);
     ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(statement, 0), 5);
+    EXPECT_EQ(sqlite3_column_int(statement, 0), 6);
     sqlite3_finalize(statement);
   }
 }
@@ -437,6 +437,114 @@ TEST_F(HistoryTest, AHistoryThisUserMayNotWriteIsReadAsItStands) {
   fs::permissions(folder, fs::perms::owner_all);
 }
 #endif
+
+}  // namespace
+}  // namespace quorvel::cli
+
+namespace quorvel::cli {
+namespace {
+
+// A version-5 database kept links as their sources spelt them; opened by version 6, every link is
+// in its normal form, rows that become one keep the later state, and no attempt is lost.
+TEST_F(HistoryTest, AVersionFiveDatabaseKeepsEveryLinkInItsNormalForm) {
+  const std::string path = (dir_ / "v5.db").string();
+  const std::string raw = "https://例子.COM/标签";
+  const std::string normal = "https://xn--fsqu00a.com/%E6%A0%87%E7%AD%BE";
+  std::string error;
+  {
+    auto history = History::Open(path, error);
+    ASSERT_TRUE(history) << error;
+    const std::vector<AttemptRecord> attempts = {
+        {100, "s", raw, 200, "accepted", ""},
+        {200, "s", normal, 400, "refused", "bad"},
+        {300, "s", "no link at all", 200, "accepted", ""},
+    };
+    ASSERT_TRUE(history->Record(attempts, error)) << error;
+    ASSERT_TRUE(history->RecordIndex(std::vector<IndexRecord>{{.time = 50,
+                                                               .engine = "google",
+                                                               .site = "g",
+                                                               .link = raw,
+                                                               .state = "indexed",
+                                                               .fields = "{}"}},
+                                     error))
+        << error;
+    // The raw spelling's check is the later one; the normal one's verdict is.
+    ASSERT_TRUE(history->WritePages(
+        std::vector<PageRecord>{
+            {.link = raw, .time = 300, .status = 200, .canonical = raw},
+            {.link = normal, .time = 200, .status = 404},
+        },
+        error))
+        << error;
+    ASSERT_TRUE(history->RecordPageVerdicts(
+        std::vector<PageVerdictRecord>{
+            {.time = 100,
+             .engine = "baidu",
+             .site = "s",
+             .link = raw,
+             .reason = "redirect",
+             .sentAs = raw + "/2"},
+            {.time = 400, .engine = "baidu", .site = "s", .link = normal},
+            {.time = 10, .engine = "bing", .site = "b", .link = raw, .reason = "robots"},
+        },
+        error))
+        << error;
+  }
+  {
+    sqlite3* rawDb = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &rawDb), SQLITE_OK);
+    const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(rawDb, &sqlite3_close);
+    ASSERT_EQ(sqlite3_exec(db.get(), "PRAGMA user_version=5", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+  }
+  auto history = History::Open(path, error);
+  ASSERT_TRUE(history) << error;
+
+  std::vector<AttemptRecord> attempts;
+  ASSERT_TRUE(
+      history->ForEach([&](const AttemptRecord& a) { return attempts.push_back(a), true; }, error))
+      << error;
+  ASSERT_EQ(attempts.size(), 3U);
+  EXPECT_EQ(attempts[0].link, normal);
+  EXPECT_EQ(attempts[1].link, normal);
+  EXPECT_EQ(attempts[2].link, "no link at all");
+  std::unordered_map<std::string, std::int64_t> accepted;
+  ASSERT_TRUE(history->LastAccepted("baidu", "s", accepted, error)) << error;
+  EXPECT_EQ(accepted, (std::unordered_map<std::string, std::int64_t>{{normal, 100},
+                                                                     {"no link at all", 300}}));
+
+  std::unordered_map<std::string, IndexRecord> answers;
+  ASSERT_TRUE(history->LatestIndex("google", "g", answers, error)) << error;
+  ASSERT_EQ(answers.size(), 1U);
+  EXPECT_EQ(answers.begin()->first, normal);
+
+  std::unordered_map<std::string, PageRecord> pages;
+  ASSERT_TRUE(history->ReadPages(pages, error)) << error;
+  ASSERT_EQ(pages.size(), 1U);
+  EXPECT_EQ(pages.at(normal).time, 300);
+  EXPECT_EQ(pages.at(normal).status, 200);
+  EXPECT_EQ(pages.at(normal).canonical, normal);
+
+  std::vector<PageVerdictRecord> verdicts;
+  ASSERT_TRUE(history->ForEachPageVerdict(
+      [&](const PageVerdictRecord& v) { return verdicts.push_back(v), true; }, error))
+      << error;
+  ASSERT_EQ(verdicts.size(), 2U);
+  for (const PageVerdictRecord& v : verdicts) {
+    EXPECT_EQ(v.link, normal);
+    EXPECT_EQ(v.time, v.engine == "baidu" ? 400 : 10) << v.engine;
+  }
+
+  // Version 6 rewrites once: a link written in another form later is left to its writer.
+  ASSERT_TRUE(
+      history->Record(std::vector<AttemptRecord>{{500, "s", raw, 200, "accepted", ""}}, error));
+  history.reset();
+  history = History::Open(path, error);
+  ASSERT_TRUE(history) << error;
+  accepted.clear();
+  ASSERT_TRUE(history->LastAccepted("baidu", "s", accepted, error)) << error;
+  EXPECT_EQ(accepted.at(raw), 500);
+}
 
 }  // namespace
 }  // namespace quorvel::cli
