@@ -451,6 +451,7 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
     return kExitUsage;
   }
   Setup s{.options = parsed.options};
+  if ((s.options.json || s.options.csv) && ctx.dataOutput) ctx.dataOutput();
   const std::string command = args.empty() ? std::string() : args[0];
   switch (s.options.command) {
     case Command::Help:

@@ -39,6 +39,9 @@ struct CliContext {
   // Called when a run's log has its first line, or at once when none is written: warnings held
   // for it (main's of missing CA certificates) follow that line. Called again by later sites.
   std::function<void()> logBegun;
+  // Called before standard output gets a machine format (`--json`, `history --csv`): on Windows
+  // a redirected output then stays UTF-8 instead of taking the console's code page.
+  std::function<void()> dataOutput;
 };
 
 // `args` without the program name. Returns the exit code.

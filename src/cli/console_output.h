@@ -1,7 +1,8 @@
 #pragma once
 // Standard output and error on Windows. A console shows UTF-16 written with WriteConsoleW; bytes
 // written to it would be read in the console's code page (936 or 437), which garbles the UTF-8
-// the program prints. A file or pipe gets the UTF-8 bytes as they are.
+// the program prints. A file or pipe gets the console's code page too, since `type` and most
+// Windows tools read it so; a machine format (`--json`, `history --csv`) stays UTF-8.
 #include <functional>
 #include <memory>
 #include <streambuf>
@@ -33,8 +34,17 @@ class Utf16StreamBuf : public std::streambuf {
 
 #ifdef _WIN32
 // A stream buffer that writes to `handle` (a HANDLE) as UTF-16 when it is a console; null when
-// it is a file, a pipe or nothing, which then get the bytes unchanged.
+// it is a file, a pipe or nothing.
 std::unique_ptr<std::streambuf> ConsoleBufferFor(void* handle);
+
+// A file or pipe gets the words in `codePage`, so `type` shows a log in a Chinese console as it
+// shows the console's own output (a character the code page lacks becomes "?"). Null when the
+// code page is UTF-8 already, or `handle` is a console or nothing.
+std::unique_ptr<std::streambuf> CodePageBufferFor(void* handle, unsigned codePage);
+
+// The code page a redirected output is written in: the console's, else (a scheduled task, a
+// service) the system's ANSI one.
+unsigned RedirectedOutputCodePage();
 #endif
 
 }  // namespace quorvel::cli

@@ -47,11 +47,13 @@ std::string Offset(int offsetSeconds, const char* between) {
   return text;
 }
 
+#ifndef _WIN32
 // Where the C library looks for a zone file named by TZ.
 std::filesystem::path ZoneFolder(const std::optional<std::string>& tzdir) {
   return tzdir && !tzdir->empty() ? std::filesystem::path(*tzdir)
                                   : std::filesystem::path("/usr/share/zoneinfo");
 }
+#endif
 
 // A POSIX rule: a name of letters (or <...>) followed by an offset.
 bool IsPosixRule(std::string_view tz) {

@@ -72,7 +72,8 @@ class HeldWarnings {
 
 // Arguments and environment values reach the program as UTF-8.
 int Run(const std::vector<std::string>& args, bool errIsTerminal,
-        const std::function<std::optional<std::string>(const char*)>& environment) {
+        const std::function<std::optional<std::string>(const char*)>& environment,
+        std::function<void()> dataOutput = {}) {
   // Before any other thread starts. Static: a console handler's thread may still look at it
   // while the program ends.
   static quorvel::cli::RunStop stop;
@@ -95,6 +96,7 @@ int Run(const std::vector<std::string>& args, bool errIsTerminal,
       .stop = &stop,
       .language = UserLanguage(environment),
       .logBegun = [] { warnings.Begin(); },
+      .dataOutput = std::move(dataOutput),
   };
 #ifndef _WIN32
   // A static build carries no CA path of its own: trust what this system keeps. (Windows asks
@@ -118,24 +120,37 @@ int Run(const std::vector<std::string>& args, bool errIsTerminal,
 // one place, and the console gets UTF-16 back.
 int wmain(int argc, wchar_t** argv) {
   std::ios::sync_with_stdio(false);
-  const std::unique_ptr<std::streambuf> out =
-      quorvel::cli::ConsoleBufferFor(GetStdHandle(STD_OUTPUT_HANDLE));
-  const std::unique_ptr<std::streambuf> err =
-      quorvel::cli::ConsoleBufferFor(GetStdHandle(STD_ERROR_HANDLE));
+  const auto bufferFor = [codePage = quorvel::cli::RedirectedOutputCodePage()](DWORD which) {
+    HANDLE handle = GetStdHandle(which);
+    std::unique_ptr<std::streambuf> buffer = quorvel::cli::ConsoleBufferFor(handle);
+    return buffer ? std::move(buffer) : quorvel::cli::CodePageBufferFor(handle, codePage);
+  };
+  const std::unique_ptr<std::streambuf> out = bufferFor(STD_OUTPUT_HANDLE);
+  const std::unique_ptr<std::streambuf> err = bufferFor(STD_ERROR_HANDLE);
   std::streambuf* const oldOut = out ? std::cout.rdbuf(out.get()) : nullptr;
   std::streambuf* const oldErr = err ? std::cerr.rdbuf(err.get()) : nullptr;
+  DWORD mode = 0;
+  const bool outIsConsole = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+  const bool errIsConsole = GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
   const auto utf8 = [](const wchar_t* wide) {
     return quorvel::Utf16ToUtf8(
         std::u16string_view(reinterpret_cast<const char16_t*>(wide), std::wcslen(wide)));
   };
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(utf8(argv[i]));
-  const int code =
-      Run(std::move(args), err != nullptr, [&utf8](const char* name) -> std::optional<std::string> {
+  const int code = Run(
+      std::move(args), errIsConsole,
+      [&utf8](const char* name) -> std::optional<std::string> {
         const std::u16string wideName = quorvel::Utf8ToUtf16(name);
         // NOLINTNEXTLINE(concurrency-mt-unsafe): read on one thread
         const wchar_t* value = _wgetenv(reinterpret_cast<const wchar_t*>(wideName.c_str()));
         return value != nullptr ? std::optional<std::string>(utf8(value)) : std::nullopt;
+      },
+      // A redirected output given a machine format gets its UTF-8 bytes as they are.
+      [&] {
+        if (out == nullptr || outIsConsole) return;
+        std::cout.flush();
+        std::cout.rdbuf(oldOut);
       });
   if (oldOut != nullptr) std::cout.rdbuf(oldOut);
   if (oldErr != nullptr) std::cerr.rdbuf(oldErr);

@@ -20,6 +20,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "cli/console_output.h"
 #include "text/utf8.h"
 #else
 #include <fcntl.h>
@@ -210,6 +211,32 @@ TEST_F(CliProcessTest, ChinesePathsAndRuleWork) {
   EXPECT_NE(Output("links").find("http://www.example.com/%E9%A1%B5%E9%9D%A2.html"),
             std::string::npos)
       << Output("links");
+}
+
+// A log redirected to a file is in the code page the console shows (on Windows; UTF-8 elsewhere),
+// so `type` reads it in a Chinese console; --json stays UTF-8 for the programs that read it.
+TEST_F(CliProcessTest, ARedirectedLogIsInTheConsolesCodePageAndJsonStaysUtf8) {
+  FakeBaiduApi api(10);
+  const std::string name = "缺少.txt";
+  const std::string missing = platform::Utf8FromPath(dir_ / platform::PathFromUtf8(name));
+  std::vector<std::string> args{"--links", missing, "--api", api.Api(), "--db", Db()};
+  EXPECT_EQ(Wait(Start(args, "text")), kExitNoLinks) << Log("text");
+  args.emplace_back("--json");
+  EXPECT_EQ(Wait(Start(args, "json")), kExitNoLinks) << Log("json");
+  EXPECT_NE(Output("json").find(name), std::string::npos) << Output("json");
+  std::string shown = name;
+#ifdef _WIN32
+  const std::u16string wide = Utf8ToUtf16(name);
+  const UINT codePage = RedirectedOutputCodePage();
+  shown.resize(64);
+  shown.resize(static_cast<std::size_t>(WideCharToMultiByte(
+      codePage, 0, reinterpret_cast<const wchar_t*>(wide.data()), static_cast<int>(wide.size()),
+      shown.data(), static_cast<int>(shown.size()), nullptr, nullptr)));
+  if (codePage != CP_UTF8) {
+    EXPECT_EQ(Log("text").find(name), std::string::npos) << "UTF-8 in code page " << codePage;
+  }
+#endif
+  EXPECT_NE(Log("text").find(shown), std::string::npos) << Log("text");
 }
 
 #ifndef _WIN32
