@@ -152,8 +152,26 @@ std::string BingQuotaSite(const Setup& s) {
 bool IsRunProxy(const std::string& proxy) { return proxy == kDirectProxy || IsProxyUrl(proxy); }
 
 std::string BadProxy(const std::string& proxy) {
-  return Tr("--proxy wants http://, https://, socks5:// or socks5h:// and a host, not \"{}\"",
-            ShownAddress(proxy));
+  return Tr(
+      "--proxy wants http://, https://, socks5:// or socks5h://, a host, and a port from 1 "
+      "to 65535 when one is written, not \"{}\"",
+      ShownProxy(proxy));
+}
+
+// The environment's proxies, as libcurl would read them for a run without --proxy: one it would
+// refuse fails every request with words that quote it, password and all, so it is refused first.
+std::optional<std::string> BadEnvironmentProxy(const EngineEnvironment& environment) {
+  for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+    const std::optional<std::string> proxy = environment(name);
+    if (proxy && !IsEnvironmentProxy(*proxy)) {
+      return Tr(
+          "the environment's {} is no proxy curl can use (http://, https://, socks4://, "
+          "socks4a://, socks5:// or socks5h://, a host, and a port from 1 to 65535 when one "
+          "is written): \"{}\"",
+          name, ShownProxy(*proxy));
+    }
+  }
+  return std::nullopt;
 }
 
 // The proxy of one engine's requests: its own (--proxy ENGINE=URL), else the run's.
@@ -487,6 +505,11 @@ int RunSetup(Setup& s, CliContext& ctx) {
   }
   for (const auto& [engine, proxy] : s.options.engineProxies) {
     if (!IsRunProxy(proxy)) return Fail(ctx, BadProxy(proxy));
+  }
+  if (!s.options.proxy) {
+    if (const std::optional<std::string> bad = BadEnvironmentProxy(environment)) {
+      return Fail(ctx, *bad);
+    }
   }
   RunEngines engines;
   if (!MakeEngines(s, ctx, environment, engines, error)) return Fail(ctx, error);

@@ -2,6 +2,7 @@
 // never followed (another host's "accepted" is not believed), and a failure says why.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_fixture.h"
@@ -12,6 +13,8 @@
 namespace quorvel::cli {
 namespace {
 
+using test::FakeBaiduApi;
+using test::FakeBing;
 using test::FakeGoogle;
 using test::kBingKey;
 using test::LoopbackServer;
@@ -92,6 +95,68 @@ TEST_F(CliEnginesRulesTest, AnEngineThatCannotBeReachedSaysWhy) {
         << c.name << link;
     EXPECT_EQ(r.code, kExitRefused) << c.name;
   }
+}
+
+// Every engine's address is checked before the run: one libcurl could not use is a usage error
+// that names where it came from, in the user's language, and never quotes it (it may hold a
+// token).
+TEST_F(CliEnginesRulesTest, AMalformedAddressIsRefusedBeforeTheRunWithoutQuotingIt) {
+  FakeGoogle google(10, now_);
+  const std::string key = File("key.json", google.KeyJson());
+  const std::string bad = "https://127.0.0.1:99999/urls?site=www.example.com&token=SECRET";
+  const struct {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> environment;
+    std::string from;
+  } cases[] = {
+      {{"--api", bad}, {}, "--api"},
+      {{}, {{"QUORVEL_API", bad}}, "QUORVEL_API"},
+      {{"--api", "none", "--baidu-daily-api", bad}, {}, "--baidu-daily-api"},
+      {{"--api", "none"}, {{"QUORVEL_BAIDU_DAILY_API", bad}}, "QUORVEL_BAIDU_DAILY_API"},
+      {{"--api", "none", "--shenma-api", "https://h/push?token=SECRET&x= y"}, {}, "--shenma-api"},
+      {{"--api", "none", "--indexnow-key", "0123456789abcdef", "--indexnow-endpoint", bad},
+       {},
+       "--indexnow-endpoint"},
+      {{"--api", "none", "--bing-key", kBingKey, "--bing-endpoint", "https://:8/json?SECRET"},
+       {},
+       "--bing-endpoint"},
+      {{"--api", "none", "--google-key", key, "--google-endpoint", bad}, {}, "--google-endpoint"},
+  };
+  for (const Language language : {Language::English, Language::Chinese}) {
+    language_ = language;
+    for (const auto& c : cases) {
+      std::vector<std::string> args = {"--links", "-", "--db", Db()};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      env_ = c.environment;
+      const CliResult r = Run(args, "http://www.example.com/p1\n");
+      EXPECT_EQ(r.code, kExitUsage) << c.from << r.err;
+      const std::string words =
+          language == Language::English
+              ? "the address of " + c.from + " is no well-formed http or https address"
+              : c.from + " 给出的地址不是有效的 http 或 https 地址";
+      EXPECT_NE(r.err.find(words), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("SECRET"), std::string::npos) << r.err;
+      EXPECT_EQ(r.out, "") << c.from;
+    }
+  }
+  env_.clear();
+}
+
+// QUORVEL_API=none means no Baidu address, as --api none does: info.ini's is not used either.
+TEST_F(CliEnginesRulesTest, NoneFromTheEnvironmentMeansNoAddress) {
+  FakeBaiduApi baidu(10);
+  env_["QUORVEL_API"] = "none";
+  const CliResult r = Run({"--links", "-", "--db", Db()}, "http://www.example.com/p1\n");
+  EXPECT_EQ(r.code, kExitUsage) << r.err;
+  EXPECT_NE(r.err.find("no API address"), std::string::npos) << r.err;
+  FakeBing bing({{"http://www.example.com", 10}});
+  const CliResult withBing = Run({"--links", "-", "--db", Db(), "--bing-key", kBingKey,
+                                  "--bing-endpoint", bing.Endpoint(), "--json"},
+                                 "http://www.example.com/p1\n");
+  EXPECT_EQ(withBing.code, kExitOk) << withBing.err;
+  EXPECT_EQ(withBing.OutcomesByEngine().count("baidu"), 0u) << withBing.out;
+  EXPECT_EQ(baidu.Server().RequestCount(), 0u);
+  env_.clear();
 }
 
 }  // namespace
