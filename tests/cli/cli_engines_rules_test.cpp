@@ -159,5 +159,53 @@ TEST_F(CliEnginesRulesTest, NoneFromTheEnvironmentMeansNoAddress) {
   env_.clear();
 }
 
+// A status the engine does not document is "http"; the links an engine's stop leaves unsent
+// carry the stop's reason, over one connection or several.
+TEST_F(CliEnginesRulesTest, UndocumentedStatusesAndStopsGiveTheirReasons) {
+  LoopbackServer teapot([](const RecordedRequest&) {
+    return Reply::Http("418 I'm a teapot", R"({"error":418,"message":"teapot"})");
+  });
+  LoopbackServer away([](const RecordedRequest&) {
+    return Reply::Http("301 Moved Permanently", "",
+                       "Location: https://127.0.0.1:1/urls?site=a&token=SECRET\r\n");
+  });
+  const std::string links =
+      "http://www.example.com/p1\nhttp://www.example.com/p2\n"
+      "http://www.example.com/p3\n";
+  const struct {
+    std::string api;
+    std::string connections;
+    std::vector<std::string> reasons;
+  } cases[] = {
+      {teapot.Url("/urls?site=www.example.com&token=T"), "1", {"http", "http", "http"}},
+      {away.Url("/urls?site=www.example.com&token=T"),
+       "1",
+       {"redirected", "redirected", "redirected"}},
+      {away.Url("/urls?site=www.example.com&token=T"),
+       "2",
+       {"redirected", "redirected", "redirected"}},
+  };
+  for (const auto& c : cases) {
+    const CliResult r = Run({"--links", "-", "--api", c.api, "--db", Db(), "--json", "--force",
+                             "--retries", "0", "--connections", c.connections},
+                            links);
+    std::vector<std::string> outcomes;
+    std::vector<std::string> reasons;
+    for (const nlohmann::json& link : r.Links()) {
+      outcomes.push_back(link["outcome"]);
+      reasons.push_back(link["reason"]);
+    }
+    EXPECT_EQ(reasons, c.reasons) << c.api << " " << c.connections << r.out;
+    // The first link is refused; the rest are refused alike or left unsent by the stop.
+    ASSERT_EQ(outcomes.size(), 3u) << r.out;
+    EXPECT_EQ(outcomes.front(), "refused") << r.out;
+    if (c.reasons.front() == "redirected") {
+      EXPECT_EQ(outcomes.back(), "not_sent") << r.out;
+    }
+    EXPECT_EQ(r.out.find("SECRET"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("SECRET"), std::string::npos) << r.err;
+  }
+}
+
 }  // namespace
 }  // namespace quorvel::cli

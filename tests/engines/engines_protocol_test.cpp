@@ -197,6 +197,12 @@ TEST(GoogleReplyTest, EachStatusHasItsVerdict) {
     EXPECT_EQ(v.quotaExhausted, c.quota) << c.status << c.body;
     EXPECT_EQ(v.stopRun, c.stop) << c.status << c.body;
   }
+  // A status the API does not document is "http"; one it documents says why itself.
+  for (const auto& [status, reason] :
+       {std::pair{418, FailureReason::Http}, std::pair{404, FailureReason::Http},
+        std::pair{401, FailureReason::None}, std::pair{400, FailureReason::None}}) {
+    EXPECT_EQ(JudgeGoogleReply(status, "", "", "sa@x").links.at(0).reason, reason) << status;
+  }
   EXPECT_NE(JudgeGoogleReply(403, "", error("not an owner", "PERMISSION_DENIED"), "sa@x")
                 .links[0]
                 .message.find("add the service account sa@x as an owner"),
