@@ -9,6 +9,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/engine_messages.h"
+#include "cli/gbk_settings.h"
 #include "cli/history_command.h"
 #include "cli/page_check.h"
 #include "cli/quota_command.h"
@@ -54,6 +55,7 @@ struct Setup {
   CliOptions options;
   fs::path configPath;
   Settings ini;
+  std::optional<Settings> iniUtf8;  // info.ini's values as written, when GBK lost characters
   fs::path dbPath;
   Text caFile;
   Text proxy;                   // empty: the environment's
@@ -76,7 +78,9 @@ bool ReadSettings(Setup& s, const CliContext& ctx, std::string& error) {
     error = Tr("the settings file {} is larger than 1 MiB", platform::Utf8FromPath(s.configPath));
     return false;
   }
-  s.ini = ParseSettingsText(DecodeSettingsFile(file.bytes).text);
+  DecodedSettingsFile decoded = DecodeSettingsFile(file.bytes);
+  s.ini = ParseSettingsText(decoded.text);
+  if (decoded.encoding == SettingsEncoding::Utf8Lossy) s.iniUtf8 = std::move(decoded.utf8Values);
   return true;
 }
 
@@ -498,6 +502,10 @@ int RunSetup(Setup& s, CliContext& ctx) {
     std::optional<std::string> value = ctx.environment ? ctx.environment(name) : std::nullopt;
     return value && !value->empty() ? value : std::nullopt;
   };
+  if (const std::optional<std::string> lost =
+          SettingGbkCannotHold(s.options, s.iniUtf8, environment)) {
+    return Fail(ctx, *lost);
+  }
   if (s.options.caFile) s.caFile = *s.options.caFile;
   if (s.options.proxy) {
     if (!IsRunProxy(*s.options.proxy)) return Fail(ctx, BadProxy(*s.options.proxy));

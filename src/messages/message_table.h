@@ -657,6 +657,9 @@ inline constexpr Message kMessages[] = {
      "from 1 to 65535 when one is written)",
      "{} 给出的地址不是有效的 http 或 https 地址（需要协议和主机名，写了端口时端口在 1 到 65535 "
      "之间）"},
+    {"{} holds {}, a character GBK lacks: it would turn into \"?\" and change what the setting "
+     "means; write it without that character",
+     "{} 含有 GBK 里没有的字符 {}：它会变成“?”，改变设置的意思；请去掉这个字符再写"},
 };
 
 }  // namespace quorvel::cli
