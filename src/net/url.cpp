@@ -84,8 +84,10 @@ bool HasBlank(std::string_view text) {
 }
 
 Text Shown(std::string_view url, bool markUserInfo) {
+  // A "://" after the first "/", "?" or "#" belongs to the path or query, not to a scheme.
   const std::size_t scheme = url.find("://");
-  const std::size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
+  const bool hasScheme = scheme != std::string_view::npos && scheme <= url.find_first_of("/?#");
+  const std::size_t start = hasScheme ? scheme + 3 : 0;
   std::string_view authority = url.substr(start);
   authority = authority.substr(0, authority.find_first_of("/?#"));
   const std::size_t at = authority.rfind('@');

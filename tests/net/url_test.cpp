@@ -153,6 +153,8 @@ TEST(UrlSchemes, WellFormedAddressesAndProxies) {
 TEST(ShownAddress, SecretsLeaveTheWords) {
   EXPECT_EQ(ShownProxy("http://alice:PASS@127.0.0.1:9/p?token=T#f"), "http://***@127.0.0.1:9/p");
   EXPECT_EQ(ShownProxy("https://h:1/p"), "https://h:1/p");
+  // A "://" in the query is no scheme: the query goes all the same.
+  EXPECT_EQ(ShownAddress("myhost/p?next=http://other/&token=T"), "myhost/p");
   const struct {
     std::string words;
     std::string expected;
@@ -166,6 +168,7 @@ TEST(ShownAddress, SecretsLeaveTheWords) {
       {"https://h/a?next=http://u:p@i/", "https://h/a"},
       {"Could not resolve host: api.example.com", "Could not resolve host: api.example.com"},
       {"://x?y", "://x"},
+      {"myhost/?next=http://u:p@other/?t=1", "myhost/?next=http://***@other/"},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(WithoutSecrets(c.words), c.expected) << c.words;
