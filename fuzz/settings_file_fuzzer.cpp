@@ -1,6 +1,8 @@
 // info.ini as any editor may leave it: GBK files load byte for byte, UTF-8 only when no GBK key
 // is there and the file is well-formed, and whatever was loaded saves to a file that loads as
 // the program's own GBK again; the same file saved by an editor as UTF-8 loads the same settings.
+// A UTF-8 file's values as written are UTF-8, and only a file that lost characters holds one
+// that CP936 lacks a character of.
 #include <cstdint>
 
 #include "fuzz_texts.h"
@@ -34,6 +36,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(IsUtf8(utf8) && Cp936ToUtf8(decoded.text) != utf8);
       break;
   }
+  bool lost = false;
+  for (const SettingKey& row : kSettingKeys) {
+    const Text& value = decoded.utf8Values.*row.field;
+    if (decoded.encoding == SettingsEncoding::Gbk ||
+        decoded.encoding == SettingsEncoding::Unknown) {
+      FUZZ_CHECK(value.empty());
+    }
+    FUZZ_CHECK(IsUtf8(value));
+    lost = lost || FirstCharacterCp936Lacks(value).has_value();
+  }
+  if (lost) FUZZ_CHECK(decoded.encoding == SettingsEncoding::Utf8Lossy);
   static const Text kFirstKey = Gbk("网址='");
   static const Text kLastKey = Gbk("采集='");
   if (ContainsText(text, kFirstKey) || ContainsText(text, kLastKey)) {

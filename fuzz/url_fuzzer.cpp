@@ -1,5 +1,7 @@
 // UrlHost, UrlPort and UrlPath: a lower-case host without "/", a path starting with "/", and
-// scheme + host + path giving the URL back.
+// scheme + host + path giving the URL back. The checks of proxies and engine addresses agree
+// with each other, and an address as shown keeps no query or fragment, in a text of libcurl's
+// words too.
 #include <cstdint>
 
 #include "fuzz_texts.h"
@@ -33,5 +35,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool hasPath = url.find('/', hostStart) != std::string_view::npos;
   FUZZ_CHECK(hasPath || path == "/");
   FUZZ_CHECK(lower == lower.substr(0, hostStart) + hostAndPort + (hasPath ? AsciiLower(path) : ""));
+
+  // What libcurl takes from --proxy it takes from the environment; an engine's address is http.
+  if (IsProxyUrl(url)) FUZZ_CHECK(IsEnvironmentProxy(url));
+  if (IsWellFormedHttpUrl(url)) FUZZ_CHECK(IsHttpUrl(url));
+
+  for (const Text& shown : {ShownAddress(url), ShownProxy(url)}) {
+    FUZZ_CHECK(shown.find_first_of("?#") == Text::npos);
+  }
+  FUZZ_CHECK(ShownProxy(ShownProxy(url)) == ShownProxy(url));
+  // Every address left in the words ends before a query or fragment.
+  const std::string words = WithoutSecrets(url);
+  FUZZ_CHECK(WithoutSecrets(words) == words);
+  for (std::size_t mark = words.find("://"); mark != std::string::npos;
+       mark = words.find("://", mark + 3)) {
+    std::size_t end = mark + 3;
+    while (end < words.size() && static_cast<unsigned char>(words[end]) > ' ' &&
+           std::string_view("'\"<>`").find(words[end]) == std::string_view::npos) {
+      FUZZ_CHECK(words[end] != '?' && words[end] != '#');
+      ++end;
+    }
+  }
   return 0;
 }

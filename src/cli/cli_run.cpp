@@ -9,6 +9,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/engine_messages.h"
+#include "cli/gbk_settings.h"
 #include "cli/history_command.h"
 #include "cli/page_check.h"
 #include "cli/quota_command.h"
@@ -55,6 +56,7 @@ struct Setup {
   CliOptions options;
   fs::path configPath;
   Settings ini;
+  std::optional<Settings> iniUtf8;  // info.ini's values as written, when GBK lost characters
   fs::path dbPath;
   Text caFile;
   Text proxy;                   // empty: the environment's
@@ -94,7 +96,9 @@ bool ReadSettings(Setup& s, const CliContext& ctx, std::string& error) {
     error = Tr("the settings file {} is larger than 1 MiB", platform::Utf8FromPath(s.configPath));
     return false;
   }
-  s.ini = ParseSettingsText(DecodeSettingsFile(file.bytes).text);
+  DecodedSettingsFile decoded = DecodeSettingsFile(file.bytes);
+  s.ini = ParseSettingsText(decoded.text);
+  if (decoded.encoding == SettingsEncoding::Utf8Lossy) s.iniUtf8 = std::move(decoded.utf8Values);
   return true;
 }
 
@@ -171,8 +175,26 @@ std::string BingQuotaSite(const Setup& s) {
 bool IsRunProxy(const std::string& proxy) { return proxy == kDirectProxy || IsProxyUrl(proxy); }
 
 std::string BadProxy(const std::string& proxy) {
-  return Tr("--proxy wants http://, https://, socks5:// or socks5h:// and a host, not \"{}\"",
-            ShownAddress(proxy));
+  return Tr(
+      "--proxy wants http://, https://, socks5:// or socks5h://, a host, and a port from 1 "
+      "to 65535 when one is written, not \"{}\"",
+      ShownProxy(proxy));
+}
+
+// The environment's proxies, as libcurl would read them for a run without --proxy: one it would
+// refuse fails every request with words that quote it, password and all, so it is refused first.
+std::optional<std::string> BadEnvironmentProxy(const EngineEnvironment& environment) {
+  for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+    const std::optional<std::string> proxy = environment(name);
+    if (proxy && !IsEnvironmentProxy(*proxy)) {
+      return Tr(
+          "the environment's {} is no proxy curl can use (http://, https://, socks4://, "
+          "socks4a://, socks5:// or socks5h://, a host, and a port from 1 to 65535 when one "
+          "is written): \"{}\"",
+          name, ShownProxy(*proxy));
+    }
+  }
+  return std::nullopt;
 }
 
 // The proxy of one engine's requests: its own (--proxy ENGINE=URL), else the run's.
@@ -501,6 +523,10 @@ int RunSetup(Setup& s, CliContext& ctx) {
     std::optional<std::string> value = ctx.environment ? ctx.environment(name) : std::nullopt;
     return value && !value->empty() ? value : std::nullopt;
   };
+  if (const std::optional<std::string> lost =
+          SettingGbkCannotHold(s.options, s.iniUtf8, environment)) {
+    return Fail(ctx, *lost);
+  }
   if (s.options.caFile) s.caFile = *s.options.caFile;
   if (s.options.proxy) {
     if (!IsRunProxy(*s.options.proxy)) return Fail(ctx, BadProxy(*s.options.proxy));
@@ -508,6 +534,11 @@ int RunSetup(Setup& s, CliContext& ctx) {
   }
   for (const auto& [engine, proxy] : s.options.engineProxies) {
     if (!IsRunProxy(proxy)) return Fail(ctx, BadProxy(proxy));
+  }
+  if (!s.options.proxy) {
+    if (const std::optional<std::string> bad = BadEnvironmentProxy(environment)) {
+      return Fail(ctx, *bad);
+    }
   }
   RunEngines engines;
   if (!MakeEngines(s, ctx, environment, engines, error)) return Fail(ctx, error);

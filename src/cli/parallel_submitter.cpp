@@ -132,6 +132,7 @@ SubmitSummary SubmitOverConnections(const Target& target, std::span<const Link> 
   shared.runStop = policy.stop;
   std::size_t next = 0;  // the next link whose result is handed on
   int failedInARow = 0;
+  FailureReason unsentReason = FailureReason::None;
   // Replies that wait for an earlier one are held back; this bounds how many.
   const std::size_t ahead = 2 * static_cast<std::size_t>(connections);
   const auto stopSending = [&shared] {
@@ -195,6 +196,7 @@ SubmitSummary SubmitOverConnections(const Target& target, std::span<const Link> 
         summary.stopReason = Tr("the quota is used up");
       } else if (verdict.stopRun) {
         summary.stopReason = Tr("the API refused the request: {}", verdict.message);
+        unsentReason = StopFailureReason(verdict);
       } else if (failedInARow >= policy.stopAfterFailedRequests) {
         summary.stopReason = Tr("no usable reply to {} requests in a row", failedInARow);
       }
@@ -207,7 +209,9 @@ SubmitSummary SubmitOverConnections(const Target& target, std::span<const Link> 
     summary.stopReason = StopReason(summary.stopCause);
   }
   for (; next < links.size(); ++next) {
-    if (callbacks.onResult) callbacks.onResult(links[next], {.outcome = Outcome::NotSent});
+    if (callbacks.onResult) {
+      callbacks.onResult(links[next], {.outcome = Outcome::NotSent, .reason = unsentReason});
+    }
   }
   return summary;
 }

@@ -48,6 +48,13 @@ std::chrono::milliseconds DefaultBackoff(int retry) {
   return std::min(std::chrono::milliseconds(1000 << shift), std::chrono::milliseconds(60000));
 }
 
+FailureReason StopFailureReason(const RequestVerdict& verdict) {
+  for (const LinkVerdict& link : verdict.links) {
+    if (link.reason != FailureReason::None) return link.reason;
+  }
+  return FailureReason::None;
+}
+
 std::chrono::milliseconds RetryWait(const RetryPolicy& policy, int retry,
                                     const SendResult& result) {
   if (result.retryAfter) {
@@ -80,6 +87,7 @@ SubmitSummary SubmitAll(const Target& target, std::span<const Link> links,
   SubmitSummary summary;
   const std::size_t perRequest = std::max<std::size_t>(target.MaxLinksPerRequest(), 1);
   int failedInARow = 0;
+  FailureReason unsentReason = FailureReason::None;
   bool quotaAsked = false;
   std::size_t next = 0;
   while (next < links.size()) {
@@ -153,6 +161,7 @@ SubmitSummary SubmitAll(const Target& target, std::span<const Link> links,
     }
     if (verdict.stopRun) {
       summary.stopReason = Tr("the API refused the request: {}", verdict.message);
+      unsentReason = StopFailureReason(verdict);
       break;
     }
     if (failedInARow >= policy.stopAfterFailedRequests) {
@@ -161,7 +170,9 @@ SubmitSummary SubmitAll(const Target& target, std::span<const Link> links,
     }
   }
   for (; next < links.size(); ++next) {
-    if (callbacks.onResult) callbacks.onResult(links[next], {.outcome = Outcome::NotSent});
+    if (callbacks.onResult) {
+      callbacks.onResult(links[next], {.outcome = Outcome::NotSent, .reason = unsentReason});
+    }
   }
   return summary;
 }

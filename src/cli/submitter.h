@@ -29,6 +29,10 @@ struct RetryPolicy {
 
 std::chrono::milliseconds DefaultBackoff(int retry);
 
+// The reason of a request that stopped the engine (a redirect away, a status it does not
+// document), which the links it leaves unsent carry; None when the engine said why.
+FailureReason StopFailureReason(const RequestVerdict& verdict);
+
 // Why the run stopped, in the user's language.
 std::string StopReason(StopCause cause);
 

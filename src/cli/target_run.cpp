@@ -4,6 +4,7 @@
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "cli/order_messages.h"
 #include "cli/send_order.h"
@@ -381,7 +382,7 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
   EndingWatch watch;
   AttemptRecorder recorder(*history, engine, site, ctx.now);
   // The links the sending stopped before: told once it is known why.
-  std::vector<Link> unsent;
+  std::vector<std::pair<Link, FailureReason>> unsent;
   const SubmitSummary summary = SubmitOverConnections(
       target, toSend,
       {.retries = o.retries, .backoff = ctx.backoff, .sleep = ctx.sleep, .stop = &stop},
@@ -393,7 +394,7 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
        .onResult =
            [&](const Link& link, const LinkResult& r) {
              if (r.outcome == Outcome::NotSent && r.message.empty()) {
-               unsent.push_back(link);
+               unsent.emplace_back(link, r.reason);
              } else {
                reporter.Result(link, r);
              }
@@ -421,10 +422,11 @@ TargetRun RunTarget(const Target& target, const std::vector<Link>& links, Histor
   }
   // Once the quota is spent, every link left waits for it, --max's too: one reason, said alike.
   const std::string leftWhy = summary.quotaExhausted ? LeftByQuota() : LeftForNextRun(max);
-  for (const Link& link : unsent) {
-    // Any other stop is told in the run's "stopped" line.
+  for (const auto& [link, reason] : unsent) {
+    // Any other stop is told in the run's "stopped" line; its reason goes with each link.
     reporter.Result(link, {.outcome = Outcome::NotSent,
-                           .message = summary.quotaExhausted ? leftWhy : std::string()});
+                           .message = summary.quotaExhausted ? leftWhy : std::string(),
+                           .reason = reason});
   }
   ExitCode exitCode =
       SentExitCode(sourceExit, aborted, watch.keyRefused, summary, reporter, toSend.size());

@@ -24,8 +24,15 @@ std::optional<std::string> EngineInputs::GivenOr(std::string_view option, const 
 bool ReadEndpoint(const EngineInputs& inputs, std::string_view option, std::string_view fallback,
                   Text& endpoint, std::string& error) {
   endpoint = inputs.Given(option).value_or(std::string(fallback));
-  if (IsHttpUrl(endpoint)) return true;
-  error = Tr("{} wants an http or https address, not \"{}\"", option, std::string(endpoint));
+  return CheckEngineAddress(endpoint, option, error);
+}
+
+bool CheckEngineAddress(std::string_view address, std::string_view from, std::string& error) {
+  if (IsWellFormedHttpUrl(address)) return true;
+  error =
+      Tr("the address of {} is no well-formed http or https address (a scheme, a host, and "
+         "a port from 1 to 65535 when one is written)",
+         std::string(from));
   return false;
 }
 

@@ -81,4 +81,9 @@ struct EngineDescription {
 bool ReadEndpoint(const EngineInputs& inputs, std::string_view option, std::string_view fallback,
                   Text& endpoint, std::string& error);
 
+// Whether `address`, given by `from` (an option, a variable, "info.ini"), is an http or https
+// address a request can go to; `error` says what is wrong otherwise, naming where the address
+// came from and never the address, which may hold a token.
+bool CheckEngineAddress(std::string_view address, std::string_view from, std::string& error);
+
 }  // namespace quorvel::cli

@@ -100,8 +100,17 @@ DecodedSettingsFile DecodeSettingsFile(const Bytes& fileBytes) {
   Text gbk = Utf8ToCp936(utf8);
   // A character GBK lacks became "?", so the text no longer converts back.
   const bool lossless = Cp936ToUtf8(gbk) == utf8;
+  // Byte searches: the CP936 routines would read UTF-8's bytes as lead and trail bytes.
+  Settings utf8Values;
+  for (const Record& r : records) {
+    const std::size_t start = utf8.find(r.utf8Start);
+    if (start == std::string_view::npos) continue;
+    const std::string_view rest = utf8.substr(start + r.utf8Start.size());
+    utf8Values.*r.field = Text(rest.substr(0, rest.find("'；")));
+  }
   return {.encoding = lossless ? SettingsEncoding::Utf8 : SettingsEncoding::Utf8Lossy,
-          .text = std::move(gbk)};
+          .text = std::move(gbk),
+          .utf8Values = std::move(utf8Values)};
 }
 
 }  // namespace quorvel

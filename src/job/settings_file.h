@@ -70,6 +70,8 @@ enum class SettingsEncoding {
 struct DecodedSettingsFile {
   SettingsEncoding encoding = SettingsEncoding::Gbk;
   Text text;  // GBK, up to the file's first zero byte: what ParseSettingsText reads
+  // Utf8 and Utf8Lossy: each value as the file wrote it (UTF-8), to tell which one lost what.
+  Settings utf8Values;
 };
 
 // A file that holds a key in GBK keeps loading byte for byte (a GBK file of ASCII values is valid

@@ -233,8 +233,6 @@ inline constexpr Message kMessages[] = {
      "before {} (--force sends anyway)",
      "上次运行只遇到“请求太多”或服务器错误；{} 之前不再发送（--force 照样发送）"},
     {"--order wants newest or source, not \"{}\"", "--order 需要 newest 或 source，而不是“{}”"},
-    {"--proxy wants http://, https://, socks5:// or socks5h:// and a host, not \"{}\"",
-     "--proxy 需要 http://、https://、socks5:// 或 socks5h:// 开头并带主机名的地址，而不是“{}”"},
     {"one JSON object per link and a summary object on standard output",
      "在标准输出上每个链接一个 JSON 对象，最后一个汇总对象"},
     {"this text", "显示本说明"},
@@ -335,7 +333,6 @@ inline constexpr Message kMessages[] = {
     {"{}, {}", "{}、{}"},
     {"{} or {}", "{} 或 {}"},
     {"Baidu link submission", "百度链接提交"},
-    {"{} wants an http or https address, not \"{}\"", "{} 需要 http 或 https 地址，而不是“{}”"},
     // Google's and Bing's replies.
     {" (add the service account {} as an owner of the site in Search Console)",
      "（请在 Search Console 里把服务账号 {} 添加为网站的所有者）"},
@@ -646,8 +643,6 @@ inline constexpr Message kMessages[] = {
      "提交到神马站长平台给出的推送地址（data.zhanzhang.sm.cn/push，带 site、user_name、"
      "resource_name=mip_add 和 token；默认：$QUORVEL_SHENMA_API）；每个请求一条链接，加 --batch N "
      "时每个请求最多 min(N, 2000) 条，每行一条"},
-    {"the Shenma address of {} is no http or https address",
-     "{} 给出的神马推送地址不是 http 或 https 地址"},
     {"the token is not valid ({})", "token 无效（{}）"},
     // Sources that could not be read, the history's place and the machine's zone.
     {"{} answered {}", "{} 回复 {}"},
@@ -664,6 +659,22 @@ inline constexpr Message kMessages[] = {
      "TZ 指定的时区 {} 在本机上不存在（没有 {}）：时间按 UTC 显示"},
     {"line {}: not an http(s) address: {}", "第 {} 行不是 http(s) 地址：{}"},
     {"not an http(s) address: {}", "不是 http(s) 地址：{}"},
+    // Addresses and proxies checked before a run: the words never quote a token or password.
+    {"--proxy wants http://, https://, socks5:// or socks5h://, a host, and a port from 1 to "
+     "65535 when one is written, not \"{}\"",
+     "--proxy 需要以 http://、https://、socks5:// 或 socks5h:// 开头、带主机名的地址，写了端口时"
+     "端口在 1 到 65535 之间，而不是“{}”"},
+    {"the environment's {} is no proxy curl can use (http://, https://, socks4://, socks4a://, "
+     "socks5:// or socks5h://, a host, and a port from 1 to 65535 when one is written): \"{}\"",
+     "环境变量 {} 不是 curl 能用的代理（需要 http://、https://、socks4://、socks4a://、socks5:// "
+     "或 socks5h://，带主机名，写了端口时端口在 1 到 65535 之间）：“{}”"},
+    {"the address of {} is no well-formed http or https address (a scheme, a host, and a port "
+     "from 1 to 65535 when one is written)",
+     "{} 给出的地址不是有效的 http 或 https 地址（需要协议和主机名，写了端口时端口在 1 到 65535 "
+     "之间）"},
+    {"{} holds {}, a character GBK lacks: it would turn into \"?\" and change what the setting "
+     "means; write it without that character",
+     "{} 含有 GBK 里没有的字符 {}：它会变成“?”，改变设置的意思；请去掉这个字符再写"},
 };
 
 }  // namespace quorvel::cli

@@ -15,6 +15,7 @@
 #include "net/curl_proxy.h"
 #include "net/kept_connection.h"
 #include "net/tls_options.h"
+#include "net/url.h"
 #include "net/web_request_headers.h"
 #include "net/web_request_redirect.h"
 #include "net/web_request_url.h"
@@ -470,6 +471,16 @@ NetFault PageCall::TransferFault(CURLcode code, const Exchange& ex) const {
   long connectCode = 0;
   curl_easy_getinfo(handle_.get(), CURLINFO_HTTP_CONNECTCODE, &connectCode);
   if (connectCode != 0 && (connectCode < 200 || connectCode >= 300)) return NetFault::Proxy;
+  // A tunnel the proxy said was open, then closed before the server said a word of TLS: the
+  // proxy never reached the server (OpenSSL calls a bare close SSL_ERROR_SYSCALL or an
+  // unexpected EOF).
+  if (connectCode != 0 && code == CURLE_SSL_CONNECT_ERROR) {
+    const std::string_view words(errorBuffer_);
+    if (words.find("SSL_ERROR_SYSCALL") != std::string_view::npos ||
+        words.find("unexpected eof") != std::string_view::npos) {
+      return NetFault::Proxy;
+    }
+  }
   const bool proxied = options_.proxyRule == ProxyRule::UrlOrEnvironment
                            ? options_.proxy != kDirectProxy &&
                                  (!options_.proxy.empty() || EnvironmentNamesProxy(url_->secure))
@@ -521,7 +532,7 @@ std::optional<CallFailure> PageCall::Exchanges() {
     if (plan.action == RedirectAction::Refuse || plan.action == RedirectAction::Fail) {
       return CallFailure{.failure = Failure::kNoResponse,
                          .fault = NetFault::Redirected,
-                         .detail = std::to_string(ex_.statusCode) + " to " + nextUrl};
+                         .detail = std::to_string(ex_.statusCode) + " to " + ShownAddress(nextUrl)};
     }
     // A redirect whose own body broke off fails as a failed receive.
     if (!bodyComplete) return CallFailure{.failure = Failure::kNoResponse, .fault = brokenOff_};
@@ -546,7 +557,7 @@ Text PageCall::Deliver() {
   if (o.report != nullptr) {
     o.report->bodyCut = ex_.bodyCut;
     o.report->fault = brokenOff_;
-    if (brokenOff_ != NetFault::None) o.report->detail = errorBuffer_;
+    if (brokenOff_ != NetFault::None) o.report->detail = WithoutSecrets(errorBuffer_);
   }
   if (o.statusCode != nullptr) {
     // libcurl's reading of the last status line: the 1xx answers and a proxy's answer to
@@ -585,7 +596,9 @@ Text PageCall::Deliver() {
 Text PageCall::Fail(const CallFailure& failure) {
   if (failure.fault && options_.report != nullptr) {
     options_.report->fault = *failure.fault;
-    options_.report->detail = failure.detail.empty() ? std::string(errorBuffer_) : failure.detail;
+    // libcurl's words may quote the proxy's address, password and all.
+    options_.report->detail =
+        failure.detail.empty() ? WithoutSecrets(errorBuffer_) : failure.detail;
   }
   if (options_.status != nullptr) *options_.status = Message(failure.failure);
   if (options_.statusCode != nullptr) *options_.statusCode = 0;

@@ -106,4 +106,28 @@ Text Cp936FromArgument(std::string_view argument) {
   return IsUtf8(argument) ? Utf8ToCp936(argument) : Text(argument);
 }
 
+std::optional<char32_t> FirstCharacterCp936Lacks(std::string_view text) {
+  const std::u16string wide = Utf8ToUtf16(text);
+  for (std::size_t i = 0; i < wide.size();) {
+    const bool pair = wide[i] >= 0xD800 && wide[i] <= 0xDBFF && i + 1 < wide.size() &&
+                      wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF;
+    const std::u16string_view one = std::u16string_view(wide).substr(i, pair ? 2 : 1);
+    if (Cp936ToUtf16(Utf16ToCp936(one)) != one) {
+      return pair ? 0x10000 + ((char32_t{one[0]} - 0xD800) << 10) + (char32_t{one[1]} - 0xDC00)
+                  : char32_t{one[0]};
+    }
+    i += one.size();
+  }
+  return std::nullopt;
+}
+
+std::string CodePointName(char32_t codePoint) {
+  constexpr std::string_view kHex = "0123456789ABCDEF";
+  std::string digits;
+  for (char32_t rest = codePoint; rest != 0 || digits.size() < 4; rest >>= 4) {
+    digits.insert(digits.begin(), kHex[rest & 0xF]);
+  }
+  return "U+" + digits;
+}
+
 }  // namespace quorvel

@@ -17,6 +17,13 @@ Text Utf8ToCp936(std::string_view utf8);
 // bytes that are no UTF-8 are taken as they are.
 Text Cp936FromArgument(std::string_view argument);
 
+// The first character of the UTF-8 `text` that CP936 lacks (it would become "?"), as its code
+// point; nothing when every character converts.
+std::optional<char32_t> FirstCharacterCp936Lacks(std::string_view text);
+
+// "U+1F600": a code point as people name it, at least four hex digits.
+std::string CodePointName(char32_t codePoint);
+
 // A literal written in the UTF-8 source, as CP936 bytes. Every Chinese text the logic uses goes
 // through here; hold the result in a function-local static where it is used often.
 inline Text Gbk(std::string_view utf8) { return Utf8ToCp936(utf8); }

@@ -179,10 +179,14 @@ TEST_F(CliBingTest, KeysComeFromTheEnvironmentAndAreChecked) {
   } cases[] = {
       {{"--bing-key", "a&b=c"}, "", "the Bing API key of --bing-key must be"},
       {{}, "key with blanks", "the Bing API key of QUORVEL_BING_KEY must be"},
-      {{"--bing-key", kBingKey, "--bing-endpoint", "ftp://x/"}, "", "--bing-endpoint wants"},
+      {{"--bing-key", kBingKey, "--bing-endpoint", "ftp://x/"},
+       "",
+       "the address of --bing-endpoint is no well-formed"},
       {{"--bing-endpoint", "https://x/"}, "", "--bing-endpoint needs an API key"},
       {{"--google-endpoint", "https://x/"}, "", "--google-endpoint needs a service-account key"},
-      {{"--google-key", "k.json", "--google-endpoint", "x"}, "", "--google-endpoint wants"},
+      {{"--google-key", "k.json", "--google-endpoint", "x"},
+       "",
+       "the address of --google-endpoint is no well-formed"},
   };
   for (const auto& c : cases) {
     env_["QUORVEL_BING_KEY"] = c.environmentKey;

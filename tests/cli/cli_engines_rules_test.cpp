@@ -2,6 +2,7 @@
 // never followed (another host's "accepted" is not believed), and a failure says why.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_fixture.h"
@@ -12,6 +13,8 @@
 namespace quorvel::cli {
 namespace {
 
+using test::FakeBaiduApi;
+using test::FakeBing;
 using test::FakeGoogle;
 using test::kBingKey;
 using test::LoopbackServer;
@@ -91,6 +94,116 @@ TEST_F(CliEnginesRulesTest, AnEngineThatCannotBeReachedSaysWhy) {
     EXPECT_NE(link["message"].get<std::string>().find("127.0.0.1"), std::string::npos)
         << c.name << link;
     EXPECT_EQ(r.code, kExitRefused) << c.name;
+  }
+}
+
+// Every engine's address is checked before the run: one libcurl could not use is a usage error
+// that names where it came from, in the user's language, and never quotes it (it may hold a
+// token).
+TEST_F(CliEnginesRulesTest, AMalformedAddressIsRefusedBeforeTheRunWithoutQuotingIt) {
+  FakeGoogle google(10, now_);
+  const std::string key = File("key.json", google.KeyJson());
+  const std::string bad = "https://127.0.0.1:99999/urls?site=www.example.com&token=SECRET";
+  const struct {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> environment;
+    std::string from;
+  } cases[] = {
+      {{"--api", bad}, {}, "--api"},
+      {{}, {{"QUORVEL_API", bad}}, "QUORVEL_API"},
+      {{"--api", "none", "--baidu-daily-api", bad}, {}, "--baidu-daily-api"},
+      {{"--api", "none"}, {{"QUORVEL_BAIDU_DAILY_API", bad}}, "QUORVEL_BAIDU_DAILY_API"},
+      {{"--api", "none", "--shenma-api", "https://h/push?token=SECRET&x= y"}, {}, "--shenma-api"},
+      {{"--api", "none", "--indexnow-key", "0123456789abcdef", "--indexnow-endpoint", bad},
+       {},
+       "--indexnow-endpoint"},
+      {{"--api", "none", "--bing-key", kBingKey, "--bing-endpoint", "https://:8/json?SECRET"},
+       {},
+       "--bing-endpoint"},
+      {{"--api", "none", "--google-key", key, "--google-endpoint", bad}, {}, "--google-endpoint"},
+  };
+  for (const Language language : {Language::English, Language::Chinese}) {
+    language_ = language;
+    for (const auto& c : cases) {
+      std::vector<std::string> args = {"--links", "-", "--db", Db()};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      env_ = c.environment;
+      const CliResult r = Run(args, "http://www.example.com/p1\n");
+      EXPECT_EQ(r.code, kExitUsage) << c.from << r.err;
+      const std::string words =
+          language == Language::English
+              ? "the address of " + c.from + " is no well-formed http or https address"
+              : c.from + " 给出的地址不是有效的 http 或 https 地址";
+      EXPECT_NE(r.err.find(words), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("SECRET"), std::string::npos) << r.err;
+      EXPECT_EQ(r.out, "") << c.from;
+    }
+  }
+  env_.clear();
+}
+
+// QUORVEL_API=none means no Baidu address, as --api none does: info.ini's is not used either.
+TEST_F(CliEnginesRulesTest, NoneFromTheEnvironmentMeansNoAddress) {
+  FakeBaiduApi baidu(10);
+  env_["QUORVEL_API"] = "none";
+  const CliResult r = Run({"--links", "-", "--db", Db()}, "http://www.example.com/p1\n");
+  EXPECT_EQ(r.code, kExitUsage) << r.err;
+  EXPECT_NE(r.err.find("no API address"), std::string::npos) << r.err;
+  FakeBing bing({{"http://www.example.com", 10}});
+  const CliResult withBing = Run({"--links", "-", "--db", Db(), "--bing-key", kBingKey,
+                                  "--bing-endpoint", bing.Endpoint(), "--json"},
+                                 "http://www.example.com/p1\n");
+  EXPECT_EQ(withBing.code, kExitOk) << withBing.err;
+  EXPECT_EQ(withBing.OutcomesByEngine().count("baidu"), 0u) << withBing.out;
+  EXPECT_EQ(baidu.Server().RequestCount(), 0u);
+  env_.clear();
+}
+
+// A status the engine does not document is "http"; the links an engine's stop leaves unsent
+// carry the stop's reason, over one connection or several.
+TEST_F(CliEnginesRulesTest, UndocumentedStatusesAndStopsGiveTheirReasons) {
+  LoopbackServer teapot([](const RecordedRequest&) {
+    return Reply::Http("418 I'm a teapot", R"({"error":418,"message":"teapot"})");
+  });
+  LoopbackServer away([](const RecordedRequest&) {
+    return Reply::Http("301 Moved Permanently", "",
+                       "Location: https://127.0.0.1:1/urls?site=a&token=SECRET\r\n");
+  });
+  const std::string links =
+      "http://www.example.com/p1\nhttp://www.example.com/p2\n"
+      "http://www.example.com/p3\n";
+  const struct {
+    std::string api;
+    std::string connections;
+    std::vector<std::string> reasons;
+  } cases[] = {
+      {teapot.Url("/urls?site=www.example.com&token=T"), "1", {"http", "http", "http"}},
+      {away.Url("/urls?site=www.example.com&token=T"),
+       "1",
+       {"redirected", "redirected", "redirected"}},
+      {away.Url("/urls?site=www.example.com&token=T"),
+       "2",
+       {"redirected", "redirected", "redirected"}},
+  };
+  for (const auto& c : cases) {
+    const CliResult r = Run({"--links", "-", "--api", c.api, "--db", Db(), "--json", "--force",
+                             "--retries", "0", "--connections", c.connections},
+                            links);
+    std::vector<std::string> outcomes;
+    std::vector<std::string> reasons;
+    for (const nlohmann::json& link : r.Links()) {
+      outcomes.push_back(link["outcome"]);
+      reasons.push_back(link["reason"]);
+    }
+    EXPECT_EQ(reasons, c.reasons) << c.api << " " << c.connections << r.out;
+    // The first link is refused; the rest are refused alike or left unsent by the stop.
+    ASSERT_EQ(outcomes.size(), 3u) << r.out;
+    EXPECT_EQ(outcomes.front(), "refused") << r.out;
+    if (c.reasons.front() == "redirected") {
+      EXPECT_EQ(outcomes.back(), "not_sent") << r.out;
+    }
+    EXPECT_EQ(r.out.find("SECRET"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("SECRET"), std::string::npos) << r.err;
   }
 }
 

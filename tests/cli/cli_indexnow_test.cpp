@@ -317,10 +317,10 @@ TEST_F(CliIndexNowTest, TheKeyComesFromTheEnvironmentAndIsChecked) {
       {{}, "bad key!", "the IndexNow key of QUORVEL_INDEXNOW_KEY must be"},
       {{"--indexnow-key", kKey, "--indexnow-endpoint", "ftp://x/"},
        "",
-       "--indexnow-endpoint wants"},
+       "the address of --indexnow-endpoint is no well-formed"},
       {{"--indexnow-key", kKey, "--indexnow-key-location", "key.txt"},
        "",
-       "--indexnow-key-location wants"},
+       "the address of --indexnow-key-location is no well-formed"},
       {{"--indexnow-key-location", "https://a.com/k.txt"}, "", "need an IndexNow key"},
       {{}, "", "no API address"},
   };

@@ -12,6 +12,7 @@
 #include "cli/fake_bing.h"
 #include "cli/fake_google.h"
 #include "engines/link_outcome.h"
+#include "net/url.h"
 #include "support/loopback_proxy.h"
 #include "support/sockets.h"
 #include "support/tls_test_server.h"
@@ -128,9 +129,11 @@ TEST_F(CliNetworkTest, ASubmissionFollowsOnly307And308ToItsOwnAddress) {
     } else {
       EXPECT_EQ(link["outcome"], "refused") << name;
       EXPECT_EQ(link["reason"], "redirected") << name;
-      EXPECT_NE(link["message"].get<std::string>().find(c.sameAddress ? "/moved" : otherUrl),
-                std::string::npos)
+      // The target is named without its query, which may carry the token.
+      const std::string message = link["message"];
+      EXPECT_NE(message.find(c.sameAddress ? "/moved" : ShownAddress(otherUrl)), std::string::npos)
           << name << link;
+      EXPECT_EQ(message.find(kQuery), std::string::npos) << name << link;
       EXPECT_EQ(engine.RequestCount(), 1u) << name;
       EXPECT_EQ(r.code, kExitRefused) << name;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,8 @@
 
 #include "cli/cli_fixture.h"
 #include "cli/cli_process_fixture.h"
+#include "cli/fake_bing.h"
+#include "cli/fake_google.h"
 #include "engines/link_outcome.h"
 #include "job/settings_file.h"
 #include "platform/path_text.h"
@@ -152,6 +155,85 @@ TEST_F(CliProcessTest, WithoutProxyOptionTheEnvironmentsProxyIsUsedAsCurlReadsIt
     }
   }
   EXPECT_EQ(api.AcceptedLinks(), 3u);
+}
+#endif
+
+#ifndef _WIN32
+// A token, an API key or a proxy's password reaches no output, history or database, whatever
+// quotes it: a redirect's Location (an http→https upgrade keeps the query), libcurl's words about
+// a proxy it cannot use, a usage error.
+TEST_F(CliProcessTest, SecretsReachNoOutputHistoryOrDatabase) {
+  const std::string secret = "SECRET0123";
+  const std::string links = File("links.txt", LinkLines(0, 2));
+  // Every engine's server upgrades to https, keeping the address's query (and with it the token
+  // or key), and adds a secret of its own.
+  test::LoopbackServer upgrading([&secret](const test::RecordedRequest& r) {
+    const std::string target = r.target + (r.target.find('?') == std::string::npos ? "?" : "&");
+    return test::Reply::Http("301 Moved Permanently", "",
+                             "Location: https://127.0.0.1:1" + target + "sig=" + secret + "\r\n");
+  });
+  test::FakeGoogle google(10, static_cast<std::int64_t>(std::time(nullptr)));
+  const std::string key = File("key.json", google.KeyJson());
+  const std::string api = "/urls?site=www.example.com&token=" + secret;
+  const std::string bad = "http://alice:" + secret + "@127.0.0.1:99999";
+  const struct {
+    std::string name;
+    std::vector<std::string> args;
+    std::vector<std::string> environment;
+    int code;
+  } cases[] = {
+      {"baidu", {"--api", upgrading.Url(api)}, {}, kExitRefused},
+      {"baidu-daily", {"--api", "none", "--baidu-daily-api", upgrading.Url(api)}, {}, kExitRefused},
+      {"shenma",
+       {"--api", "none", "--shenma-api",
+        upgrading.Url("/push?site=www.example.com&user_name=u&"
+                      "resource_name=mip_add&token=" +
+                      secret)},
+       {},
+       kExitRefused},
+      {"bing",
+       {"--api", "none", "--bing-key", test::kBingKey, "--bing-endpoint", upgrading.Url("/json")},
+       {},
+       kExitRefused},
+      {"google",
+       {"--api", "none", "--google-key", key, "--google-endpoint", upgrading.Url("")},
+       {},
+       kExitRefused},
+      {"proxy", {"--api", upgrading.Url(api), "--proxy", bad}, {}, kExitUsage},
+      {"engine-proxy", {"--api", upgrading.Url(api), "--proxy", "baidu=" + bad}, {}, kExitUsage},
+      {"environment-proxy",
+       {"--api", upgrading.Url(api)},
+       {"https_proxy=ftp://alice:" + secret + "@127.0.0.1:8", "http_proxy=" + bad},
+       kExitUsage},
+  };
+  std::vector<std::string> texts;
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--links", links, "--db", Db(), "--force", "--retries", "0"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(Wait(Start(args, c.name, {.environment = c.environment})), c.code)
+        << c.name << Log(c.name);
+    args.emplace_back("--json");
+    EXPECT_EQ(Wait(Start(args, c.name + "-json", {.environment = c.environment})), c.code)
+        << c.name << Log(c.name + "-json");
+    for (const std::string& name : {c.name, c.name + "-json"}) {
+      texts.push_back(name + " stdout: " + Output(name));
+      texts.push_back(name + " stderr: " + Log(name));
+    }
+  }
+  EXPECT_EQ(Wait(Start({"history", "--csv", "--db", Db()}, "csv")), kExitOk) << Log("csv");
+  EXPECT_EQ(Wait(Start({"history", "--db", Db()}, "list")), kExitOk) << Log("list");
+  // The refusals were kept: the history holds what a token could have leaked into.
+  EXPECT_NE(Output("csv").find("redirected"), std::string::npos) << Output("csv");
+  for (const std::string name : {"csv", "list"}) {
+    texts.push_back(name + ": " + Output(name) + Log(name));
+  }
+  for (const std::string suffix : {"", "-wal", "-journal"}) {
+    texts.push_back("database" + suffix + ": " + Read(Db() + suffix));
+  }
+  for (const std::string& text : texts) {
+    EXPECT_EQ(text.find(secret), std::string::npos) << text;
+    EXPECT_EQ(text.find(test::kBingKey), std::string::npos) << text;
+  }
 }
 #endif
 

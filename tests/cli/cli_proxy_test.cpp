@@ -3,6 +3,8 @@
 // credentials, and so does the log's first line.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "cli/cli_fixture.h"
 #include "cli/fake_bing.h"
 #include "net/url.h"
@@ -91,28 +93,56 @@ TEST_F(CliProxyTest, EachEngineGoesThroughItsOwnProxyOrTheRunsOrNone) {
 
 TEST_F(CliProxyTest, AWrongProxyIsRefusedBeforeAnythingIsSentAndItsPasswordNeverShown) {
   FakeBaiduApi baidu(100);
+  const std::string wants =
+      "--proxy wants http://, https://, socks5:// or socks5h://, a host, and a port from 1 to "
+      "65535 when one is written, not ";
+  const std::string environmentWants =
+      " is no proxy curl can use (http://, https://, socks4://, socks4a://, socks5:// or "
+      "socks5h://, a host, and a port from 1 to 65535 when one is written): ";
   const struct {
     std::vector<std::string> args;
+    std::map<std::string, std::string> environment;
     std::string error;
   } cases[] = {
-      {{"--proxy", "ftp://alice:PASS@127.0.0.1:21"},
-       "--proxy wants http://, https://, socks5:// or socks5h:// and a host, not "
-       "\"ftp://127.0.0.1:21\""},
-      {{"--proxy", "baidu=ftp://alice:PASS@h"},
-       "--proxy wants http://, https://, socks5:// or socks5h:// and a host, not \"ftp://h\""},
+      {{"--proxy", "ftp://alice:PASS@127.0.0.1:21"}, {}, wants + "\"ftp://***@127.0.0.1:21\""},
+      {{"--proxy", "baidu=ftp://alice:PASS@h"}, {}, wants + "\"ftp://***@h\""},
+      {{"--proxy", "http://alice:PASS@127.0.0.1:99999"},
+       {},
+       wants + "\"http://***@127.0.0.1:99999\""},
+      {{"--proxy", "bing=socks5h://alice:PASS@h:0"}, {}, wants + "\"socks5h://***@h:0\""},
       {{"--proxy", "yahoo=http://h"},
+       {},
        "--proxy names no engine \"yahoo\" (one of baidu-daily, baidu, indexnow, google, bing, "
        "shenma)"},
+      // libcurl would read these from the environment and quote them in every link's message.
+      {{},
+       {{"https_proxy", "ftp://alice:PASS@127.0.0.1:8"}},
+       "the environment's https_proxy" + environmentWants + "\"ftp://***@127.0.0.1:8\""},
+      {{},
+       {{"ALL_PROXY", "alice:PASS@127.0.0.1:99999"}},
+       "the environment's ALL_PROXY" + environmentWants + "\"***@127.0.0.1:99999\""},
+      {{},
+       {{"http_proxy", "http://alice:PASS@127.0.0.1:70000"}},
+       "the environment's http_proxy" + environmentWants + "\"http://***@127.0.0.1:70000\""},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"--links", "-", "--api", baidu.Api(), "--db", Db()};
     args.insert(args.end(), c.args.begin(), c.args.end());
+    env_ = c.environment;
     const CliResult r = Run(args, "http://www.example.com/a\n");
     EXPECT_EQ(r.code, kExitUsage);
     EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("PASS"), std::string::npos) << r.err;
   }
+  env_.clear();
   EXPECT_EQ(baidu.Server().RequestCount(), 0U);
+  // The environment's proxy is not weighed when --proxy says which one to use.
+  env_["https_proxy"] = "ftp://alice:PASS@127.0.0.1:8";
+  const CliResult given =
+      Run({"--links", "-", "--api", baidu.Api(), "--db", Db(), "--proxy", "direct"},
+          "http://www.example.com/a\n");
+  EXPECT_EQ(given.code, kExitOk) << given.err;
+  env_.clear();
 }
 
 TEST_F(CliProxyTest, TheLogsFirstLineNamesEachEnginesProxy) {

@@ -159,8 +159,9 @@ TEST_F(CliShenmaTest, TheTokenAndUserNameAppearNowhere) {
   EXPECT_EQ(results[1].code, kExitQuota) << results[1].err;
   EXPECT_EQ(results[2].code, kExitUsage) << results[2].err;
   EXPECT_EQ(results[3].code, kExitUsage);
-  EXPECT_NE(results[3].err.find("the Shenma address of --shenma-api is no http or https address"),
-            std::string::npos)
+  EXPECT_NE(
+      results[3].err.find("the address of --shenma-api is no well-formed http or https address"),
+      std::string::npos)
       << results[3].err;
   EXPECT_NE(results[5].out.find("127.0.0.1/push?site=www.example.com"), std::string::npos)
       << results[5].out;

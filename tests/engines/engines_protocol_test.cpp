@@ -119,6 +119,17 @@ TEST(ServiceAccountTest, TakesTheKeyFileGoogleCloudGives) {
   nlohmann::json noUri = good;
   noUri.erase("token_uri");
   EXPECT_EQ(ParseServiceAccount(noUri.dump()).account->tokenUri, kGoogleTokenUri);
+  // A token_uri that is there is the key's own: one that is no usable address refuses the key.
+  for (const nlohmann::json& uri : {nlohmann::json(42), nlohmann::json(nullptr),
+                                    nlohmann::json::array({"https://oauth2.example/token"}),
+                                    nlohmann::json("https://oauth2.example:99999/token"),
+                                    nlohmann::json("ftp://oauth2.example/token")}) {
+    nlohmann::json odd = good;
+    odd["token_uri"] = uri;
+    const ServiceAccountParse oddParse = ParseServiceAccount(odd.dump());
+    EXPECT_FALSE(oddParse.account) << uri.dump();
+    EXPECT_EQ(oddParse.error, "has a \"token_uri\" that is no http or https address");
+  }
   EXPECT_FALSE(ParseServiceAccount(std::string(kMaxServiceAccountBytes + 1, ' ')).account);
   EXPECT_FALSE(ParseServiceAccount("[]").account);
 }
@@ -185,6 +196,12 @@ TEST(GoogleReplyTest, EachStatusHasItsVerdict) {
     EXPECT_EQ(v.retry, c.retry) << c.status << c.body;
     EXPECT_EQ(v.quotaExhausted, c.quota) << c.status << c.body;
     EXPECT_EQ(v.stopRun, c.stop) << c.status << c.body;
+  }
+  // A status the API does not document is "http"; one it documents says why itself.
+  for (const auto& [status, reason] :
+       {std::pair{418, FailureReason::Http}, std::pair{404, FailureReason::Http},
+        std::pair{401, FailureReason::None}, std::pair{400, FailureReason::None}}) {
+    EXPECT_EQ(JudgeGoogleReply(status, "", "", "sa@x").links.at(0).reason, reason) << status;
   }
   EXPECT_NE(JudgeGoogleReply(403, "", error("not an owner", "PERMISSION_DENIED"), "sa@x")
                 .links[0]

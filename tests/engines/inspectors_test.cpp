@@ -208,7 +208,7 @@ TEST(InspectorSetupTest, GoogleAndBingMakeAnInspectorBesideTheirTarget) {
       {{{"--google-key", {keyFile}}, {"--google-property", {"https://www.example.com"}}},
        "--google-property wants a URL-prefix property"},
       {{{"--google-key", {keyFile}}, {"--google-inspection-endpoint", {"ftp://x/"}}},
-       "--google-inspection-endpoint wants an http or https address"},
+       "the address of --google-inspection-endpoint is no well-formed http or https address"},
   };
   for (const auto& c : bad) {
     const EngineSetup setup = kGoogleEngine.setup(inputs(c.given));

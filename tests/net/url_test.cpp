@@ -115,5 +115,64 @@ TEST(UrlSchemes, HttpAndProxyAddresses) {
   }
 }
 
+// What a run refuses before it sends: an address libcurl would refuse, or quote in its error
+// words with everything it holds.
+TEST(UrlSchemes, WellFormedAddressesAndProxies) {
+  const struct {
+    std::string url;
+    bool wellFormedHttp;  // an engine's address
+    bool proxy;           // --proxy
+    bool environment;     // https_proxy and the like
+  } cases[] = {
+      {"https://data.zz.baidu.com/urls?site=a.com&token=T", true, true, true},
+      {"http://alice:PASS@127.0.0.1:8080", true, true, true},
+      {"http://alice:PASS@127.0.0.1:99999", false, false, false},
+      {"https://h:0/", false, false, false},
+      {"https://h:65535/", true, true, true},
+      {"https://h:65536/", false, false, false},
+      {"https://h:8x/", false, false, false},
+      {"https://h:/", false, false, false},
+      {"http://[::1]:8080/p", true, true, true},
+      {"http://[::1]x/", false, false, false},
+      {"https://a.com/urls?token=with space", false, false, false},
+      {"https://a.com/\x01", false, false, false},
+      {"https:///urls", false, false, false},
+      {"ftp://alice:PASS@127.0.0.1:8", false, false, false},
+      {"socks4://h:1080", false, false, true},
+      {"socks5h://u:p@h:1080", false, true, true},
+      {"proxy.lan:3128", false, false, true},
+      {"alice:PASS@proxy.lan:99999", false, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsWellFormedHttpUrl(c.url), c.wellFormedHttp) << c.url;
+    EXPECT_EQ(IsProxyUrl(c.url), c.proxy) << c.url;
+    EXPECT_EQ(IsEnvironmentProxy(c.url), c.environment) << c.url;
+  }
+}
+
+TEST(ShownAddress, SecretsLeaveTheWords) {
+  EXPECT_EQ(ShownProxy("http://alice:PASS@127.0.0.1:9/p?token=T#f"), "http://***@127.0.0.1:9/p");
+  EXPECT_EQ(ShownProxy("https://h:1/p"), "https://h:1/p");
+  // A "://" in the query is no scheme: the query goes all the same.
+  EXPECT_EQ(ShownAddress("myhost/p?next=http://other/&token=T"), "myhost/p");
+  const struct {
+    std::string words;
+    std::string expected;
+  } cases[] = {
+      {"Unsupported proxy syntax in 'http://alice:PASS@127.0.0.1:99999'",
+       "Unsupported proxy syntax in 'http://***@127.0.0.1:99999'"},
+      {"Unsupported proxy scheme for 'ftp://alice:PASS@127.0.0.1:8'",
+       "Unsupported proxy scheme for 'ftp://***@127.0.0.1:8'"},
+      {"301 to https://h/urls?site=a&token=SECRET and socks5h://u:p@x\"y",
+       "301 to https://h/urls and socks5h://***@x\"y"},
+      {"https://h/a?next=http://u:p@i/", "https://h/a"},
+      {"Could not resolve host: api.example.com", "Could not resolve host: api.example.com"},
+      {"://x?y", "://x"},
+      {"myhost/?next=http://u:p@other/?t=1", "myhost/?next=http://***@other/"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithoutSecrets(c.words), c.expected) << c.words;
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -320,5 +320,31 @@ TEST(WebRequestProxy, UnreachableProxy) {
       "711 发送请求失败!", "proxy");
 }
 
+// A tunnel the proxy said it opened and then closed: the proxy did not carry the request, whatever
+// TLS makes of the closed connection.
+TEST(WebRequestProxy, TunnelClosedAfterItsConfirmationIsTheProxys) {
+  const auto proxy = Serve({.bytes = "HTTP/1.1 200 Connection established\r\n\r\n"});
+  NetReport report;
+  const Call call = Request({.url = "https://127.0.0.1:1/x",
+                             .proxy = "127.0.0.1:" + std::to_string(proxy->Port()),
+                             .report = &report});
+  EXPECT_EQ(call.statusCode, 0);
+  EXPECT_EQ(report.fault, NetFault::Proxy) << report.detail;
+}
+
+// A submission refused for its redirect names where it pointed, without the query that may carry
+// the token.
+TEST(WebRequestFaults, RefusedRedirectNamesItsTargetWithoutTheQuery) {
+  const auto server =
+      Serve(Reply::Http("301 Moved Permanently", "",
+                        "Location: https://127.0.0.1:1/urls?site=a.com&token=SECRET#f\r\n"));
+  NetReport report;
+  Request({.url = LocalUrl(server->Port(), "/urls?site=a.com&token=SECRET"),
+           .redirects = RedirectRule::Submission,
+           .report = &report});
+  EXPECT_EQ(report.fault, NetFault::Redirected);
+  EXPECT_EQ(report.detail, "301 to https://127.0.0.1:1/urls");
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -82,8 +82,13 @@ RequestVerdict JudgeReply(int httpStatus, const Text& transportStatus, std::stri
       verdict.remain = 0;
       return verdict;
     }
+    // Baidu documents 400 (with its message), 401, 403 and 404; any other status is no answer it
+    // describes.
+    const bool documented =
+        httpStatus == 400 || httpStatus == 401 || httpStatus == 403 || httpStatus == 404;
     RequestVerdict verdict =
-        AllLinks(links.size(), Outcome::Refused, StatusMessage(httpStatus, reply));
+        AllLinks(links.size(), Outcome::Refused, StatusMessage(httpStatus, reply),
+                 documented ? FailureReason::None : FailureReason::Http);
     // A wrong token or a site the token does not own fails every request alike.
     verdict.stopRun = httpStatus == 401 || httpStatus == 403 || Contains(reply.message, "token") ||
                       Contains(reply.message, "site error");

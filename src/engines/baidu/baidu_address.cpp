@@ -6,10 +6,11 @@
 namespace quorvel::cli {
 
 BaiduAddress OrdinaryBaiduAddress(const EngineInputs& in) {
-  // "--api none" sends to the other engines only, whatever the environment and info.ini hold.
-  if (in.Given("--api") == "none") return {};
+  // "--api none" (or QUORVEL_API=none) sends to the other engines only, whatever info.ini
+  // holds.
   std::string from;
   if (const std::optional<std::string> given = in.GivenOr("--api", "QUORVEL_API", &from)) {
+    if (*given == "none") return {};
     return {.api = Cp936FromArgument(*given), .from = from};
   }
   if (in.settingsApi.empty()) return {};

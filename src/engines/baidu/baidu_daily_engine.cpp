@@ -52,6 +52,9 @@ EngineSetup SetUp(const EngineInputs& in) {
     }
   }
   if (api.empty()) return {};
+  if (std::string error; !CheckEngineAddress(api, own ? from : shared.from, error)) {
+    return {.error = error};
+  }
   return {.target = std::make_unique<BaiduTarget>(
               kBaiduDailyEngine, BaiduTargetOptions{.api = api,
                                                     .extraHeaders = BaiduHeaders(in),

@@ -22,6 +22,9 @@ constexpr std::array<EngineOption, 2> kOptions = {{
 EngineSetup SetUp(const EngineInputs& in) {
   const BaiduAddress address = OrdinaryBaiduAddress(in);
   if (address.api.empty() || IsDailyAddress(address.api)) return {};
+  if (std::string error; !CheckEngineAddress(address.api, address.from, error)) {
+    return {.error = error};
+  }
   return {.target = std::make_unique<BaiduTarget>(
               kBaiduEngine, BaiduTargetOptions{.api = address.api,
                                                .extraHeaders = BaiduHeaders(in),

@@ -55,6 +55,8 @@ CallVerdict JudgeCall(int httpStatus, std::string_view body, const std::string& 
     v.link.outcome = Outcome::Refused;
     // A token not taken, or the API not enabled for the project, fails every call alike.
     v.stop = httpStatus == 401 || httpStatus == 403;
+    // The API documents 400, 401, 403 and 429; another 4xx is no answer it describes.
+    if (!v.stop) v.link.reason = FailureReason::Http;
   } else {
     v.link.outcome = Outcome::Failed;
     v.link.message = "unexpected HTTP " + std::to_string(httpStatus);

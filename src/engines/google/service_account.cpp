@@ -42,7 +42,10 @@ ServiceAccountParse ParseServiceAccount(std::string_view json) {
   }
   account.privateKeyPem = *pem;
   const std::optional<std::string> tokenUri = text("token_uri");
-  if (tokenUri && !IsHttpUrl(*tokenUri)) {
+  // A "token_uri" that is there but no text is a key edited by hand: the assertion's audience
+  // must be the key's own endpoint, never Google's put in its place.
+  const bool uriGiven = key.contains("token_uri");
+  if (uriGiven && (!tokenUri || !IsWellFormedHttpUrl(*tokenUri))) {
     parse.error = Tr("has a \"token_uri\" that is no http or https address");
     return parse;
   }

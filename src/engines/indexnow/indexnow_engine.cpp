@@ -42,9 +42,8 @@ EngineSetup SetUp(const EngineInputs& in) {
   if (!ReadEndpoint(in, "--indexnow-endpoint", kIndexNowEndpoint, endpoint, setup.error)) {
     return setup;
   }
-  if (location && !IsHttpUrl(*location)) {
-    return {.error = Tr("{} wants an http or https address, not \"{}\"", "--indexnow-key-location",
-                        *location)};
+  if (location && !CheckEngineAddress(*location, "--indexnow-key-location", setup.error)) {
+    return setup;
   }
   setup.target =
       std::make_unique<IndexNowTarget>(IndexNowTargetOptions{.endpoint = endpoint,

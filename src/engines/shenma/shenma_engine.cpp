@@ -21,9 +21,7 @@ EngineSetup SetUp(const EngineInputs& in) {
   const std::optional<std::string> api = in.GivenOr("--shenma-api", "QUORVEL_SHENMA_API", &from);
   if (!api) return {};
   // The address holds the token and the user name: the message names where it came from only.
-  if (!IsHttpUrl(*api)) {
-    return {.error = Tr("the Shenma address of {} is no http or https address", from)};
-  }
+  if (std::string error; !CheckEngineAddress(*api, from, error)) return {.error = error};
   return {.target = std::make_unique<ShenmaTarget>(
               ShenmaTargetOptions{.api = *api, .batch = in.batch, .transport = in.transport})};
 }
