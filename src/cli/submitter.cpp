@@ -52,7 +52,9 @@ FailureReason StopFailureReason(const RequestVerdict& verdict) {
   for (const LinkVerdict& link : verdict.links) {
     if (link.reason != FailureReason::None) return link.reason;
   }
-  return FailureReason::None;
+  // A stop whose links the engine refused in its own words: a key, token or site it will not
+  // take, whichever engine.
+  return verdict.stopRun ? FailureReason::Key : FailureReason::None;
 }
 
 std::chrono::milliseconds RetryWait(const RetryPolicy& policy, int retry,

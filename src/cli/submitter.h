@@ -30,7 +30,8 @@ struct RetryPolicy {
 std::chrono::milliseconds DefaultBackoff(int retry);
 
 // The reason of a request that stopped the engine (a redirect away, a status it does not
-// document), which the links it leaves unsent carry; None when the engine said why.
+// document; `key` when the engine refused the key, token or site in its own words), which the
+// links it leaves unsent carry.
 FailureReason StopFailureReason(const RequestVerdict& verdict);
 
 // Why the run stopped, in the user's language.

@@ -44,6 +44,8 @@ std::string_view FailureReasonCode(FailureReason reason) {
       return "noindex";
     case FailureReason::Canonical:
       return "canonical";
+    case FailureReason::Key:
+      return "key";
   }
   return "";
 }

@@ -37,6 +37,9 @@ enum class FailureReason : std::uint8_t {
   Robots,      // robots.txt keeps the engine's crawler away
   NoIndex,     // the page or its headers say noindex
   Canonical,   // the page names another address as canonical
+  // Not sent: the engine stopped after refusing the key, token or site it was given (a setting
+  // to fix; the refused request's own links carry the engine's words).
+  Key,
 };
 
 // A reason the page check gives (not sent: the engine cannot index the page as it is).

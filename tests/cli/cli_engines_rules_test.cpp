@@ -169,6 +169,9 @@ TEST_F(CliEnginesRulesTest, UndocumentedStatusesAndStopsGiveTheirReasons) {
     return Reply::Http("301 Moved Permanently", "",
                        "Location: https://127.0.0.1:1/urls?site=a&token=SECRET\r\n");
   });
+  LoopbackServer badToken([](const RecordedRequest&) {
+    return Reply::Http("401 Unauthorized", R"({"error":401,"message":"token is not valid"})");
+  });
   const std::string links =
       "http://www.example.com/p1\nhttp://www.example.com/p2\n"
       "http://www.example.com/p3\n";
@@ -184,6 +187,8 @@ TEST_F(CliEnginesRulesTest, UndocumentedStatusesAndStopsGiveTheirReasons) {
       {away.Url("/urls?site=www.example.com&token=T"),
        "2",
        {"redirected", "redirected", "redirected"}},
+      // The refusal is in the engine's words; what the stop left unsent says it was the key.
+      {badToken.Url("/urls?site=www.example.com&token=T"), "1", {"", "key", "key"}},
   };
   for (const auto& c : cases) {
     const CliResult r = Run({"--links", "-", "--api", c.api, "--db", Db(), "--json", "--force",
@@ -199,7 +204,7 @@ TEST_F(CliEnginesRulesTest, UndocumentedStatusesAndStopsGiveTheirReasons) {
     // The first link is refused; the rest are refused alike or left unsent by the stop.
     ASSERT_EQ(outcomes.size(), 3u) << r.out;
     EXPECT_EQ(outcomes.front(), "refused") << r.out;
-    if (c.reasons.front() == "redirected") {
+    if (c.reasons.back() != "http") {
       EXPECT_EQ(outcomes.back(), "not_sent") << r.out;
     }
     EXPECT_EQ(r.out.find("SECRET"), std::string::npos) << r.out;
