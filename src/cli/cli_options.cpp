@@ -146,7 +146,8 @@ const std::vector<OptionSpec>& Specs() {
        "info.ini to read (default: the one beside this program)",
        [](O& o, V v) { return o.config = v, std::string(); }},
       {"--timeout", "SECONDS", Settings, kPush | kStatus,
-       "time-out of each wait for a server, in seconds {}",
+       "time-out of each wait for a server, in seconds {}; a request also ends once less than 1 "
+       "KiB moves in that time, or ten times that after it began",
        WholeNumber{&O::timeoutSeconds, {1, 3600}}},
       {"--cacert", "FILE", Settings, kPush | kStatus,
        "for every request of the run, also trust the certificates in this PEM file (for tests "
@@ -508,8 +509,9 @@ std::string HelpText() {
          ListLines(
              kExitCodes,
              [](const ExitCodeMeaning& e) { return std::to_string(static_cast<int>(e.code)); }) +
-         Paragraphs(Tr("Before 130 or 143, the requests on their way finish (at most --timeout) "
-                       "and are recorded; a second signal ends the program at once.\n"
+         Paragraphs(Tr("Before 130 or 143, the requests on their way get 3 seconds to finish and "
+                       "are recorded; those still running then are cut off (not_sent, reason "
+                       "timeout). A second signal ends the program at once.\n"
                        "With several engines, the highest code of any of them.\n"
                        "Messages are in Chinese when LC_ALL, LC_MESSAGES or LANG (the first one "
                        "set) starts with \"zh\" (on Windows: when the user's display language "

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <istream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -63,6 +64,7 @@ struct Setup {
   std::string siteName;         // one site of a --sites file: its [NAME]
   RunTotals* totals = nullptr;  // that run's totals
   std::string historyNotice;    // the history beside info.ini was passed over: said once
+  RunStop* stop = nullptr;      // the run's; its tokens end what waits inside a request or read
 };
 
 // What the command does with the history: only reading it lets a user read another's.
@@ -81,6 +83,12 @@ void LogBegun(Setup& s, CliContext& ctx) {
   if (ctx.logBegun) ctx.logBegun();
 }
 
+// Why a file named by the user could not be read, when it is no regular file: a FIFO is refused
+// rather than waited on.
+std::string NotAFileNote(const platform::FileRead& file) {
+  return file.notAFile ? ": " + Tr("not a regular file (a folder, a pipe or a device)") : "";
+}
+
 // Reads info.ini. A missing default file is no error (every value may come from flags); a file
 // named by --config must be readable.
 bool ReadSettings(Setup& s, const CliContext& ctx, std::string& error) {
@@ -89,7 +97,8 @@ bool ReadSettings(Setup& s, const CliContext& ctx, std::string& error) {
   const platform::FileRead file = platform::ReadWholeFile(s.configPath);
   if (file.status == platform::ReadStatus::Missing && !s.options.config) return true;
   if (file.status != platform::ReadStatus::Ok) {
-    error = Tr("cannot read the settings file {}", platform::Utf8FromPath(s.configPath));
+    error = Tr("cannot read the settings file {}", platform::Utf8FromPath(s.configPath)) +
+            NotAFileNote(file);
     return false;
   }
   if (file.bytes.size() > kMaxSettingsBytes) {
@@ -217,7 +226,8 @@ Transport RunTransport(const Setup& s, const CliContext& ctx, std::string_view e
   return {.timeoutSeconds = s.options.timeoutSeconds,
           .caFile = s.caFile,
           .proxy = EngineProxy(s, engine),
-          .now = ctx.now};
+          .now = ctx.now,
+          .stop = s.stop->AbortToken()};
 }
 
 struct RunEngines {
@@ -275,9 +285,27 @@ std::optional<ExitCode> CheckSources(const Setup& s, CliContext& ctx,
 
 Collection Collect(const Setup& s, CliContext& ctx, const std::vector<SourceSpec>& specs) {
   return CollectLinks(specs, {.timeoutSeconds = s.options.timeoutSeconds,
-                              .standardInput = &ctx.in,
+                              // The process's own is read so that a stop ends the wait.
+                              .standardInput = &ctx.in == &std::cin ? nullptr : &ctx.in,
                               .proxy = s.proxy,
-                              .caFile = s.caFile});
+                              .caFile = s.caFile,
+                              .stop = s.stop->StopToken(),
+                              .abort = s.stop->AbortToken()});
+}
+
+// The code of a run its stop ended before it had links to send; none while it may go on.
+std::optional<ExitCode> StoppedExit(const RunStop& stop) {
+  switch (stop.Cause()) {
+    case StopCause::None:
+      return std::nullopt;
+    case StopCause::Deadline:
+      return kExitRefused;
+    case StopCause::Interrupt:
+      return kExitInterrupted;
+    case StopCause::Terminate:
+      return kExitTerminated;
+  }
+  return std::nullopt;
 }
 
 // The links the history knows for an engine's site, as a source would give them.
@@ -321,6 +349,7 @@ ExitCode RunStatus(Setup& s, CliContext& ctx, const RunStop& stop, const RunEngi
         reporter.Error(source.name + ": " + skipped);
     }
     if (collection.links.empty()) {
+      if (const std::optional<ExitCode> stopped = StoppedExit(stop)) return *stopped;
       reporter.Error(Tr("no link could be collected"));
       return kExitNoLinks;
     }
@@ -437,6 +466,12 @@ ExitCode RunPush(Setup& s, CliContext& ctx, const RunStop& stop, RunEngines run)
   }
   reporter.Sources(collection);
   if (collection.links.empty()) {
+    // Stopped while the sources were read (a pipe's writer waited for, a fetch cut off): ended
+    // as any stopped run is, with its summary.
+    if (const std::optional<ExitCode> stopped = StoppedExit(stop)) {
+      reporter.Finish({.stopReason = StopReason(stop.Cause()), .exitCode = *stopped});
+      return *stopped;
+    }
     reporter.Error(Tr("no link could be collected"));
     reporter.Finish({.exitCode = kExitNoLinks});
     return kExitNoLinks;
@@ -540,13 +575,14 @@ int RunSetup(Setup& s, CliContext& ctx) {
       return Fail(ctx, *bad);
     }
   }
+  RunStop ownStop;
+  RunStop& stop = ctx.stop != nullptr ? *ctx.stop : ownStop;
+  s.stop = &stop;
+  // A run of many sites has one deadline, set before its first site.
+  if (s.options.deadline && s.siteName.empty()) stop.SetDeadline(*s.options.deadline);
   RunEngines engines;
   if (!MakeEngines(s, ctx, environment, engines, error)) return Fail(ctx, error);
   if (s.options.quota) return RunQuota(engines.targets, s.options.json, ctx.out, ctx.err);
-  RunStop ownStop;
-  RunStop& stop = ctx.stop != nullptr ? *ctx.stop : ownStop;
-  // A run of many sites has one deadline, set before its first site.
-  if (s.options.deadline && s.siteName.empty()) stop.SetDeadline(*s.options.deadline);
   if (s.options.command == Command::Status) return RunStatus(s, ctx, stop, engines);
   return RunPush(s, ctx, stop, std::move(engines));
 }
@@ -570,7 +606,7 @@ int RunSites(const std::vector<std::string>& args, const CliOptions& o, CliConte
   const std::string shownPath = platform::Utf8FromPath(path);
   const platform::FileRead read = platform::ReadWholeFile(path);
   if (read.status != platform::ReadStatus::Ok) {
-    return Fail(ctx, Tr("cannot read the sites file {}", shownPath));
+    return Fail(ctx, Tr("cannot read the sites file {}", shownPath) + NotAFileNote(read));
   }
   if (read.bytes.size() > kMaxSettingsBytes) {
     return Fail(ctx, Tr("the sites file {} is larger than 1 MiB", shownPath));

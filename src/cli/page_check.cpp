@@ -90,6 +90,8 @@ Answer Get(const Text& url, const Text& headers, std::uint64_t keep, KeptConnect
                             .caFile = o.caFile,
                             .keepBodyBytes = keep};
   request.proxy = o.proxy;
+  // Once the run is stopped and its grace is over, a page on its way is cut off.
+  if (o.stop != nullptr) request.stop = o.stop->AbortToken();
   WebResponse r = SendWebRequest(HttpMethod::Get, std::move(request));
   return {.status = r.httpStatus,
           .headers = std::move(r.headers),

@@ -133,6 +133,7 @@ SubmitSummary SubmitOverConnections(const Target& target, std::span<const Link> 
   std::size_t next = 0;  // the next link whose result is handed on
   int failedInARow = 0;
   FailureReason unsentReason = FailureReason::None;
+  bool cutOff = false;  // a request on its way was cut off by the run's stop
   // Replies that wait for an earlier one are held back; this bounds how many.
   const std::size_t ahead = 2 * static_cast<std::size_t>(connections);
   const auto stopSending = [&shared] {
@@ -191,6 +192,7 @@ SubmitSummary SubmitOverConnections(const Target& target, std::span<const Link> 
       }
       failedInARow = verdict.retry ? failedInARow + 1 : 0;
       if (verdict.quotaExhausted) summary.quotaExhausted = true;
+      cutOff = cutOff || verdict.stopped;
       if (!summary.stopReason.empty()) continue;
       if (verdict.quotaExhausted) {
         summary.stopReason = Tr("the quota is used up");
@@ -203,7 +205,7 @@ SubmitSummary SubmitOverConnections(const Target& target, std::span<const Link> 
       if (!summary.stopReason.empty()) stopSending();
     }
   }
-  if (next < links.size() && summary.stopReason.empty() && policy.stop != nullptr &&
+  if ((next < links.size() || cutOff) && summary.stopReason.empty() && policy.stop != nullptr &&
       policy.stop->Stopped()) {
     summary.stopCause = policy.stop->Cause();
     summary.stopReason = StopReason(summary.stopCause);

@@ -38,6 +38,13 @@ class InspectionTarget : public Target {
       return {.verdict = AllLinks(1, Outcome::NotSent, StopReason(stop_.Cause()))};
     }
     InspectResult inspected = inspector_.Inspect(link, connection);
+    if (inspected.httpStatus == 0 && stop_.AbortToken().stop_requested()) {
+      // Cut off once the stop's grace ran out: not inspected, and not tried again.
+      SendResult cut{.verdict = AllLinks(1, Outcome::NotSent, StopReason(stop_.Cause()),
+                                         FailureReason::Timeout)};
+      cut.verdict.stopped = true;
+      return cut;
+    }
     Outcome outcome = Outcome::Accepted;  // answered
     if (inspected.refused) {
       outcome = Outcome::Refused;

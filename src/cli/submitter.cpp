@@ -151,6 +151,12 @@ SubmitSummary SubmitAll(const Target& target, std::span<const Link> links,
     }
     failedInARow = verdict.retry ? failedInARow + 1 : 0;
     if (verdict.quotaExhausted) summary.quotaExhausted = true;
+    if (verdict.stopped && Stopped(policy)) {
+      // Cut off by the stop's grace running out: the stop is why, not this request.
+      summary.stopCause = policy.stop->Cause();
+      summary.stopReason = StopReason(summary.stopCause);
+      break;
+    }
     if (aborted) {
       // The links went and keep their outcomes; what could not be remembered stops the run.
       summary.aborted = true;

@@ -76,6 +76,9 @@ FailureReason ReasonOf(NetFault fault) {
       return FailureReason::TooLarge;
     case NetFault::Proxy:
       return FailureReason::Proxy;
+    case NetFault::Cancelled:
+      // The run's stop cut the request off once its grace was over: it took too long.
+      return FailureReason::Timeout;
   }
   return FailureReason::None;
 }
@@ -105,12 +108,15 @@ RequestVerdict NoReplyVerdict(const Text& transportStatus, const ReplyContext& c
   // No reason known: nothing came back from the host.
   if (reason == FailureReason::None) reason = FailureReason::Connect;
   const bool redirected = reason == FailureReason::Redirected;
-  verdict.links.assign(links,
-                       LinkVerdict{.outcome = redirected ? Outcome::Refused : Outcome::Failed,
-                                   .message = message,
-                                   .reason = reason});
+  // Cut off by the run's stop: whether the engine got it is unknown, and nothing is retried.
+  verdict.stopped = report.fault == NetFault::Cancelled;
+  verdict.links.assign(links, LinkVerdict{.outcome = redirected        ? Outcome::Refused
+                                                     : verdict.stopped ? Outcome::NotSent
+                                                                       : Outcome::Failed,
+                                          .message = message,
+                                          .reason = reason});
   verdict.message = std::move(message);
-  verdict.retry = !redirected;
+  verdict.retry = !redirected && !verdict.stopped;
   verdict.stopRun = redirected;
   return verdict;
 }

@@ -97,8 +97,9 @@ struct ReplyContext {
 std::string ReasonWords(FailureReason reason, std::string_view host, std::string_view detail);
 
 // The verdict on a request that got no reply to believe: every link failed with the transport's
-// reason (retried later), or refused when the engine redirected the submission away (the run
-// stops: every request would be redirected alike). `transportStatus` is WebRequest's text
+// reason (retried later), refused when the engine redirected the submission away (the run
+// stops: every request would be redirected alike), or not sent (reason timeout) when the run's
+// stop cancelled it. `transportStatus` is WebRequest's text
 // (CP936), used when the transport named no reason.
 RequestVerdict NoReplyVerdict(const Text& transportStatus, const ReplyContext& context,
                               std::size_t links);

@@ -9,6 +9,7 @@ SubmitReply SendEngineRequest(const Transport& transport, const EngineRequest& r
                         .body = request.body,
                         .extraHeaders = request.headers,
                         .timeoutSeconds = transport.timeoutSeconds,
+                        .stop = transport.stop,
                         .connection = request.connection,
                         .caFile = transport.caFile,
                         .proxy = transport.proxy,

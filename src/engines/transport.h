@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 
 #include "engines/failure_reason.h"
 #include "job/submit_request.h"
@@ -16,6 +17,7 @@ struct Transport {
   Text caFile;                        // certificates trusted besides the system's
   Text proxy;                         // a proxy URL; empty: the environment's
   std::function<std::int64_t()> now;  // Retry-After dates, token times; empty: the system clock
+  std::stop_token stop;               // cuts off every request on its way (the run's stop)
 };
 
 // One request to an engine.

@@ -30,6 +30,7 @@ struct RequestVerdict {
   bool quotaExhausted = false;     // nothing more can be sent today
   bool stopRun = false;            // the request was refused as a whole (token, site)
   bool keyRefused = false;         // the engine says its key is not valid: a setting to fix
+  bool stopped = false;  // the run's stop cut the request off: its links count as not sent
   std::optional<std::int64_t> remain;
   std::string message;  // about the request as a whole, UTF-8
 };

@@ -51,13 +51,14 @@ inline constexpr Message kMessages[] = {
      "服务器错误，搜索引擎正在暂停期"},
     {"bad usage, settings or database", "用法、设置或数据库有误"},
     {"ended by SIGTERM or the console closing", "被 SIGTERM 结束或控制台被关闭"},
-    {"Before 130 or 143, the requests on their way finish (at most --timeout) and are recorded; a "
-     "second signal ends the program at once.\n"
+    {"Before 130 or 143, the requests on their way get 3 seconds to finish and are recorded; "
+     "those still running then are cut off (not_sent, reason timeout). A second signal ends the "
+     "program at once.\n"
      "With several engines, the highest code of any of them.\n"
      "Messages are in Chinese when LC_ALL, LC_MESSAGES or LANG (the first one set) starts with "
      "\"zh\" (on Windows: when the user's display language is Chinese).",
-     "以 130 或 143 结束之前，已经发出的请求会等它完成（最多 --timeout）并记录结果；再收到一次信号"
-     "则立即退出。\n"
+     "以 130 或 143 结束之前，已经发出的请求有 3 秒钟完成并记录结果；到时还没完成的被中断（记为 "
+     "not_sent，原因 timeout）。再收到一次信号则立即退出。\n"
      "有多个搜索引擎时，取其中最大的退出码。\n"
      "LC_ALL、LC_MESSAGES、LANG 中第一个有值的以“zh”开头时显示中文（Windows 上：用户的显示语言是"
      "中文时）。"},
@@ -95,7 +96,10 @@ inline constexpr Message kMessages[] = {
      "带 token 的提交接口地址（默认：$QUORVEL_API，否则用 info.ini 里的站长工具地址）；用环境变量"
      "可以让 token 不出现在进程列表和命令历史里；\"none\"：只提交给其他搜索引擎"},
     {"extra request header line for the API (repeatable)", "给接口的附加请求头（可重复）"},
-    {"time-out of each wait for a server, in seconds {}", "每次等待服务器的超时秒数{}"},
+    {"time-out of each wait for a server, in seconds {}; a request also ends once less than 1 KiB "
+     "moves in that time, or ten times that after it began",
+     "每次等待服务器的超时秒数{}；在这段时间内传输不到 1 "
+     "KiB，或从开始起已过这个时间的十倍，请求也会结束"},
     {"for every request of the run, also trust the certificates in this PEM file (for tests "
      "and benchmarks against an https server of one's own)",
      "本次运行的每个请求都另外信任这个 PEM 文件里的证书（用于针对自己的 https 服务器的测试和性能"
@@ -675,6 +679,9 @@ inline constexpr Message kMessages[] = {
     {"{} holds {}, a character GBK lacks: it would turn into \"?\" and change what the setting "
      "means; write it without that character",
      "{} 含有 GBK 里没有的字符 {}：它会变成“?”，改变设置的意思；请去掉这个字符再写"},
+    // Waits that must end: a pipe read at a stop, a file that is no file.
+    {"not read to its end: the run was stopped", "没有读完：运行已被停止"},
+    {"not a regular file (a folder, a pipe or a device)", "不是普通文件（而是文件夹、管道或设备）"},
 };
 
 }  // namespace quorvel::cli

@@ -19,6 +19,7 @@ enum class NetFault : std::uint8_t {
   Redirected,   // a redirect that a submission does not follow
   TooLarge,     // the reply was larger than the client keeps
   Proxy,        // the proxy could not be reached or would not carry the request
+  Cancelled,    // the caller stopped the call before it ended
 };
 
 // What a request that went wrong tells besides its status text.

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -78,6 +79,7 @@ struct Exchange {
   std::uint64_t maxBodyBytes = 0;
   std::uint64_t keepBodyBytes = 0;  // 0: a longer body fails at maxBodyBytes
   Clock::duration silenceLimit{};
+  Clock::time_point endBy{};  // the call's total limit, the same for all its hops
   std::stop_token stop;
   bool cancelled = false;  // ended because the caller asked to stop
   bool headOnly = false;   // a HEAD sent with a body: no response body will follow the headers
@@ -89,16 +91,25 @@ struct Exchange {
   bool headersComplete = false;  // a final (non-1xx) header section has ended
   bool connected = false;        // connection, TLS and proxy tunnel are up
   bool bodyTooLarge = false;
-  bool bodyCut = false;  // the first keepBodyBytes were kept, the rest not read
-  bool silent = false;   // ended because nothing moved for the time-out
+  bool bodyCut = false;     // the first keepBodyBytes were kept, the rest not read
+  bool silent = false;      // ended by a time limit: silence, a trickle or the total
+  std::string timedOutWhy;  // which limit, for the report
   Clock::time_point lastMove{};
   curl_off_t lastUploaded = -1;
+  // The low-speed span: bytes moved (either way) since it began.
+  Clock::time_point spanStart{};
+  std::uint64_t spanBytes = 0;
+
+  void Moved(std::size_t bytes) {
+    lastMove = Clock::now();
+    spanBytes += bytes;
+  }
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* ex = static_cast<Exchange*>(user);
   const std::size_t n = size * count;
-  ex->lastMove = Clock::now();
+  ex->Moved(n);
   if (ex->keepBodyBytes > 0 && ex->body.size() + n > ex->keepBodyBytes) {
     ex->body.append(data, static_cast<std::size_t>(ex->keepBodyBytes - ex->body.size()));
     ex->bodyCut = true;
@@ -115,7 +126,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* ex = static_cast<Exchange*>(user);
   const std::size_t n = size * count;
-  ex->lastMove = Clock::now();
+  ex->Moved(n);
   if (ex->headersComplete) return n;  // trailers of a chunked body are no response headers
   std::string_view line(data, n);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
@@ -145,12 +156,14 @@ int OnPrereq(void* user, char*, char*, int, int) {
   auto* ex = static_cast<Exchange*>(user);
   ex->connected = true;
   ex->lastMove = Clock::now();
+  ex->spanStart = ex->lastMove;
+  ex->spanBytes = 0;
   return CURL_PREREQFUNC_OK;
 }
 
-// The wait for data is limited per wait, not for the whole body: a silent peer ends the call after
-// the time-out, a slow but steady one never does. Connecting has its
-// own limit.
+// Three limits, so that neither a silent peer nor a trickling one holds the call: each wait for
+// data (the time-out), the pace once connected (kLowSpeedBytes per time-out), and the whole call
+// (kTotalTimeoutFactor time-outs). Connecting has its own limit.
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
   auto* ex = static_cast<Exchange*>(user);
   if (ex->stop.stop_requested()) {
@@ -158,14 +171,29 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t upload
     return 1;
   }
   const Clock::time_point now = Clock::now();
-  if (!ex->connected || uploaded != ex->lastUploaded) {
+  const auto timedOut = [ex](std::string why) {
+    ex->silent = true;
+    ex->timedOutWhy = std::move(why);
+    return 1;
+  };
+  if (now >= ex->endBy) return timedOut("the request did not end within its total time limit");
+  if (!ex->connected) {
+    ex->lastMove = now;
+    return 0;
+  }
+  if (uploaded != ex->lastUploaded) {
+    const curl_off_t before = std::max<curl_off_t>(ex->lastUploaded, 0);
+    if (uploaded > before) ex->Moved(static_cast<std::size_t>(uploaded - before));
     ex->lastUploaded = uploaded;
     ex->lastMove = now;
     return 0;
   }
-  if (now - ex->lastMove >= ex->silenceLimit) {
-    ex->silent = true;
-    return 1;
+  if (now - ex->lastMove >= ex->silenceLimit)
+    return timedOut("nothing arrived within the time-out");
+  if (now - ex->spanStart >= ex->silenceLimit) {
+    if (ex->spanBytes < kLowSpeedBytes) return timedOut("the server sent too slowly");
+    ex->spanStart = now;
+    ex->spanBytes = 0;
   }
   return 0;
 }
@@ -406,6 +434,7 @@ class PageCall {
   Exchange ex_;
   CurlList headerList_;
   NetFault brokenOff_ = NetFault::None;  // how the delivered body broke off
+  Clock::time_point endBy_{};            // the call's total limit
 };
 
 // The request as far as it needs no network: the URL cracked, the header block built, the
@@ -462,6 +491,7 @@ std::optional<Failure> PageCall::Prepare() {
       .sendBody = !body_.empty(),
   };
   firstUrl_ = hop_.url;
+  endBy_ = Clock::now() + kTotalTimeoutFactor * std::chrono::milliseconds(call_->timeoutMs);
   return ConfigureCall(handle_.get(), *call_, ex_, errorBuffer_);
 }
 
@@ -497,14 +527,18 @@ std::optional<CallFailure> PageCall::Exchanges() {
     ex_ = Exchange{.maxBodyBytes = maxBodyBytes_,
                    .keepBodyBytes = o.keepBodyBytes,
                    .silenceLimit = std::chrono::milliseconds(call_->timeoutMs),
+                   .endBy = endBy_,
                    .stop = o.stop};
-    if (o.stop.stop_requested()) return CallFailure{.failure = Failure::kNoResponse};
+    const CallFailure cancelled{.failure = Failure::kNoResponse,
+                                .fault = NetFault::Cancelled,
+                                .detail = "stopped before it ended"};
+    if (o.stop.stop_requested()) return cancelled;
     if (const std::optional<Failure> failure =
             ConfigureHop(handle_.get(), hop_, *call_, ex_, headerList_)) {
       return CallFailure{.failure = *failure};
     }
     const CURLcode code = curl_easy_perform(handle_.get());
-    if (ex_.cancelled) return CallFailure{.failure = Failure::kNoResponse};
+    if (ex_.cancelled) return cancelled;
 
     // Past the body limit the call fails as a read failure, never as a truncated success.
     if (ex_.bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED) {
@@ -513,7 +547,8 @@ std::optional<CallFailure> PageCall::Exchanges() {
     if (!ex_.headersComplete) {
       return CallFailure{
           .failure = TransferFailure(handle_.get(), code, ex_, redirects == 0, body_.size()),
-          .fault = TransferFault(code, ex_)};
+          .fault = TransferFault(code, ex_),
+          .detail = ex_.timedOutWhy};
     }
     // A body that breaks off after the headers arrived is delivered as far as it came; the
     // status text then stands where the read failure was noted. A body cut on purpose is
@@ -557,7 +592,9 @@ Text PageCall::Deliver() {
   if (o.report != nullptr) {
     o.report->bodyCut = ex_.bodyCut;
     o.report->fault = brokenOff_;
-    if (brokenOff_ != NetFault::None) o.report->detail = WithoutSecrets(errorBuffer_);
+    if (brokenOff_ != NetFault::None) {
+      o.report->detail = ex_.timedOutWhy.empty() ? WithoutSecrets(errorBuffer_) : ex_.timedOutWhy;
+    }
   }
   if (o.statusCode != nullptr) {
     // libcurl's reading of the last status line: the 1xx answers and a proxy's answer to

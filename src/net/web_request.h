@@ -35,10 +35,12 @@ struct WebRequestOptions {
   Text proxy;  // "host:port"; empty: no proxy
   Text proxyUserName;
   Text proxyPassword;
-  int timeoutSeconds = 0;     // per phase (resolve, connect, send, each wait for data); < 1: 30
-  Text* location = nullptr;   // out: the final response's "Location: " value
-  Text* status = nullptr;     // out: "200 OK", or one of the numbered failure messages
-  int* statusCode = nullptr;  // out: the final response's status code; 0 when the call failed
+  // Per phase (resolve, connect, send, each wait for data); < 1: 30. It also bounds the call as a
+  // whole: see kLowSpeedBytes and kTotalTimeoutFactor.
+  int timeoutSeconds = 0;
+  Text* location = nullptr;        // out: the final response's "Location: " value
+  Text* status = nullptr;          // out: "200 OK", or one of the numbered failure messages
+  int* statusCode = nullptr;       // out: the final response's status code; 0 when the call failed
   Bytes* responseBytes = nullptr;  // out: the body exactly as received
   bool mergeCookies = true;
   bool addDefaultHeaders = true;
@@ -48,7 +50,8 @@ struct WebRequestOptions {
   RedirectRule redirects = RedirectRule::Browser;
   ProxyRule proxyRule = ProxyRule::GivenOnly;
   // A stop request cancels the call within about a second (libcurl's progress callback): it then
-  // fails with "712 服务器未响应!" and nothing of a half-done exchange is delivered.
+  // fails with "712 服务器未响应!", its report says NetFault::Cancelled, and nothing of a
+  // half-done exchange is delivered.
   std::stop_token stop;
   // When given, the call goes over this kept-alive connection instead of one of its own; the
   // request's bytes are the same either way.
@@ -61,6 +64,13 @@ struct WebRequestOptions {
   std::uint64_t keepBodyBytes = 0;
   NetReport* report = nullptr;  // out: why a call failed, and whether the body was cut
 };
+
+// A peer that trickles (a byte now and then, never silent for the time-out) must not hold a call
+// for ever: once connected, fewer than this many bytes moving (either way) in a span of the
+// time-out ends the call as timed out ...
+inline constexpr std::uint64_t kLowSpeedBytes = 1024;
+// ... and so does a call, redirects included, still running this many time-outs after it began.
+inline constexpr int kTotalTimeoutFactor = 10;
 
 // Largest response body kept; a longer one ends the call as a read failure. Pages are far
 // smaller; the limit keeps an endless or enormous reply from exhausting memory.

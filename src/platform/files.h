@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -19,11 +20,27 @@ struct FileRead {
   // Users other than its owner may read it (POSIX group or other read bits); never on Windows,
   // whose files' access lists are not weighed.
   bool othersMayRead = false;
+  bool notAFile = false;  // Unreadable since it is no regular file: a folder, a pipe, a device
 };
 
-// The whole file. A directory, a file without read permission or an I/O error is Unreadable;
-// never throws.
+// The whole file. A directory, a FIFO or device (refused without waiting for a writer), a file
+// without read permission or an I/O error is Unreadable; never throws.
 FileRead ReadWholeFile(const std::filesystem::path& path);
+
+enum class StreamStatus { Ok, Missing, Unreadable, TooLarge, Stopped };
+
+struct StreamRead {
+  StreamStatus status = StreamStatus::Missing;
+  Bytes bytes;  // everything read when status is Ok, else empty
+};
+
+// A file that may be a pipe (a FIFO, a process substitution): read to its end, however long its
+// writer takes, but given up at once when `stop` is requested (Stopped). More than `maxBytes` is
+// TooLarge.
+StreamRead ReadStream(const std::filesystem::path& path, std::size_t maxBytes,
+                      const std::stop_token& stop);
+// The same of the process's standard input.
+StreamRead ReadStandardInput(std::size_t maxBytes, const std::stop_token& stop);
 
 // Creates or replaces the whole file atomically: the bytes go to a temporary file beside the
 // target, are flushed to disk and renamed over it, so a crash or a full disk leaves the old file

@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <deque>
-#include <fstream>
 #include <iterator>
 #include <unordered_set>
 #include <utility>
@@ -13,6 +12,7 @@
 #include "net/curl_handles.h"
 #include "net/url.h"
 #include "net/web_request.h"
+#include "platform/files.h"
 #include "platform/path_text.h"
 #include "sources/links_file.h"
 #include "sources/page_facts.h"
@@ -37,18 +37,36 @@ struct Fetched {
   std::optional<FailedFetch> failed;  // a web address that gave no document
 };
 
-Fetched ReadFile(const std::string& path, std::size_t maxBytes, std::istream* standardInput) {
+// A local file, a pipe, or the process's standard input: the wait for a pipe's writer lasts
+// until `stop` says the run has ended.
+Fetched ReadLocal(const std::string& path, std::size_t maxBytes, const std::stop_token& stop,
+                  bool standardInput = false) {
   Fetched out;
-  std::ifstream file;
-  std::istream* in = standardInput;
-  if (path != "-" || standardInput == nullptr) {
-    file.open(platform::PathFromUtf8(path), std::ios::binary);
-    if (!file) {
+  platform::StreamRead read =
+      standardInput ? platform::ReadStandardInput(maxBytes, stop)
+                    : platform::ReadStream(platform::PathFromUtf8(path), maxBytes, stop);
+  switch (read.status) {
+    case platform::StreamStatus::Ok:
+      out.bytes = std::move(read.bytes);
+      break;
+    case platform::StreamStatus::Missing:
+    case platform::StreamStatus::Unreadable:
       out.error = Tr("cannot read {}", path);
-      return out;
-    }
-    in = &file;
+      break;
+    case platform::StreamStatus::TooLarge:
+      out.error = Tr("larger than {} MiB", maxBytes >> 20);
+      break;
+    case platform::StreamStatus::Stopped:
+      out.error = Tr("not read to its end: the run was stopped");
+      break;
   }
+  return out;
+}
+
+// A links file "-": the given stream (a test's), else the process's standard input.
+Fetched ReadInput(std::istream* in, std::size_t maxBytes, const std::stop_token& stop) {
+  if (in == nullptr) return ReadLocal("-", maxBytes, stop, true);
+  Fetched out;
   char buffer[65536];
   while (in->read(buffer, sizeof buffer) || in->gcount() > 0) {
     out.bytes.append(buffer, static_cast<std::size_t>(in->gcount()));
@@ -63,12 +81,13 @@ Fetched ReadFile(const std::string& path, std::size_t maxBytes, std::istream* st
 }
 
 Fetched Fetch(const std::string& location, const CollectOptions& options) {
-  if (!IsHttpUrl(location)) return ReadFile(location, options.maxFileBytes, nullptr);
+  if (!IsHttpUrl(location)) return ReadLocal(location, options.maxFileBytes, options.stop);
   Fetched out;
   WebResponse response = SendWebRequest(HttpMethod::Get, {.url = location,
                                                           .proxy = options.proxy,
                                                           .timeoutSeconds = options.timeoutSeconds,
                                                           .proxyRule = ProxyRule::UrlOrEnvironment,
+                                                          .stop = options.abort,
                                                           .caFile = options.caFile});
   const int code = response.httpStatus;
   // A body that broke off after a 2xx is no document either.
@@ -102,9 +121,11 @@ class Collector {
   // rule, whose pattern is CP936 as the window's is.
   void Page(const SourceSpec& spec) {
     SourceReport report{.name = Tr("page {}", Shown(spec.location))};
-    const WebResponse response = SendWebRequest(
-        HttpMethod::Get,
-        {.url = spec.location, .proxy = options_.proxy, .proxyRule = ProxyRule::UrlOrEnvironment});
+    const WebResponse response =
+        SendWebRequest(HttpMethod::Get, {.url = spec.location,
+                                         .proxy = options_.proxy,
+                                         .proxyRule = ProxyRule::UrlOrEnvironment,
+                                         .stop = options_.abort});
     const int code = response.httpStatus;
     const Text page = Utf8ToCp936(ReadPageText(response.headers, response.body).text);
     const Captures captures = CaptureLinks(spec.rule, page);
@@ -137,7 +158,10 @@ class Collector {
   void LinksFile(const SourceSpec& spec) {
     SourceReport report{.name = spec.location == "-" ? Tr("standard input")
                                                      : Tr("links {}", spec.location)};
-    const Fetched file = ReadFile(spec.location, options_.maxFileBytes, options_.standardInput);
+    const Fetched file =
+        spec.location == "-"
+            ? ReadInput(options_.standardInput, options_.maxFileBytes, options_.stop)
+            : ReadLocal(spec.location, options_.maxFileBytes, options_.stop);
     report.error = file.error;
     for (const LinksFileLine& line : LinksFileLines(file.bytes)) {
       if (Add(line.text)) {

@@ -5,6 +5,7 @@
 #include <istream>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -50,13 +51,15 @@ struct Collection {
 
 struct CollectOptions {
   int timeoutSeconds = 0;                 // for every fetch; < 1: WebRequest's default
-  std::istream* standardInput = nullptr;  // for a links file "-"
+  std::istream* standardInput = nullptr;  // for a links file "-"; null: the process's own
   Text proxy;                             // for every fetch; empty: the environment's
   Text caFile;                            // certificates trusted besides the system's
   std::size_t maxSitemaps = 1000;  // documents fetched per --sitemap, index children included
   std::size_t maxIndexDepth = 3;   // index → index → sitemap
   std::size_t maxFileBytes = std::size_t{256} << 20;
   DocumentLimits limits;
+  std::stop_token stop;   // ends a wait for a pipe's writer at once
+  std::stop_token abort;  // cuts off the fetches on their way
 };
 
 Collection CollectLinks(std::span<const SourceSpec> sources, const CollectOptions& options);

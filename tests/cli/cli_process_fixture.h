@@ -76,6 +76,7 @@ struct ChildSetup {
   std::vector<std::string> environment;  // "NAME=value", replacing the test's own of that name
   std::vector<std::string> wrapper;      // a program and its arguments that exec quorvel-push
   int errFd = -1;                        // stderr: this descriptor instead of the .err file
+  int inFd = -1;                         // stdin: this descriptor instead of /dev/null
 };
 
 class CliProcessTest : public CliTest {
@@ -133,7 +134,11 @@ class CliProcessTest : public CliTest {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (setup.inFd >= 0) {
+      posix_spawn_file_actions_adddup2(&actions, setup.inFd, 0);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    }
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (setup.errFd >= 0) {
       posix_spawn_file_actions_adddup2(&actions, setup.errFd, 2);

@@ -69,5 +69,54 @@ TEST(RunStopTest, AStopEndsAWait) {
   EXPECT_EQ(stop.Cause(), StopCause::Interrupt);
 }
 
+// Waits, up to a generous bound, until `token` is requested.
+bool Requested(const std::stop_token& token) {
+  const auto until = std::chrono::steady_clock::now() + 60s;
+  while (!token.stop_requested() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(5ms);
+  }
+  return token.stop_requested();
+}
+
+// The tokens of what waits inside a call: the stop's at once, whether it is asked for or the
+// deadline passes; the abort's once the grace is over, and not before.
+TEST(RunStopTest, TheTokensFollowTheStopAndItsGrace) {
+  const struct {
+    const char* what;
+    bool request;
+    std::optional<std::chrono::milliseconds> deadline;
+    StopCause cause;
+  } cases[] = {
+      {"a request", true, std::nullopt, StopCause::Terminate},
+      {"the deadline", false, 50ms, StopCause::Deadline},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunStop stop({}, 100ms);
+    const std::stop_token stopped = stop.StopToken();
+    const std::stop_token abort = stop.AbortToken();
+    if (c.deadline) stop.SetDeadline(*c.deadline);
+    if (c.request) stop.Request(StopCause::Terminate);
+    EXPECT_TRUE(Requested(stopped));
+    EXPECT_EQ(stop.Cause(), c.cause);
+    EXPECT_TRUE(Requested(abort));
+  }
+  // A grace that has not passed holds the abort back.
+  RunStop stop({}, std::chrono::hours(1));
+  const std::stop_token abort = stop.AbortToken();
+  stop.Request(StopCause::Interrupt);
+  EXPECT_TRUE(Requested(stop.StopToken()));
+  EXPECT_FALSE(abort.stop_requested());
+}
+
+// Tokens asked for, nothing stopped: the watch ends with the object.
+TEST(RunStopTest, AnUnstoppedRunEndsItsWatch) {
+  for (const bool deadline : {false, true}) {
+    RunStop stop;
+    if (deadline) stop.SetDeadline(std::chrono::hours(1));
+    EXPECT_FALSE(stop.AbortToken().stop_requested());
+  }
+}
+
 }  // namespace
 }  // namespace quorvel::cli

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -162,13 +164,89 @@ TEST(WebRequestFaults, ResetInTheBodyDeliversWhatArrivedWithTheStatusText) {
 }
 
 TEST(WebRequestFaults, SlowButSteadyReplyIsNotCutOff) {
-  // Six pieces 300 ms apart: longer than the one-second time-out in all, never silent that long.
-  const std::string reply = Reply::Ok("0123456789abcdef").bytes;
+  // Six pieces 300 ms apart: longer than the one-second time-out in all, never silent that long,
+  // and more than kLowSpeedBytes in every second.
+  const std::string body(6 * kLowSpeedBytes, 'b');
+  const std::string reply = Reply::Ok(body).bytes;
   const auto server =
       Serve(Reply{.bytes = reply, .chunkSize = (reply.size() + 5) / 6, .chunkDelayMs = 300});
   const Call call = Request({.url = server->Url(), .timeoutSeconds = 1});
   EXPECT_EQ(call.status, "200 OK");
-  EXPECT_EQ(call.result, "0123456789abcdef");
+  EXPECT_EQ(call.result, body);
+}
+
+// A call run on a thread of its own that must end by itself: past `bound` the test cancels it
+// (so that a broken limit fails the test instead of hanging it).
+struct BoundedCall {
+  WebResponse response;
+  bool endedByItself = false;
+};
+BoundedCall RunBounded(WebRequestOptions options, std::chrono::seconds bound) {
+  std::stop_source cancel;
+  options.stop = cancel.get_token();
+  std::future<WebResponse> call = std::async(
+      std::launch::async, [options] { return SendWebRequest(HttpMethod::Get, options); });
+  BoundedCall out;
+  out.endedByItself = call.wait_for(bound) == std::future_status::ready;
+  cancel.request_stop();
+  out.response = call.get();
+  return out;
+}
+
+// A peer that never falls silent for the time-out but trickles, or that streams steadily without
+// end, still ends the call: fewer than kLowSpeedBytes in a time-out, or kTotalTimeoutFactor
+// time-outs in all. The fault is a time-out either way; the body delivered is what came.
+TEST(WebRequestFaults, TricklingOrEndlessRepliesEndTheCall) {
+  // The pieces pace `bytes` too: the headers of a trickle come in the first two pieces.
+  const std::string headers = "HTTP/1.1 200 OK\r\n\r\n";
+  const struct {
+    const char* what;
+    Reply reply;
+    int httpStatus;  // the headers were complete, or not
+    const char* detail;
+  } cases[] = {
+      {"16 bytes every 200 ms",
+       Reply{.bytes = headers, .chunkSize = 16, .chunkDelayMs = 200, .fill = Reply::kEndless}, 200,
+       "too slowly"},
+      {"a header line that never ends, a byte every 200 ms",
+       Reply{.bytes = "HTTP/1.1 200 OK\r\nX-Slow: ",
+             .chunkSize = 1,
+             .chunkDelayMs = 200,
+             .fill = Reply::kEndless},
+       0, ""},  // silent between whole lines, too slow in all: either limit may be seen first
+      {"8 KiB a second without end",
+       Reply{.bytes = headers, .chunkSize = 4096, .chunkDelayMs = 500, .fill = Reply::kEndless},
+       200, "total time limit"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto server = Serve(c.reply);
+    const BoundedCall call =
+        RunBounded({.url = server->Url(), .timeoutSeconds = 1}, std::chrono::seconds(60));
+    EXPECT_TRUE(call.endedByItself) << "the call had to be cancelled";
+    EXPECT_EQ(call.response.report.fault, NetFault::Timeout);
+    EXPECT_NE(call.response.report.detail.find(c.detail), std::string::npos)
+        << call.response.report.detail;
+    EXPECT_EQ(call.response.httpStatus, c.httpStatus);
+  }
+}
+
+// A stop mid-exchange ends the call as cancelled, whatever the peer does meanwhile.
+TEST(WebRequestFaults, AStopEndsTheCallAsCancelled) {
+  const auto server =
+      Serve(Reply{.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n", .stall = true});
+  std::stop_source stop;
+  std::future<WebResponse> call = std::async(std::launch::async, [&] {
+    return SendWebRequest(HttpMethod::Get,
+                          {.url = server->Url(), .timeoutSeconds = 600, .stop = stop.get_token()});
+  });
+  ASSERT_TRUE(server->WaitForRequests(1));
+  stop.request_stop();
+  ASSERT_EQ(call.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  const WebResponse response = call.get();
+  EXPECT_EQ(response.status, Gbk("712 服务器未响应!"));
+  EXPECT_EQ(response.httpStatus, 0);
+  EXPECT_EQ(response.report.fault, NetFault::Cancelled);
 }
 
 TEST(WebRequestFaults, SelfSignedCertificateIsRefused) {

@@ -3,7 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <optional>
+#include <stop_token>
+#include <thread>
 
 #include "platform/files.h"
 #include "platform/files_fixture.h"
@@ -106,6 +110,85 @@ TEST_F(FilesTest, AReadOnlyFolderIsWrittenInPlaceWhenTheFileMayBe) {
   EXPECT_EQ(ReadAll(dir / "info.ini"), "new");
   EXPECT_FALSE(WriteFileAtomic(dir / "missing.ini", "x"));  // nothing to write in place
   EXPECT_EQ(Entries(dir), 1u);
+}
+
+// Runs `read` on a thread of its own; a read still waiting past a generous bound is freed by a
+// writer that opens and closes `fifo` (so a broken read fails the test instead of hanging it).
+template <typename F>
+auto Bounded(const fs::path& fifo, F read, bool& endedByItself) {
+  auto call = std::async(std::launch::async, read);
+  endedByItself = call.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  if (!endedByItself) {
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) ::close(writer);
+  }
+  return call.get();
+}
+
+// What is no regular file is refused at once: a FIFO without a writer does not hold the read.
+TEST_F(FilesTest, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder");
+  std::ofstream(dir / "info.ini") << "text";
+  const struct {
+    const char* name;
+    ReadStatus status;
+    bool notAFile;
+  } cases[] = {
+      {"fifo", ReadStatus::Unreadable, true},
+      {"folder", ReadStatus::Unreadable, true},
+      {"info.ini", ReadStatus::Ok, false},
+      {"missing", ReadStatus::Missing, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool endedByItself = false;
+    const FileRead read = Bounded(
+        dir / "fifo", [&] { return ReadWholeFile(dir / c.name); }, endedByItself);
+    EXPECT_TRUE(endedByItself);
+    EXPECT_EQ(read.status, c.status);
+    EXPECT_EQ(read.notAFile, c.notAFile);
+  }
+}
+
+// A FIFO of links is waited on for as long as its writer takes, to its end; a stop ends the
+// wait at once, whether a writer came or not.
+TEST_F(FilesTest, AStreamWaitsForItsWriterUntilAStop) {
+  const fs::path fifo = dir / "links";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    const char* what;
+    std::string written;  // by a writer that comes after the read began; empty: none comes
+    bool stop;
+    StreamStatus status;
+    std::size_t maxBytes;
+  } cases[] = {
+      {"a writer", "a\nb\n", false, StreamStatus::Ok, 100},
+      {"a writer with too much", std::string(200, 'x'), false, StreamStatus::TooLarge, 100},
+      {"no writer, a stop", "", true, StreamStatus::Stopped, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::stop_source stop;
+    std::jthread writer([&] {
+      if (c.stop) {
+        stop.request_stop();
+        return;
+      }
+      // Blocks until the read has opened its end.
+      const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      EXPECT_EQ(::write(fd, c.written.data(), c.written.size()),
+                static_cast<ssize_t>(c.written.size()));
+      ::close(fd);
+    });
+    bool endedByItself = false;
+    const StreamRead read = Bounded(
+        fifo, [&] { return ReadStream(fifo, c.maxBytes, stop.get_token()); }, endedByItself);
+    EXPECT_TRUE(endedByItself);
+    EXPECT_EQ(read.status, c.status);
+    EXPECT_EQ(read.bytes, c.status == StreamStatus::Ok ? c.written : "");
+  }
 }
 
 }  // namespace

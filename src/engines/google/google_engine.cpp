@@ -58,7 +58,9 @@ EngineSetup SetUp(const EngineInputs& in) {
   }
   const platform::FileRead read = platform::ReadWholeFile(platform::PathFromUtf8(*file));
   if (read.status != platform::ReadStatus::Ok) {
-    return {.error = Tr("cannot read the Google service-account key {}", *file)};
+    return {.error = Tr("cannot read the Google service-account key {}", *file) +
+                     (read.notAFile ? ": " + Tr("not a regular file (a folder, a pipe or a device)")
+                                    : std::string())};
   }
   ServiceAccountParse parse = ParseServiceAccount(read.bytes);
   if (!parse.account)

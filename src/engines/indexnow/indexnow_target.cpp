@@ -35,6 +35,7 @@ std::optional<SendResult> IndexNowTarget::KeyFileVerdict(const std::string& host
                         .proxy = options_.transport.proxy,
                         .timeoutSeconds = options_.transport.timeoutSeconds,
                         .proxyRule = ProxyRule::UrlOrEnvironment,
+                        .stop = options_.transport.stop,
                         .caFile = options_.transport.caFile,
                         .keepBodyBytes = kKeyFileBytes});
   if (keyFile.httpStatus == 0) {

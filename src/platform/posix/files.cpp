@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,15 +49,15 @@ bool WriteAll(int fd, const Bytes& bytes) {
 }  // namespace
 
 FileRead ReadWholeFile(const std::filesystem::path& path) {
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without O_NONBLOCK, opening a FIFO waits for a writer, which may never come.
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) {
     return {.status =
                 errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Unreadable};
   }
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    return {.status = ReadStatus::Unreadable};
-  }
+  if (::fstat(fd.get(), &info) != 0) return {.status = ReadStatus::Unreadable};
+  if (!S_ISREG(info.st_mode)) return {.status = ReadStatus::Unreadable, .notAFile = true};
   FileRead result{.status = ReadStatus::Ok,
                   .othersMayRead = (info.st_mode & (S_IRGRP | S_IROTH)) != 0};
   result.bytes.reserve(static_cast<std::size_t>(info.st_size));
@@ -69,6 +70,55 @@ FileRead ReadWholeFile(const std::filesystem::path& path) {
     result.bytes.append(buffer, static_cast<std::size_t>(n));
   }
   return result;
+}
+
+namespace {
+
+// Reads `fd` (non-blocking) to its end. Between its pieces a pipe's writer may take its time;
+// the wait looks at `stop` several times a second.
+StreamRead ReadDescriptor(int fd, std::size_t maxBytes, const std::stop_token& stop) {
+  constexpr int kSliceMs = 100;
+  StreamRead result{.status = StreamStatus::Ok};
+  char buffer[65536];
+  for (;;) {
+    if (stop.stop_requested()) return {.status = StreamStatus::Stopped};
+    pollfd wait{.fd = fd, .events = POLLIN, .revents = 0};
+    const int ready = ::poll(&wait, 1, kSliceMs);
+    if (ready < 0 && errno != EINTR) return {.status = StreamStatus::Unreadable};
+    if (ready <= 0) continue;
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (n < 0) return {.status = StreamStatus::Unreadable};
+    if (n == 0) break;
+    result.bytes.append(buffer, static_cast<std::size_t>(n));
+    if (result.bytes.size() > maxBytes) return {.status = StreamStatus::TooLarge};
+  }
+  return result;
+}
+
+}  // namespace
+
+StreamRead ReadStream(const std::filesystem::path& path, std::size_t maxBytes,
+                      const std::stop_token& stop) {
+  // Opening a FIFO for reading without O_NONBLOCK waits for a writer where no stop reaches it;
+  // with it, poll() then waits for the writer's first bytes or its end.
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (fd.get() < 0) {
+    return {.status = errno == ENOENT || errno == ENOTDIR ? StreamStatus::Missing
+                                                          : StreamStatus::Unreadable};
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode)) {
+    return {.status = StreamStatus::Unreadable};
+  }
+  return ReadDescriptor(fd.get(), maxBytes, stop);
+}
+
+StreamRead ReadStandardInput(std::size_t maxBytes, const std::stop_token& stop) {
+  // Standard input is shared with whoever started the program: its own description is left
+  // blocking, a duplicate of /dev/stdin's is not always to be had, so poll() alone guards the
+  // reads, which then never block.
+  return ReadDescriptor(STDIN_FILENO, maxBytes, stop);
 }
 
 namespace {

@@ -122,9 +122,13 @@ FileRead ReadWholeFile(const std::filesystem::path& path) {
                           : ReadStatus::Unreadable};
   }
   BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return {.status = ReadStatus::Unreadable};
+  // A pipe or a device (a console, COM1, NUL) is refused before any read could wait on it.
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) {
+    return {.status = ReadStatus::Unreadable, .notAFile = true};
+  }
+  if (!GetFileInformationByHandle(file.get(), &info)) return {.status = ReadStatus::Unreadable};
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return {.status = ReadStatus::Unreadable, .notAFile = true};
   }
   const unsigned long long size =
       (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
@@ -142,6 +146,67 @@ FileRead ReadWholeFile(const std::filesystem::path& path) {
     result.bytes.append(buffer, n);
   }
   return result;
+}
+
+namespace {
+
+// Reads `file` to its end. A pipe is read only once PeekNamedPipe says bytes (or its end) are
+// there, so the wait for its writer looks at `stop` several times a second; a console read ends
+// with Ctrl-C by itself.
+StreamRead ReadHandle(HANDLE file, std::size_t maxBytes, const std::stop_token& stop) {
+  constexpr DWORD kSliceMs = 100;
+  const bool pipe = GetFileType(file) == FILE_TYPE_PIPE;
+  StreamRead result{.status = StreamStatus::Ok};
+  char buffer[65536];
+  for (;;) {
+    if (stop.stop_requested()) return {.status = StreamStatus::Stopped};
+    if (pipe) {
+      DWORD available = 0;
+      if (!PeekNamedPipe(file, nullptr, 0, nullptr, &available, nullptr)) {
+        if (GetLastError() == ERROR_BROKEN_PIPE) break;  // the writer is done
+        return {.status = StreamStatus::Unreadable};
+      }
+      if (available == 0) {
+        Sleep(kSliceMs);
+        continue;
+      }
+    }
+    DWORD n = 0;
+    if (!ReadFile(file, buffer, sizeof buffer, &n, nullptr)) {
+      if (GetLastError() == ERROR_BROKEN_PIPE) break;
+      if (stop.stop_requested()) return {.status = StreamStatus::Stopped};
+      return {.status = StreamStatus::Unreadable};
+    }
+    if (n == 0) {
+      if (stop.stop_requested()) return {.status = StreamStatus::Stopped};
+      break;
+    }
+    result.bytes.append(buffer, n);
+    if (result.bytes.size() > maxBytes) return {.status = StreamStatus::TooLarge};
+  }
+  return result;
+}
+
+}  // namespace
+
+StreamRead ReadStream(const std::filesystem::path& path, std::size_t maxBytes,
+                      const std::stop_token& stop) {
+  Handle file(CreateFileW(path.c_str(), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) {
+    const DWORD error = GetLastError();
+    return {.status = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                          ? StreamStatus::Missing
+                          : StreamStatus::Unreadable};
+  }
+  return ReadHandle(file.get(), maxBytes, stop);
+}
+
+StreamRead ReadStandardInput(std::size_t maxBytes, const std::stop_token& stop) {
+  const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  if (in == nullptr || in == INVALID_HANDLE_VALUE) return {.status = StreamStatus::Ok};
+  return ReadHandle(in, maxBytes, stop);
 }
 
 bool WriteFileAtomic(const std::filesystem::path& path, const Bytes& bytes) {
