@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 
 #include "text/idna.h"
 #include "text/utf8.h"
@@ -82,14 +83,59 @@ bool HasPunycodeLabel(std::string_view lowered) {
   return false;
 }
 
+// A dotted IPv4 address ending an IPv6 one: four decimal numbers up to 255.
+bool IsIpv4Tail(std::string_view text) {
+  int parts = 0;
+  for (std::size_t at = 0; at <= text.size(); ++parts) {
+    const std::size_t dot = std::min(text.find('.', at), text.size());
+    const std::string_view part = text.substr(at, dot - at);
+    if (part.empty() || part.size() > 3 ||
+        !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+        std::stoi(std::string(part)) > 255) {
+      return false;
+    }
+    at = dot + 1;
+  }
+  return parts == 4;
+}
+
+// An IPv6 address as RFC 3986 writes one between brackets (no zone, no IPvFuture): groups of one
+// to four hex digits, at most one "::", an IPv4 address in place of the last two groups.
+bool IsIpv6Address(std::string_view text) {
+  const std::size_t gap = text.find("::");
+  if (gap != std::string_view::npos && text.find("::", gap + 1) != std::string_view::npos) {
+    return false;
+  }
+  int groups = 0;
+  const auto countGroups = [&groups](std::string_view part, bool last) {
+    if (part.empty()) return true;
+    for (std::size_t at = 0; at <= part.size();) {
+      const std::size_t colon = std::min(part.find(':', at), part.size());
+      const std::string_view group = part.substr(at, colon - at);
+      if (last && colon == part.size() && group.find('.') != std::string_view::npos) {
+        if (!IsIpv4Tail(group)) return false;
+        groups += 2;
+      } else {
+        if (group.empty() || group.size() > 4 ||
+            !std::all_of(group.begin(), group.end(), [](char c) { return HexValue(c) >= 0; })) {
+          return false;
+        }
+        ++groups;
+      }
+      at = colon + 1;
+    }
+    return true;
+  };
+  if (gap == std::string_view::npos) return countGroups(text, true) && groups == 8;
+  return countGroups(text.substr(0, gap), false) && countGroups(text.substr(gap + 2), true) &&
+         groups <= 7;
+}
+
 std::optional<std::string> NormalHost(std::string_view host) {
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
-    // An IPv6 address: hex digits, colons and the dots of an embedded IPv4 address.
     std::string out = AsciiLowered(host);
-    const bool valid = out.size() > 2 && std::all_of(out.begin() + 1, out.end() - 1, [](char c) {
-                         return HexValue(c) >= 0 || c == ':' || c == '.';
-                       });
-    return valid ? std::optional(out) : std::nullopt;
+    return IsIpv6Address(std::string_view(out).substr(1, out.size() - 2)) ? std::optional(out)
+                                                                          : std::nullopt;
   }
   std::optional<std::string> decoded = PercentDecoded(host);
   if (!decoded || decoded->empty() || !IsUtf8(*decoded)) return std::nullopt;

@@ -45,6 +45,18 @@ TEST(NormalLink, MapsAnIriAsBrowsersDo) {
       {"http://example.com:65536/", std::nullopt},
       {"http://example.com:8o/", std::nullopt},
       {"http://[2001:db8::g]/", std::nullopt},
+      // Only what RFC 3986 calls an IPv6 address stands between brackets.
+      {"http://[::1]/", "http://[::1]/"},
+      {"http://[::FFFF:192.0.2.1]/", "http://[::ffff:192.0.2.1]/"},
+      {"http://[1:2:3:4:5:6:7:8]/", "http://[1:2:3:4:5:6:7:8]/"},
+      {"http://[1:2:3:4:5:6:7:8:9]/", std::nullopt},
+      {"http://[1::2::3]/", std::nullopt},
+      {"http://[.]/", std::nullopt},
+      {"http://[]/", std::nullopt},
+      {"http://[::1.2.3]/", std::nullopt},
+      {"http://[::256.0.0.1]/", std::nullopt},
+      {"http://[fe80::1%25eth0]/", std::nullopt},
+      {"http://[v1.x]/", std::nullopt},
       // User information never goes out: it may be a password.
       {"https://user:secret@example.com/", std::nullopt},
       {"https://@example.com/", std::nullopt},
