@@ -292,7 +292,8 @@ TEST_F(CliNetworkTest, EverySourceFailureHasAReasonFromARealFault) {
         EXPECT_EQ(errors[0]["reason"], c.reason) << name << errors;
         const std::string words = errors[0]["error"];
         EXPECT_NE(words.find(c.host), std::string::npos) << name << words;
-        EXPECT_EQ(words.find("711"), std::string::npos) << name << words;
+        // Not the window's numbered status ("711 发送请求失败!"); a port may hold "711".
+        EXPECT_EQ(words.find("发送请求失败"), std::string::npos) << name << words;
         // Chinese words hold CJK characters (three-byte UTF-8 from 0xE4); English ones none.
         const bool chinese = std::any_of(words.begin(), words.end(), [](char ch) {
           return static_cast<unsigned char>(ch) >= 0xE4;

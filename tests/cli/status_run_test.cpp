@@ -81,9 +81,17 @@ class StatusRunTest : public ::testing::Test {
                    .out = out_,
                    .err = err_,
                    .now = [this] { return now_; },
-                   .sleep = [this](std::chrono::milliseconds wait) { clock_ += wait; },
+                   // The sending threads sleep and read the clock alike.
+                   .sleep =
+                       [this](std::chrono::milliseconds wait) {
+                         clockTicks_ += std::chrono::steady_clock::duration(wait).count();
+                       },
                    .backoff = [](int) { return std::chrono::milliseconds(0); },
-                   .steadyNow = [this] { return std::chrono::steady_clock::time_point(clock_); }};
+                   .steadyNow =
+                       [this] {
+                         return std::chrono::steady_clock::time_point(
+                             std::chrono::steady_clock::duration(clockTicks_.load()));
+                       }};
     StatusReporter reporter(out_, err_, options.json);
     RunStop stop;
     return RunInspections(inspector, links, *history_, reporter, options, ctx, stop);
@@ -102,7 +110,7 @@ class StatusRunTest : public ::testing::Test {
   std::ostringstream out_;
   std::ostringstream err_;
   std::int64_t now_ = kNow;
-  std::chrono::steady_clock::duration clock_{};
+  std::atomic<std::chrono::steady_clock::rep> clockTicks_{0};
 };
 
 TEST_F(StatusRunTest, AnswersAreToldKeptAndOrderTheNextRunNeverAskedFirst) {
