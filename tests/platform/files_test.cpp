@@ -9,9 +9,12 @@
 #include <unistd.h>
 #endif
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <stop_token>
+#include <thread>
 
 #include "platform/files_fixture.h"
 #include "platform/process.h"
@@ -166,6 +169,63 @@ TEST_F(FilesTest, ARunningProgramIsReplacedAndKeptAside) {
   ASSERT_TRUE(old);
   EXPECT_EQ(ReadAll(program), "new");
   EXPECT_GT(fs::file_size(*old), 1000u);
+}
+
+// A named pipe is refused as a settings file without a wait, and read as a stream of links until
+// its writer is done, or until a stop while its writer is silent.
+TEST_F(FilesTest, APipeIsNoFileAndAStreamReadEndsAtAStop) {
+  const std::wstring name =
+      L"\\\\.\\pipe\\quorvel-files-test-" + std::to_wstring(GetCurrentProcessId());
+  const struct {
+    const char* what;
+    std::string written;  // empty: the writer stays silent
+    StreamStatus status;
+  } cases[] = {{"a writer", "a\nb\n", StreamStatus::Ok},
+               {"a silent writer, a stop", "", StreamStatus::Stopped}};
+  {
+    const std::wstring other = name + L"-settings";
+    const HANDLE server = CreateNamedPipeW(other.c_str(), PIPE_ACCESS_OUTBOUND,
+                                           PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    const FileRead asFile = ReadWholeFile(other);  // its writer never writes: no wait either
+    CloseHandle(server);
+    EXPECT_EQ(asFile.status, ReadStatus::Unreadable);
+    EXPECT_TRUE(asFile.notAFile);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const HANDLE server = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND,
+                                           PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    std::stop_source stop;
+    std::atomic<bool> readEnded = false;
+    bool serverClosed = false;
+    std::jthread writer([&] {
+      ConnectNamedPipe(server, nullptr);  // returns once the read has opened its end
+      if (c.written.empty()) {
+        Sleep(300);
+        stop.request_stop();
+        // A read deaf to the stop is freed by closing the pipe after a while: it then ends
+        // with the pipe's end (Ok), which the test tells apart, instead of hanging the suite.
+        for (int i = 0; i < 1000 && !readEnded; ++i) Sleep(10);
+        if (!readEnded) {
+          CloseHandle(server);
+          serverClosed = true;
+        }
+        return;
+      }
+      DWORD written = 0;
+      EXPECT_TRUE(WriteFile(server, c.written.data(), static_cast<DWORD>(c.written.size()),
+                            &written, nullptr));
+      CloseHandle(server);  // the writer is done: the reader gets the bytes, then the end
+    });
+    const StreamRead read = ReadStream(name, 100, stop.get_token());
+    readEnded = true;
+    writer.join();
+    if (c.written.empty() && !serverClosed) CloseHandle(server);
+    EXPECT_EQ(read.status, c.status);
+    EXPECT_EQ(read.bytes, c.status == StreamStatus::Ok ? c.written : "");
+  }
 }
 #endif
 

@@ -2,6 +2,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 
 #include "platform/files_portable.h"
 #include "platform/win32/windows_api.h"
@@ -18,6 +19,8 @@ class Handle {
   }
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
+  Handle(Handle&& other) noexcept : h_(std::exchange(other.h_, INVALID_HANDLE_VALUE)) {}
+  Handle& operator=(Handle&&) = delete;
   HANDLE get() const { return h_; }
   bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
   // Closes now and reports whether the close succeeded.
@@ -109,18 +112,25 @@ bool RewriteInPlace(const std::filesystem::path& target, const Bytes& bytes) {
   return file.Close() && ok;
 }
 
-}  // namespace
-
-FileRead ReadWholeFile(const std::filesystem::path& path) {
+// Opens `path` to read, shared with writers and deleters; invalid when it cannot be, `missing`
+// then saying whether nothing is there.
+Handle OpenToRead(const std::filesystem::path& path, bool& missing) {
   Handle file(CreateFileW(path.c_str(), GENERIC_READ,
                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) {
     const DWORD error = GetLastError();
-    return {.status = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
-                          ? ReadStatus::Missing
-                          : ReadStatus::Unreadable};
+    missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
   }
+  return file;
+}
+
+}  // namespace
+
+FileRead ReadWholeFile(const std::filesystem::path& path) {
+  bool missing = false;
+  Handle file = OpenToRead(path, missing);
+  if (!file.valid()) return {.status = missing ? ReadStatus::Missing : ReadStatus::Unreadable};
   BY_HANDLE_FILE_INFORMATION info{};
   // A pipe or a device (a console, COM1, NUL) is refused before any read could wait on it.
   if (GetFileType(file.get()) != FILE_TYPE_DISK) {
@@ -191,15 +201,9 @@ StreamRead ReadHandle(HANDLE file, std::size_t maxBytes, const std::stop_token& 
 
 StreamRead ReadStream(const std::filesystem::path& path, std::size_t maxBytes,
                       const std::stop_token& stop) {
-  Handle file(CreateFileW(path.c_str(), GENERIC_READ,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) {
-    const DWORD error = GetLastError();
-    return {.status = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
-                          ? StreamStatus::Missing
-                          : StreamStatus::Unreadable};
-  }
+  bool missing = false;
+  Handle file = OpenToRead(path, missing);
+  if (!file.valid()) return {.status = missing ? StreamStatus::Missing : StreamStatus::Unreadable};
   return ReadHandle(file.get(), maxBytes, stop);
 }
 
