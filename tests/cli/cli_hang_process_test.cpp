@@ -49,6 +49,22 @@ bool Catches(Child child, int signal) {
   return false;
 }
 
+// Waits until the child's main thread waits in poll(), as it does reading a silent pipe of links
+// (by then every handler is in place). Under qemu-user /proc's SigCgt shows the emulator's own
+// handlers from its first instant, so only this tells that the program itself is ready there.
+bool WaitsInPoll(Child child) {
+  const std::filesystem::path wchan = "/proc/" + std::to_string(child) + "/wchan";
+  const auto until = std::chrono::steady_clock::now() + seconds(60);
+  while (std::chrono::steady_clock::now() < until) {
+    std::ifstream in(wchan);
+    std::string where;
+    std::getline(in, where);
+    if (where.find("poll") != std::string::npos) return true;
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  return false;
+}
+
 // Headers at once, then 16 bytes every 200 ms for as long as anyone reads: never silent for a
 // second, far below 1 KiB a second.
 test::Reply Trickle() {
@@ -150,6 +166,7 @@ TEST_F(CliProcessTest, ASignalEndsTheWaitForAPipeOfLinks) {
                                "--db", Db(), "--json"},
                               "piped", {.inFd = standardInput ? pipe[0] : -1});
     ASSERT_TRUE(Catches(child, SIGTERM));
+    ASSERT_TRUE(WaitsInPoll(child));
     ASSERT_TRUE(Signal(child, SIGTERM));
     EXPECT_EQ(Ended(child, seconds(60)), kExitTerminated) << Log("piped");
     close(pipe[0]);
