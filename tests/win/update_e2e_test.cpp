@@ -254,21 +254,8 @@ TEST_F(UpdateEndToEndTest, AProgramEndedAtTheSuccessBoxKeepsItsFileAndTheNextSta
                          ::TerminateProcess(process, 9);
                        }),
             9);
-  EXPECT_EQ(FileText(dir / "user.log"), test::kUpdatedBox);
-  EXPECT_TRUE(FileText(dir / "quorvel.exe") == oldProgram) << "the program's file was replaced";
-  std::vector<std::string> names = Names();
-  const auto download = std::find_if(names.begin(), names.end(), [](const std::string& n) {
-    return n.starts_with("Veltrop.exe.") && n.size() == 18;
-  });
-  ASSERT_NE(download, names.end());
-  EXPECT_TRUE(FileText(dir / *download) == newProgram) << *download;
-  const fs::path left = dir / *download;
-  names.erase(download);
-  EXPECT_EQ(names, (std::vector<std::string>{"hold-box", "quorvel.exe", "user.log"}));
-  // Long enough ago that no other copy of the program can be writing it.
-  fs::last_write_time(left, fs::file_time_type::clock::now() - std::chrono::hours(1));
-  fs::remove(dir / "hold-box");
-  fs::remove(dir / "user.log");
+  ASSERT_NO_FATAL_FAILURE(
+      test::ExpectOnlyTheDownloadBesideTheOldProgram(dir, "quorvel.exe", oldProgram, newProgram));
   std::ofstream(dir / "quit") << "";
   EXPECT_EQ(RunProgram("http://127.0.0.1:1", "127.0.0.1:1", signer.PublicKeyLine()), 0);
   EXPECT_EQ(Names(), (std::vector<std::string>{"quit", "quorvel.exe", "user.log"}));
