@@ -7,13 +7,8 @@
 
 namespace quorvel {
 
-PageFetch FetchCollectionPage(const Text& url, std::stop_token stop, const Text* runProxy) {
-  WebResponse response = SendWebRequest(
-      HttpMethod::Get,
-      {.url = url,
-       .proxy = runProxy != nullptr ? *runProxy : Text(),
-       .proxyRule = runProxy != nullptr ? ProxyRule::UrlOrEnvironment : ProxyRule::GivenOnly,
-       .stop = std::move(stop)});
+PageFetch FetchCollectionPage(const Text& url, std::stop_token stop) {
+  WebResponse response = SendWebRequest(HttpMethod::Get, {.url = url, .stop = std::move(stop)});
   PageFetch fetch;
   fetch.page = std::move(response.page);
   fetch.status = std::move(response.status);
@@ -30,16 +25,6 @@ Captures CaptureLinks(const Text& rule, const Text& page, std::stop_token stop) 
   const int count = regex.MatchCount();
   out.captured.reserve(static_cast<std::size_t>(count));
   for (int i = 1; i <= count; ++i) out.captured.push_back(regex.SubMatchText(i, 1));
-  return out;
-}
-
-CollectedLinks CollectPageLinks(const Text& url, const Text& rule, const Text& domain,
-                                const std::stop_token& stop, const Text* runProxy) {
-  CollectedLinks out;
-  out.fetch = FetchCollectionPage(url, stop, runProxy);
-  out.captures = CaptureLinks(rule, out.fetch.page, stop);
-  out.links.reserve(out.captures.captured.size());
-  for (const Text& captured : out.captures.captured) out.links.push_back(domain + captured);
   return out;
 }
 

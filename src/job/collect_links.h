@@ -1,7 +1,8 @@
 #pragma once
-// Link collection from one page, shared by the window's run and quorvel-push: the page is fetched
-// with WebRequest's defaults, the rule runs with RegexObject's defaults (case-insensitive,
-// multiline, global), and every match gives its first capture group.
+// Link collection from one page. The window fetches it with WebRequest's defaults; the rule runs
+// with RegexObject's defaults (case-insensitive, multiline, global), every match giving its first
+// capture group, for the window and for quorvel-push's --page alike (which fetches the page itself
+// and reads it in its own charset).
 #include <stop_token>
 #include <vector>
 
@@ -18,9 +19,7 @@ struct PageFetch {
 };
 
 // GET `url` with every other WebRequest parameter at its default; a stop request cancels it.
-// quorvel-push names `runProxy`: its run's proxy URL, or empty for the environment's.
-PageFetch FetchCollectionPage(const Text& url, std::stop_token stop = {},
-                              const Text* runProxy = nullptr);
+PageFetch FetchCollectionPage(const Text& url, std::stop_token stop = {});
 
 struct Captures {
   std::vector<Text> captured;  // the first capture group of each match, in match order
@@ -29,16 +28,5 @@ struct Captures {
 };
 
 Captures CaptureLinks(const Text& rule, const Text& page, std::stop_token stop = {});
-
-struct CollectedLinks {
-  PageFetch fetch;
-  Captures captures;
-  std::vector<Text> links;  // domain + capture, plain concatenation, one per match
-};
-
-// The whole collection for callers that read url, rule and domain once (the window reads the
-// rule after the fetch and the domain per item, so it calls the two steps itself).
-CollectedLinks CollectPageLinks(const Text& url, const Text& rule, const Text& domain,
-                                const std::stop_token& stop = {}, const Text* runProxy = nullptr);
 
 }  // namespace quorvel
